@@ -1,0 +1,88 @@
+// The Vinylorn music database: one App per run on top of the door
+// framework. Every screen prints through AppScreen and its four operations.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/music_record.h"
+#include "door/door.h"
+
+namespace vinylorn {
+
+// The application's shared print settings.
+struct AppScreen {
+  std::string text;
+  int foreground = 0;
+  int background = 0;
+  int row = 0;
+  int column = 0;
+  bool newLine = false;
+  int replyLength = 0;
+};
+
+enum class SearchKind { Album, Artist, Song, Year, Genre };
+
+inline constexpr const char* doorTitleText = "Marrowick's Vinylorn ";
+inline constexpr const char* doorVersionText = "1.0";
+
+// True for the command line that runs the record-deletion mode: "DELETE" in
+// any letter case after leading blanks, and nothing after it.
+bool isDeletionCommand(std::string_view commandLine);
+
+class App {
+ public:
+  App(Door& door, std::filesystem::path dataFolder);
+
+  // startApplication from the door start-up on (the deletion-mode test is
+  // made before the door exists). Ends by throwing ProgramEnd or Failure.
+  [[noreturn]] void startApplication(std::string_view commandLine);
+  [[noreturn]] void showMainMenu();
+  [[noreturn]] void quitToBoard();
+
+  // Screen helpers.
+  void printAt();
+  void printHere();
+  void readReply();
+  void drawBanner();
+
+  // Record viewer and record menu.
+  void browseRecords();
+  void showRecord();
+  std::int16_t starCountFor(const MusicRecord& record);
+  // Searches.
+  void searchRecords(SearchKind kind);
+  // Ratings.
+  void rateRecord();
+  // Comments. enterComment returns false when the comment was abandoned: the
+  // record menu is left for the main menu (music.dat closed).
+  bool enterComment();
+  void readComments();
+  // Add listing, download, trivia.
+  void addListing();
+  void downloadRecord();
+  void playTrivia();
+
+  Door& door() { return door_; }
+  const std::filesystem::path& dataFolder() const { return dataFolder_; }
+
+  AppScreen appScreen;
+  MusicRecord currentRecord;
+  std::int16_t currentRecordNumber = 0;
+  std::int16_t starCount = 0;
+  // "music.dat" while the caller is in a record menu.
+  std::optional<MusicFile> musicFile;
+
+ private:
+  Door& door_;
+  std::filesystem::path dataFolder_;
+};
+
+// The sysop's record-deletion mode on the local terminal; returns the exit status.
+int deleteRecordMode(const std::filesystem::path& dataFolder, std::FILE* input, std::FILE* output);
+
+}  // namespace vinylorn

@@ -1,0 +1,20 @@
+// Code page 437: the PC glyphs of every byte (0-31 and 127 included) as
+// Unicode, for the sysop's renderer and UTF-8 callers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vinylorn::cp437 {
+
+char32_t toUnicode(unsigned char byte);
+// UTF-8 of the glyph of one byte.
+std::string_view glyphUtf8(unsigned char byte);
+// A whole CP437 text as UTF-8.
+std::string toUtf8(std::string_view text);
+// The CP437 byte of a code point, when it has one (control codes 0-31 and 127
+// map to themselves, not to their glyphs, so typed keys stay keys).
+std::optional<unsigned char> fromUnicode(char32_t codePoint);
+
+}  // namespace vinylorn::cp437

@@ -1,0 +1,153 @@
+#include "core/numbers.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/failure.h"
+
+namespace vinylorn {
+namespace {
+
+bool skippable(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Reads characters past blanks, tabs and line feeds, which the number reader
+// ignores wherever they stand.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+  char peek() {
+    while (pos_ < text_.size() && skippable(text_[pos_])) ++pos_;
+    return pos_ < text_.size() ? text_[pos_] : '\0';
+  }
+  void next() { ++pos_; }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+double readRadix(Scanner& in, int radix) {
+  double value = 0;
+  for (;;) {
+    char c = in.peek();
+    int digit;
+    if (isDigit(c)) {
+      digit = c - '0';
+    } else if (radix == 16 && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (radix == 16 && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      break;
+    }
+    if (digit >= radix) break;
+    value = value * radix + digit;
+    in.next();
+  }
+  return value;
+}
+
+}  // namespace
+
+double readNumber(std::string_view text) {
+  Scanner in(text);
+  char c = in.peek();
+  if (c == '&') {
+    in.next();
+    char kind = in.peek();
+    if (kind == 'H' || kind == 'h') {
+      in.next();
+      return readRadix(in, 16);
+    }
+    if (kind == 'O' || kind == 'o') {
+      in.next();
+      return readRadix(in, 8);
+    }
+    if (isDigit(kind)) return readRadix(in, 8);
+    return 0;
+  }
+
+  double sign = 1;
+  if (c == '+' || c == '-') {
+    if (c == '-') sign = -1;
+    in.next();
+  }
+  std::string digits;
+  bool any = false;
+  while (isDigit(in.peek())) {
+    digits += in.peek();
+    in.next();
+    any = true;
+  }
+  if (in.peek() == '.') {
+    digits += '.';
+    in.next();
+    while (isDigit(in.peek())) {
+      digits += in.peek();
+      in.next();
+      any = true;
+    }
+  }
+  if (!any) return 0;
+  char e = in.peek();
+  if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
+    std::string exponent = "e";
+    in.next();
+    char s = in.peek();
+    if (s == '+' || s == '-') {
+      exponent += s;
+      in.next();
+    }
+    bool expDigits = false;
+    while (isDigit(in.peek())) {
+      exponent += in.peek();
+      in.next();
+      expDigits = true;
+    }
+    if (expDigits) digits += exponent;
+  }
+  double value = std::strtod(digits.c_str(), nullptr);
+  return sign * value;
+}
+
+double roundHalfEvenWhole(double value) {
+  // nearbyint rounds in the current mode, which is round-to-nearest-even.
+  return std::nearbyint(value);
+}
+
+std::optional<std::int16_t> roundHalfEvenChecked(double value) {
+  double whole = roundHalfEvenWhole(value);
+  if (!(whole >= std::numeric_limits<std::int16_t>::min() && whole <= std::numeric_limits<std::int16_t>::max()))
+    return std::nullopt;
+  return static_cast<std::int16_t>(whole);
+}
+
+std::optional<std::int32_t> roundHalfEvenChecked32(double value) {
+  double whole = roundHalfEvenWhole(value);
+  if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
+    return std::nullopt;
+  return static_cast<std::int32_t>(whole);
+}
+
+std::int16_t roundHalfEven(double value, int location) {
+  auto result = roundHalfEvenChecked(value);
+  if (!result) throw Failure(code::overflow, location, "number too large for a 16-bit field");
+  return *result;
+}
+
+std::int32_t roundHalfEven32(double value, int location) {
+  auto result = roundHalfEvenChecked32(value);
+  if (!result) throw Failure(code::overflow, location, "number too large for a 32-bit field");
+  return *result;
+}
+
+std::string numberText(long long value) {
+  if (value < 0) return std::to_string(value);
+  return " " + std::to_string(value);
+}
+
+std::string trimmedNumberText(long long value) { return std::to_string(value); }
+
+}  // namespace vinylorn

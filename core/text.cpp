@@ -1,0 +1,75 @@
+#include "core/text.h"
+
+namespace vinylorn {
+
+std::string trimLeft(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  return std::string(text.substr(start));
+}
+
+std::string trimRight(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return std::string(text.substr(0, end));
+}
+
+std::string trim(std::string_view text) { return trimLeft(trimRight(text)); }
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string fixedField(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string_view leftPart(std::string_view text, std::size_t n) { return text.substr(0, n); }
+
+std::string_view rightPart(std::string_view text, std::size_t n) {
+  return n >= text.size() ? text : text.substr(text.size() - n);
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+std::string zeroBytesToBlanks(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\0') c = ' ';
+  return out;
+}
+
+std::vector<std::string> splitLines(std::string_view content) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(content.substr(start));
+      break;
+    }
+    std::size_t lineEnd = end;
+    if (lineEnd > start && content[lineEnd - 1] == '\r') --lineEnd;
+    lines.emplace_back(content.substr(start, lineEnd - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace vinylorn

@@ -1,0 +1,37 @@
+// Text helpers. Text is bytes of code page 437 throughout; only blanks
+// (code 32) are trimmed and only a..z change case.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vinylorn {
+
+std::string trim(std::string_view text);
+std::string trimLeft(std::string_view text);
+std::string trimRight(std::string_view text);
+
+std::string upperCase(std::string_view text);
+std::string lowerCase(std::string_view text);
+
+// Filled up with blanks to exactly width characters, or cut at width.
+std::string fixedField(std::string_view text, std::size_t width);
+
+// The first n characters (all of them when shorter).
+std::string_view leftPart(std::string_view text, std::size_t n);
+// The last n characters (all of them when shorter).
+std::string_view rightPart(std::string_view text, std::size_t n);
+
+bool startsWith(std::string_view text, std::string_view prefix);
+bool endsWith(std::string_view text, std::string_view suffix);
+bool contains(std::string_view text, std::string_view part);
+
+// Every zero byte replaced by a blank (binary drop files pad names with NUL).
+std::string zeroBytesToBlanks(std::string_view text);
+
+// Lines of a text file; CR LF and bare LF both end a line, a final line
+// without an end is kept, and a lone CR inside a line stays.
+std::vector<std::string> splitLines(std::string_view content);
+
+}  // namespace vinylorn

@@ -1,0 +1,163 @@
+// The door framework: one Door per run holds the caller record, the output
+// and input state and the platform objects, and offers the framework's
+// operations under their own names. Operations that "do not return" throw
+// ProgramEnd (orderly) or Failure (reported) up to main.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dropfiles/caller_record.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/local_screen.h"
+#include "platform/port.h"
+#include "platform/process.h"
+#include "platform/sysop_console.h"
+
+namespace vinylorn {
+
+// What a Door runs on. Tests pass fakes.
+struct DoorPlatform {
+  Clock& clock;
+  SysopConsole& console;
+  ProcessRunner& processes;
+  const Environment& environment;
+  // Builds the caller's connection for a remote run once the caller record
+  // is known (DOOR32.SYS names its handle); called by the start-up.
+  std::function<std::unique_ptr<Port>(const CallerRecord&)> makePort;
+  // The door's folder: configuration-relative names, screens, HNGWAY.ERR.
+  std::filesystem::path folder = ".";
+};
+
+// Local keys and the sysop-key dispatch speak DOS key codes: first
+// character + 256 * second (extended keys are scan code * 256).
+int keyCode(std::string_view key);
+
+class Door {
+ public:
+  explicit Door(DoorPlatform platform);
+  ~Door();
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  // ---- shared state ----------------------------------------------------
+  CallerRecord caller;
+  // Output state.
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  std::string escapeChar = "\x1b";
+  std::string lineEnd = "\r\n";
+  // Input state.
+  std::string inputText;
+  bool keepLineOpen = false;
+  std::int32_t lastActivity = 0;
+  std::int16_t idleLimitSeconds = 0;
+  // Start-up state.
+  std::string commandLine;
+  bool localRun = false;  // LOCAL on the command line
+  bool useFossil = false;
+  std::int16_t uartIrq = 0;
+  std::vector<std::string> configurationLines;
+  // Status line and sysop keys.
+  bool statusHelpShown = false;
+  bool inChat = false;
+  // Caller's connection is handed to UTF-8 translation (set by main).
+  bool utf8Caller = false;
+
+  LocalScreen& screen() { return screen_; }
+  const LocalScreen& screen() const { return screen_; }
+  Clock& clock() { return platform_.clock; }
+  SysopConsole& console() { return platform_.console; }
+  ProcessRunner& processes() { return platform_.processes; }
+  const Environment& environment() const { return platform_.environment; }
+  const std::filesystem::path& folder() const { return platform_.folder; }
+  // The caller's connection; null in a local run.
+  Port* port() { return port_.get(); }
+  // Installs a connection directly (tests, and the start-up itself).
+  void usePort(std::unique_ptr<Port> port);
+
+  // ---- start-up (door start-up) -----------------------------------------
+  // args: the words after the program name, options already taken out.
+  void DoorStartUp(std::string_view commandLineText);
+
+  // ---- caller output ----------------------------------------------------
+  void PrintText(std::string_view text, int foreground, int background, int blink, int beep, int row,
+                 int column, int newLine, int centre, int caseMode, int colourCodes);
+  void ClearScreen(int background);
+  void NewLines(int count);
+  void ClearToLineEnd(int row, int column, int background);
+  void SaveScreen(LocalScreen::Cells& cells, int page, int fast) const;
+  // Sends to the caller unless localMode; the only path to the port.
+  void sendToCaller(std::string_view text);
+  // Writes to the local console stream when localDisplay is on.
+  void writeLocal(std::string_view text);
+
+  // ---- keyboard and line input -------------------------------------------
+  void LineInput(int maximumLength, std::int32_t timeOut, int echoForeground, int echoBackground,
+                 int endAtMaximum, std::string_view prompt, int promptForeground,
+                 int promptBackground, int promptRow, int promptColumn, int echo);
+  void FlushInput(int mode);
+
+  // ---- call watchdogs ---------------------------------------------------
+  std::int32_t SecondsOfDay();
+  std::int16_t MinuteOfDay();
+  void WatchCall();
+  [[noreturn]] void OnCarrierLost();
+  // Runs OnCarrierLost when the connection says the caller is gone (a safe point).
+  void checkCarrier();
+
+  // ---- sysop status line --------------------------------------------------
+  void DrawStatusLine();
+  void ToggleStatusHelp();
+
+  // ---- sysop keys, chat and shell -------------------------------------------
+  // Returns true when the key ends the current LineInput (ESC during chat).
+  bool dispatchSysopKey(std::string_view key);
+  void SysopChat();
+  void SysopShell();
+  void RepaintScreen(const LocalScreen::Cells& cells);
+
+  // ---- display files and pause prompts ---------------------------------------
+  void DisplayFile(std::string_view fileName);
+  void PressEnter();
+
+  // ---- door exit and error log ----------------------------------------------
+  [[noreturn]] void DoorExit(std::string_view option);
+  [[noreturn]] void ReportFailure(int failureCode, int location, std::string_view detail = {});
+  void ShowBanner(std::string_view text, std::string_view fill, int row, int column, int attribute);
+  // The line appended to HNGWAY.ERR.
+  std::string failureLogLine(int failureCode, int location);
+
+  // ---- terminal detection ---------------------------------------------------
+  void DetectTerminal();
+
+  // A wait of whole seconds that a local key ends early (the stop messages).
+  void pauseSeconds(int seconds, bool localKeyEnds);
+  // Brings the sysop's terminal up to date.
+  void refreshConsole(bool force);
+  // The clock's date and time texts: mm-dd-yyyy and hh:mm:ss.
+  std::string dateText();
+  std::string timeText();
+
+ private:
+  void readConfiguration();
+  void applyLocalDefaults();
+  void openCallerPort();
+  void statusField(int row, int column, std::string_view text, std::uint8_t attribute);
+  void sysopLocalDisplayKey();
+  std::string readLocalKey();
+
+  DoorPlatform platform_;
+  LocalScreen screen_;
+  std::unique_ptr<Port> port_;
+  bool exiting_ = false;  // DoorExit runs at most once
+};
+
+}  // namespace vinylorn

@@ -1,0 +1,76 @@
+// The caller's connection: the door's serial port, whatever carries it today
+// (stdin/stdout, an inherited socket, a listener, a serial line).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vinylorn {
+
+// Descriptors a transfer program gets as its standard input and output.
+struct TransferStreams {
+  int input = -1;
+  int output = -1;
+};
+
+class Port {
+ public:
+  virtual ~Port() = default;
+  // PortOpen. Throws Failure (code 68, device unavailable) when the line
+  // cannot be set up. Opening an open port does nothing.
+  virtual void open() = 0;
+  // PortClose: releases the line but never hangs the caller up; the board
+  // takes the call back. Closing a closed port does nothing.
+  virtual void close() = 0;
+  // PortPurgeInput: received characters are discarded.
+  virtual void purgeInput() = 0;
+  // PortDataWaiting: true when a character is waiting. Reads what the
+  // connection has without blocking.
+  virtual bool dataWaiting() = 0;
+  // PortReadChar: next character code 1..255, 0 when none is waiting.
+  virtual int readChar() = 0;
+  // PortCarrierLost: true once the caller is gone; false when not open.
+  virtual bool carrierLost() = 0;
+  // PortSendText: in order, whole. Once the carrier is lost the rest is dropped.
+  // A caller that accepts nothing for the stall limit counts as gone.
+  virtual void sendText(std::string_view text) = 0;
+  // Readable when input may be waiting; -1 when there is none to wait on.
+  virtual int pollDescriptor() const = 0;
+  // The idle refresh: re-initialises a serial line without dropping it;
+  // leaves a socket or stdio connection alone.
+  virtual void refresh() {}
+  // What a transfer program talks to the caller through.
+  virtual TransferStreams transferStreams() const = 0;
+  // True for connections on which the door is a telnet server.
+  virtual bool telnet() const { return false; }
+};
+
+// Which connection a remote run uses, from the command-line options.
+struct PortSettings {
+  enum class Kind { Stdio, Socket, Listen, Connect, Tty, None } kind = Kind::None;
+  int socketDescriptor = -1;  // Socket
+  std::string address;        // Listen: [HOST:]PORT; Connect: HOST:PORT
+  std::string device;         // Tty
+  bool raw = false;           // Socket: telnet handling off
+  int stallSeconds = 60;      // a caller that accepts no output this long is gone
+};
+
+std::unique_ptr<Port> makeStdioPort(int stallSeconds);
+std::unique_ptr<Port> makeSocketPort(int descriptor, bool telnet, int stallSeconds);
+// Waits for one TCP connection (loopback unless a host is given) and serves it as telnet.
+std::unique_ptr<Port> makeListeningPort(const std::string& address, int stallSeconds);
+// Connects out to a board that waits for its door; plain bytes.
+std::unique_ptr<Port> makeConnectingPort(const std::string& address, int stallSeconds);
+std::unique_ptr<Port> makeTtyPort(const std::string& device, int stallSeconds);
+
+// True when the descriptor is a connected stream socket.
+bool isConnectedSocket(int descriptor);
+
+// Hang-up signals (SIGHUP, SIGTERM) set a flag that the ports report as a
+// lost carrier; SIGPIPE is ignored so a closed connection is an error to
+// handle. Installed once by main.
+void installHangupHandlers();
+bool hangupSignalled();
+
+}  // namespace vinylorn
