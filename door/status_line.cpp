@@ -1,0 +1,159 @@
+// The sysop's rows 24 and 25: how the call stands, or the key reminder.
+// Drawn cell by cell on the local screen, never through the console stream,
+// so nothing here can wrap or scroll the caller's rows.
+#include <algorithm>
+#include <string>
+
+#include "core/numbers.h"
+#include "door/door.h"
+
+namespace vinylorn {
+
+namespace {
+
+constexpr std::uint8_t barAttribute = 0x70;       // black on light grey
+constexpr std::uint8_t nodeAttribute = 0x4E;      // yellow on red
+constexpr std::uint8_t nextFlagAttribute = 0xF0;  // blinking black on light grey
+constexpr std::uint8_t textAttribute = 0x0F;      // bright white on black
+
+// A number in a field of places, right-aligned; one that does not fit is
+// written whole behind a "%".
+std::string fitted(long long value, std::size_t places) {
+  std::string digits = std::to_string(value);
+  if (digits.size() > places) return "%" + digits;
+  return std::string(places - digits.size(), ' ') + digits;
+}
+
+// Minutes right-aligned to end in column 73: four places above 999, else three.
+struct MinutesField {
+  int column;
+  std::string text;
+};
+MinutesField minutesField(long long minutes) {
+  if (minutes > 999) return {70, fitted(minutes, 4)};
+  return {71, fitted(minutes, 3)};
+}
+
+std::string withThousands(long long value) {
+  std::string low = std::to_string(value % 1000);
+  return std::to_string(value / 1000) + "," + std::string(3 - low.size(), '0') + low;
+}
+
+std::string timesOnText(long long timesOn) {
+  if (timesOn > 999) return withThousands(timesOn);
+  if (timesOn > 9) return std::to_string(timesOn);
+  return numberText(timesOn) + " ";
+}
+
+std::string nodeText(int node) { return std::to_string(node) + (node < 10 ? " " : ""); }
+
+bool pcboardFormat(DropFileType type) {
+  return type == DropFileType::PcboardSys || type == DropFileType::UsersSys;
+}
+
+std::string keyReminder(bool pcboard) {
+  if (pcboard) {
+    return "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1A = Level+   \x1B = Level-";
+  }
+  return " \x18 = Add Time     \x19 = Subtract Time     \x1A = Add Level     \x1B = Subtract Level ";
+}
+
+const char* yesNo(bool flag) { return flag ? "Y" : "N"; }
+
+}  // namespace
+
+void Door::statusField(int row, int column, std::string_view text, std::uint8_t attribute) {
+  for (unsigned char character : text) {
+    if (column > LocalScreen::columns) return;
+    screen_.putCell(row, column++, character, attribute);
+  }
+}
+
+namespace {
+
+// Widens the window over the status rows and blanks them.
+void openStatusRows(LocalScreen& local) {
+  local.setCursorVisible(false);
+  local.setWindow(1, 25);
+  for (int row = 24; row <= 25; ++row) {
+    for (int column = 1; column <= LocalScreen::columns; ++column) local.putCell(row, column, ' ', barAttribute);
+  }
+}
+
+// Back to the caller's window, bright white, the cursor where the caller's is.
+void closeStatusRows(LocalScreen& local, int cursorRow, int cursorColumn) {
+  local.setWindow(1, 23);
+  local.setAttribute(textAttribute);
+  local.setCursor(std::clamp(cursorRow, 1, 23), std::clamp(cursorColumn, 1, LocalScreen::columns));
+  local.setCursorVisible(true);
+}
+
+}  // namespace
+
+void Door::DrawStatusLine() {
+  updateTimeAccounting(caller, MinuteOfDay());
+  if (!caller.localDisplay) return;
+
+  LocalScreen& local = screen();
+  openStatusRows(local);
+  statusHelpShown = false;
+
+  std::string node = nodeText(caller.nodeNumber);
+  statusField(24, 1, node, nodeAttribute);
+  std::string who = "(" + caller.connectSpeed + (!caller.localMode && caller.errorCorrected ? "E" : "") +
+                    ") " + caller.callerName;
+  int column = 1 + static_cast<int>(node.size());
+  statusField(24, column, who, barAttribute);
+  column += static_cast<int>(who.size());
+
+  std::string title = caller.doorTitle + caller.doorVersion;
+  int titleColumn = roundHalfEven((79.0 - static_cast<double>(title.size())) / 2.0);
+  if (column > titleColumn) titleColumn = column + 2;
+  statusField(24, std::max(titleColumn, 1), title, barAttribute);
+
+  MinutesField used = minutesField(caller.minutesUsed);
+  statusField(24, used.column, used.text, barAttribute);
+  if (pcboardFormat(caller.dropFileType)) statusField(24, 74, caller.sysopNextFlag, nextFlagAttribute);
+  statusField(24, 75, caller.logonTime, barAttribute);
+
+  statusField(25, 1, caller.ansiMode ? "G" : "A", barAttribute);
+  statusField(25, 3, "(" + caller.lastCallDate + ")  ", barAttribute);
+  statusField(25, 15, "Sec(0)=" + std::to_string(caller.securityLevel), barAttribute);
+  statusField(25, 27,
+              "Times On=" + timesOnText(caller.timesOn) + "  Up:Dn=" + std::to_string(caller.uploads) + ":" +
+                  std::to_string(caller.downloads),
+              barAttribute);
+  statusField(25, 60, "HOME=Help", barAttribute);
+  MinutesField left = minutesField(caller.minutesLeft);
+  statusField(25, left.column, left.text, barAttribute);
+  statusField(25, 75, timeText().substr(0, 5), barAttribute);
+
+  closeStatusRows(local, cursorRow, cursorColumn);
+  refreshConsole(false);
+}
+
+void Door::ToggleStatusHelp() {
+  if (statusHelpShown) {
+    statusHelpShown = false;
+    if (caller.localDisplay) DrawStatusLine();
+    return;
+  }
+  statusHelpShown = true;
+  if (!caller.localDisplay) return;
+
+  LocalScreen& local = screen();
+  openStatusRows(local);
+  std::string node = nodeText(caller.nodeNumber);
+  statusField(24, 1, node, nodeAttribute);
+  statusField(24, 1 + static_cast<int>(node.size()), keyReminder(pcboardFormat(caller.dropFileType)),
+              barAttribute);
+  statusField(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat",
+              barAttribute);
+  statusField(25, 12, yesNo(caller.printerOn), barAttribute);
+  statusField(25, 24, yesNo(caller.pageBell), barAttribute);
+  statusField(25, 47, yesNo(caller.callerAlarm), barAttribute);
+  closeStatusRows(local, cursorRow, cursorColumn);
+  refreshConsole(false);
+}
+
+}  // namespace vinylorn

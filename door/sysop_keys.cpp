@@ -1,0 +1,230 @@
+// The sysop's keys: time and level, the board toggles, the local mirror,
+// ending the call, the chat and the shell. Only keys from the sysop's own
+// keyboard reach this dispatch; the caller's line never does.
+#include <string>
+
+#include "door/door.h"
+
+namespace vinylorn {
+
+namespace {
+
+constexpr int extended(int scanCode) { return scanCode * 256; }
+constexpr int escapeKey = 27;
+constexpr int linesOfCaller = 23;
+
+void toggle(bool& flag) { flag = !flag; }
+
+// PCBoard's sysop flag: the letter when it is not set, else a blank.
+void toggleNextFlag(std::string& flag, const char* letter) { flag = flag == letter ? " " : letter; }
+
+struct CellColours {
+  int foreground;
+  int background;
+  int blink;
+  bool operator==(const CellColours&) const = default;
+};
+
+CellColours coloursOf(LocalScreen::Cell cell) {
+  int attribute = cell >> 8;
+  return {attribute & 0x0F, (attribute >> 4) & 0x07, (attribute >> 7) & 0x01};
+}
+
+std::string shellOf(const Environment& environment) {
+  std::string shell = environment.value("SHELL");
+  return shell.empty() ? "/bin/sh" : shell;
+}
+
+}  // namespace
+
+bool Door::dispatchSysopKey(std::string_view key) {
+  switch (keyCode(key)) {
+    case extended(scan::up):
+      caller.sysopTimeAdjust = static_cast<std::int16_t>(caller.sysopTimeAdjust - 5);
+      DrawStatusLine();
+      break;
+    case extended(scan::down):
+      caller.sysopTimeAdjust = static_cast<std::int16_t>(caller.sysopTimeAdjust + 5);
+      DrawStatusLine();
+      break;
+    case extended(scan::left):
+      --caller.securityLevel;
+      DrawStatusLine();
+      break;
+    case extended(scan::right):
+      ++caller.securityLevel;
+      DrawStatusLine();
+      break;
+    case escapeKey:
+      if (inChat) {
+        inputText = escapeChar;
+        return true;
+      }
+      break;
+    case extended(scan::home):
+      ToggleStatusHelp();
+      break;
+    case extended(scan::f3):
+    case extended(scan::f4):
+    case extended(scan::f7): {
+      int code = keyCode(key);
+      toggle(code == extended(scan::f3)   ? caller.printerOn
+             : code == extended(scan::f4) ? caller.pageBell
+                                          : caller.callerAlarm);
+      statusHelpShown = false;
+      ToggleStatusHelp();
+      break;
+    }
+    case extended(scan::f5):
+      SysopShell();
+      break;
+    case extended(scan::f8):
+      DoorExit("Y");
+    case extended(scan::f9):
+      sysopLocalDisplayKey();
+      break;
+    case extended(scan::f10):
+      if (!inChat) SysopChat();
+      break;
+    case extended(scan::altX):
+    case extended(scan::altN):
+      if (caller.dropFileType == DropFileType::PcboardSys || caller.dropFileType == DropFileType::UsersSys) {
+        toggleNextFlag(caller.sysopNextFlag, keyCode(key) == extended(scan::altX) ? "X" : "N");
+      }
+      if (caller.localDisplay) DrawStatusLine();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void Door::sysopLocalDisplayKey() {
+  LocalScreen& local = screen();
+  if (caller.localDisplay) {
+    caller.localDisplay = false;
+    local.setWindow(1, 25);
+    local.setAttribute(0x07);
+    local.setCursor(1, 1);
+    local.setCursorVisible(false);
+    local.clearWindow();
+    refreshConsole(true);
+    return;
+  }
+  caller.localDisplay = true;
+  local.setWindow(1, 25);
+  local.setCursorVisible(true);
+  for (int row = 24; row <= 25; ++row) {
+    for (int column = 1; column <= LocalScreen::columns; ++column) local.putCell(row, column, ' ', 0x70);
+  }
+  local.setAttribute(0x07);
+  local.setWindow(1, 23);
+  local.setCursor(1, 1);
+  local.setCursorVisible(true);
+  DrawStatusLine();
+}
+
+void Door::SysopChat() {
+  bool displayBefore = caller.localDisplay;
+  caller.localDisplay = true;
+  LocalScreen::Cells saved{};
+  SaveScreen(saved, 0, 1);
+  int rowBefore = cursorRow;
+  int columnBefore = cursorColumn;
+  std::string entryBefore = inputText;
+
+  ClearScreen(0);
+  PrintText("Sysop CHAT active at " + timeText().substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  std::int16_t startMinute = MinuteOfDay();
+  inChat = true;
+  cursorRow = 3;
+  cursorColumn = 1;
+  while (true) {
+    screen().setCursor(cursorRow, cursorColumn);
+    if (inputText == escapeChar) break;
+    LineInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+  }
+
+  inputText.clear();
+  NewLines(2);
+  PrintText("Sysop CHAT ended at " + timeText().substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  int chatMinutes = MinuteOfDay() - startMinute;
+  if (chatMinutes < 0) chatMinutes += 1440;
+  caller.sysopTimeAdjust = static_cast<std::int16_t>(caller.sysopTimeAdjust - chatMinutes);
+  DrawStatusLine();
+
+  inChat = false;
+  caller.localDisplay = displayBefore;
+  if (!displayBefore) {
+    screen().setAttribute(0x07);
+    screen().setWindow(1, 25);
+    screen().clearWindow();
+  }
+  RepaintScreen(saved);
+  cursorRow = rowBefore;
+  cursorColumn = columnBefore;
+  PrintText("", 15, 0, 0, 0, cursorRow, cursorColumn, 0, 0, 0, 0);
+  inputText = entryBefore;
+}
+
+void Door::SysopShell() {
+  if (!console().hasTerminal()) return;
+  LocalScreen::Cells saved{};
+  SaveScreen(saved, 0, 1);
+  int rowBefore = cursorRow;
+  int columnBefore = cursorColumn;
+  std::string entryBefore = inputText;
+
+  NewLines(1);
+  PrintText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  NewLines(1);
+
+  LocalScreen& local = screen();
+  local.setWindow(1, 25);
+  local.clearWindow();
+  refreshConsole(true);
+  int terminal = console().terminalDescriptor();
+  console().suspend();
+  // A shell that fails to start or exits badly simply returns to the door.
+  processes().run({shellOf(environment())}, {terminal, terminal, terminal});
+  console().resume();
+  local.clearWindow();
+  lastActivity = SecondsOfDay();
+
+  ClearScreen(0);
+  NewLines(2);
+  PrintText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PressEnter();
+  RepaintScreen(saved);
+  cursorRow = rowBefore;
+  cursorColumn = columnBefore;
+  PrintText("", 15, 0, 0, 0, cursorRow, cursorColumn, 0, 0, 0, 0);
+  inputText = entryBefore;
+}
+
+void Door::RepaintScreen(const LocalScreen::Cells& cells) {
+  ClearScreen(0);
+  std::string run;
+  CellColours previous = coloursOf(cells[0]);
+  for (int index = 0; index < linesOfCaller * LocalScreen::columns; ++index) {
+    CellColours current = coloursOf(cells[index]);
+    char character = static_cast<char>(cells[index] & 0xFF);
+    if (current == previous) {
+      run += character;
+    } else {
+      PrintText(run, previous.foreground, previous.background, previous.blink, 0, 0, 0, 0, 0, 0, 0);
+      PrintText(std::string(1, character), current.foreground, current.background, current.blink, 0, 0, 0, 0,
+                0, 0, 0);
+      run.clear();
+    }
+    previous = current;
+    if ((index + 1) % LocalScreen::columns == 0) {
+      int row = (index + 1) / LocalScreen::columns;
+      PrintText(run, current.foreground, current.background, current.blink, 0, 0, 0,
+                row < linesOfCaller ? 1 : 0, 0, 0, 0);
+      run.clear();
+    }
+  }
+}
+
+}  // namespace vinylorn

@@ -1,0 +1,89 @@
+// The call watchdogs: idle limit, time limit, the idle port refresh and the
+// carrier test, all ending the call through DoorExit.
+#include <algorithm>
+#include <string>
+
+#include "core/numbers.h"
+#include "door/door.h"
+
+namespace vinylorn {
+
+namespace {
+
+constexpr std::int32_t secondsPerDay = 86400;
+
+// Seconds from earlier to later; an interval that passed midnight gains a day.
+std::int32_t elapsedSeconds(std::int32_t earlier, std::int32_t later) {
+  std::int32_t elapsed = later - earlier;
+  return elapsed < 0 ? elapsed + secondsPerDay : elapsed;
+}
+
+bool inRefreshWindow(std::int32_t idleSeconds) {
+  return (idleSeconds >= 50 && idleSeconds <= 55) || (idleSeconds >= 110 && idleSeconds <= 115);
+}
+
+std::string keyboardTimeoutText(int limitSeconds) {
+  return "Keyboard timeout after" + numberText(limitSeconds / 60) + "." +
+         trimmedNumberText(limitSeconds % 60 * 100 / 60) + " minutes . . .";
+}
+
+}  // namespace
+
+std::int32_t Door::SecondsOfDay() {
+  ClockReading now = clock().now();
+  return now.hour * 3600 + now.minute * 60 + now.second;
+}
+
+std::int16_t Door::MinuteOfDay() {
+  ClockReading now = clock().now();
+  return static_cast<std::int16_t>(now.hour * 60 + now.minute);
+}
+
+void Door::WatchCall() {
+  if (lastActivity <= 0) lastActivity = SecondsOfDay();
+  std::int32_t idleSeconds = elapsedSeconds(lastActivity, SecondsOfDay());
+  if (idleLimitSeconds < 60) idleLimitSeconds = 300;
+
+  if (idleSeconds > idleLimitSeconds) {
+    NewLines(2);
+    PrintText(keyboardTimeoutText(idleLimitSeconds), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    clock().sleepSeconds(3);
+    DoorExit("Y");
+  }
+  if (caller.minutesLeft < 2) {
+    NewLines(1);
+    PrintText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DoorExit("Y");
+  }
+
+  screen().setCursor(std::clamp(cursorRow, 1, 23), std::clamp(cursorColumn, 1, LocalScreen::columns));
+  if (inRefreshWindow(idleSeconds) && !caller.localMode && port() != nullptr) {
+    // A socket or stdio connection is left alone here; a serial line is
+    // set up again without dropping the call.
+    port()->refresh();
+    if (port()->carrierLost()) OnCarrierLost();
+  }
+}
+
+void Door::OnCarrierLost() {
+  if (caller.localDisplay) {
+    ClearScreen(0);
+    LocalScreen& local = screen();
+    local.setCursor(10, 20);
+    local.setAttribute(0x0C);
+    local.print("Carrier lost ...");
+    local.setAttribute(0x0B);
+    local.print(" Loading ");
+    local.print(caller.bbsName);
+    local.newLine();
+    refreshConsole(true);
+  }
+  DoorExit("N");
+}
+
+void Door::checkCarrier() {
+  if (exiting_ || caller.localMode || port() == nullptr) return;
+  if (port()->carrierLost()) OnCarrierLost();
+}
+
+}  // namespace vinylorn
