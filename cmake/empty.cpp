@@ -1,0 +1,1 @@
+// Keeps a layer's library buildable while its folder is being filled.

@@ -1,0 +1,37 @@
+#include "platform/clock.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace vinylorn {
+
+ClockReading SystemClock::now() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+void SystemClock::sleepSeconds(int seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+void SystemClock::waitForInput(std::span<const int> descriptors) {
+  using namespace std::chrono;
+  auto sinceEpoch = system_clock::now().time_since_epoch();
+  auto intoSecond = duration_cast<milliseconds>(sinceEpoch) % 1000;
+  int timeout = static_cast<int>(1000 - intoSecond.count());
+
+  std::vector<pollfd> fds;
+  for (int fd : descriptors)
+    if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  // A signal (a hang-up) ends the wait early; the caller looks at its cause.
+  poll(fds.data(), fds.size(), timeout);
+}
+
+}  // namespace vinylorn
