@@ -70,6 +70,9 @@ class Door {
   bool inChat = false;
   // Caller's connection is handed to UTF-8 translation (set by main).
   bool utf8Caller = false;
+  // ReportFailure's line for the sysop (with the detail); main prints it on
+  // stderr once the sysop's terminal is released.
+  std::string failureNote;
 
   LocalScreen& screen() { return screen_; }
   const LocalScreen& screen() const { return screen_; }

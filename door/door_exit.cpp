@@ -1,0 +1,156 @@
+// The two ends of a run: the orderly exit with the farewell and the drop
+// file written back, and the failure report with its log line.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "door/door.h"
+#include "door/pc_font.h"
+#include "dropfiles/drop_file.h"
+#include "platform/files.h"
+
+namespace vinylorn {
+
+namespace {
+
+// A reported failure is no success for the board.
+constexpr int failureStatus = 1;
+constexpr std::uint8_t bannerAttribute = 207;
+constexpr std::uint8_t plainAttribute = 0x07;
+constexpr std::uint8_t brightWhiteOnBlack = 0x0F;
+constexpr std::uint8_t blinkingLightRedOnBlack = 0x80 | 0x0C;
+constexpr unsigned char fullBlock = 219;
+
+// Blanks that centre a text on a plain caller's 80 columns.
+std::string centringPad(std::string_view measured) {
+  const std::size_t length = std::min<std::size_t>(measured.size(), 78);
+  const double pad = roundHalfEvenWhole((80.0 - static_cast<double>(length)) / 2.0);
+  return std::string(static_cast<std::size_t>(pad), ' ');
+}
+
+void beep(LocalScreen& screen) { screen.write("\a"); }
+
+}  // namespace
+
+void Door::DoorExit(std::string_view option) {
+  // A second exit (the carrier lost during the farewell) ends where it is.
+  if (exiting_) throw ProgramEnd{0};
+  exiting_ = true;
+
+  if (localRun) {
+    screen_.setAttribute(plainAttribute);
+    screen_.newLine();
+    screen_.print("Returning you to DOS");
+    screen_.newLine();
+    refreshConsole(true);
+    throw ProgramEnd{0};
+  }
+
+  if (upperCase(option) == "Y") {
+    try {
+      NewLines(1);
+      const std::string& title = caller.doorTitle;
+      const std::string thanks = "Thank you for using ^" + title + "^";
+      if (caller.ansiMode)
+        PrintText(thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+      else
+        PrintText(centringPad("Thank YOU FOR USING " + title) + thanks, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+      NewLines(1);
+      const std::string board = trim(caller.bbsName);
+      const std::string wait = "Please wait while |" + board + "| reloads.";
+      if (caller.ansiMode)
+        PrintText(wait, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+      else
+        PrintText(centringPad("PLEASE WAIT WHILE " + board + " RELOADS.") + wait, 11, 0, 0, 0, 0, 0, 0, 0,
+                  0, 1);
+      PrintText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    } catch (const ProgramEnd&) {
+      // The caller left during the farewell; the board still gets its drop file.
+    }
+  }
+
+  try {
+    WriteDropFile(caller, DropFileContext{environment(), clock().now(), configurationLines});
+  } catch (const DropFileStop& stop) {
+    if (stop.kind != DropFileStop::Kind::NothingToWrite) throw;
+    beep(screen_);
+    screen_.clearWindow();
+    ShowBanner("ERROR!", "#", 8, 20, bannerAttribute);
+    screen_.setAttribute(plainAttribute);
+    screen_.setCursor(20, 20);
+    screen_.print("Error writing System File!!");
+    refreshConsole(true);
+    pauseSeconds(4, false);
+  }
+
+  if (port_) port_->close();
+  refreshConsole(true);
+  throw ProgramEnd{0};
+}
+
+void Door::ReportFailure(int failureCode, int location, std::string_view detail) {
+  const std::string line = failureLogLine(failureCode, location);
+  failureNote = "vinylorn: " + std::string(failureName(failureCode)) + " (error " +
+                std::to_string(failureCode) + " at " + std::to_string(location) + ")";
+  if (!detail.empty()) failureNote += ": " + std::string(detail);
+
+  try {
+    screen_.clearWindow();
+    beep(screen_);
+    ShowBanner("ERROR!", "#", 8, 20, bannerAttribute);
+    screen_.setCursor(20, 20);
+    screen_.setAttribute(blinkingLightRedOnBlack);
+    screen_.print(failureName(failureCode));
+    screen_.setAttribute(brightWhiteOnBlack);
+    screen_.print("  Aborting.......");
+    screen_.newLine();
+    refreshConsole(true);
+    pauseSeconds(2, true);
+  } catch (...) {
+    // The report goes on to the log whatever became of the screen.
+  }
+
+  try {
+    appendToFile(folder() / "HNGWAY.ERR", line + "\r\n", location);
+  } catch (...) {
+    failureNote += " (HNGWAY.ERR could not be written)";
+  }
+
+  // Released, not hung up: the board takes the call back.
+  try {
+    if (port_) port_->close();
+  } catch (...) {
+  }
+  throw ProgramEnd{failureStatus};
+}
+
+std::string Door::failureLogLine(int failureCode, int location) {
+  return "Hingeway: ERROR # " + numberText(failureCode) + "  in Line" + numberText(location) + "  ON " +
+         dateText() + " AT " + timeText();
+}
+
+void Door::ShowBanner(std::string_view text, std::string_view fill, int row, int column, int attribute) {
+  const unsigned char fillCharacter = fill.empty() ? fullBlock : static_cast<unsigned char>(fill[0]);
+  const auto cellAttribute = static_cast<std::uint8_t>(attribute);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto character = static_cast<unsigned char>(text[i]);
+    // The font holds codes 0-127; others draw nothing.
+    if (character >= pcFont8x8.size()) continue;
+    const PcGlyph& glyph = pcFont8x8[character];
+    for (int r = 0; r < 8; ++r) {
+      const int screenRow = row + r;
+      if (screenRow < 1 || screenRow > LocalScreen::rows) continue;
+      for (int bit = 0; bit < 8; ++bit) {
+        if (!(glyph[static_cast<std::size_t>(r)] & (0x80 >> bit))) continue;
+        const int screenColumn = column + 8 * static_cast<int>(i) + bit;
+        if (screenColumn < 1 || screenColumn > LocalScreen::columns) continue;
+        screen_.putCell(screenRow, screenColumn, fillCharacter, cellAttribute);
+      }
+    }
+  }
+}
+
+}  // namespace vinylorn

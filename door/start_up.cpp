@@ -1,0 +1,227 @@
+// Door start-up: the command line, the configuration file, the drop file,
+// the first status rows and the caller's connection.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "door/door.h"
+#include "dropfiles/drop_file.h"
+#include "platform/files.h"
+
+namespace vinylorn {
+
+namespace {
+
+constexpr int configurationLocation = 10;
+constexpr int commandLineLocation = 5;
+// A run that ends on a configuration error is no success for the board.
+constexpr int configurationErrorStatus = 2;
+constexpr std::uint8_t bannerAttribute = 207;
+constexpr std::uint8_t plainAttribute = 0x07;
+constexpr std::uint8_t lightRedOnBlack = 0x0C;
+
+// The words of the command line that are options rather than the path.
+struct CommandWords {
+  bool local = false;
+  bool fossil = false;
+  bool irqFromEnvironment = false;
+  std::optional<std::string> irqDigits;  // after the first "/n"
+  std::string configurationPath;         // the first other word, in its own case
+};
+
+bool isIrqWord(std::string_view word) {
+  if (word.size() < 2 || word.size() > 3 || word[0] != '/') return false;
+  for (char c : word.substr(1))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+CommandWords classifyWords(std::string_view text) {
+  CommandWords words;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    const std::string upper = upperCase(word);
+    if (upper == "LOCAL") {
+      words.local = true;
+    } else if (upper == "/FD") {
+      words.fossil = true;
+    } else if (upper == "%IRQ%" || upper == "/%IRQ%" || upper == "*%IRQ%") {
+      words.irqFromEnvironment = true;
+    } else if (isIrqWord(word)) {
+      if (!words.irqDigits) words.irqDigits = std::string(word.substr(1));
+    } else if (words.configurationPath.empty()) {
+      words.configurationPath = std::string(word);
+    }
+  }
+  return words;
+}
+
+// Each token's first occurrence, found in any letter case, becomes the
+// variable's value as it is.
+std::string replaceTokens(std::string text, const Environment& environment) {
+  static constexpr std::array<std::string_view, 4> names = {"PCBDRIVE", "PCBDIR", "PCBNODE",
+                                                             "WCNODEID"};
+  for (std::string_view name : names) {
+    const std::string token = "%" + std::string(name) + "%";
+    const std::size_t at = upperCase(text).find(token);
+    if (at != std::string::npos) text.replace(at, token.size(), environment.value(name));
+  }
+  return text;
+}
+
+void beep(LocalScreen& screen) { screen.write("\a"); }
+
+void printLines(LocalScreen& screen, const std::vector<std::string_view>& lines) {
+  screen.setAttribute(plainAttribute);
+  screen.newLine();
+  for (std::string_view line : lines) {
+    screen.print(line);
+    screen.newLine();
+  }
+}
+
+std::string twoDigits(int value) {
+  return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+}  // namespace
+
+void Door::DoorStartUp(std::string_view commandLineText) {
+  caller.sysopTimeAdjust = 0;
+  lineEnd = "\r\n";
+  escapeChar = "\x1b";
+  caller.doorStartMinute = MinuteOfDay();
+  lastActivity = SecondsOfDay();
+  cursorRow = 1;
+  cursorColumn = 1;
+
+  const CommandWords words = classifyWords(commandLineText);
+  commandLine = words.configurationPath;
+  useFossil = words.fossil;
+  if (words.irqFromEnvironment)
+    uartIrq = roundHalfEven(readNumber(environment().value("IRQ")), commandLineLocation);
+  else if (words.irqDigits)
+    uartIrq = roundHalfEven(readNumber(*words.irqDigits), commandLineLocation);
+  localRun = words.local;
+
+  if (localRun) {
+    applyLocalDefaults();
+  } else {
+    readConfiguration();
+    try {
+      ReadDropFile(caller, DropFileContext{environment(), clock().now(), configurationLines});
+    } catch (const DropFileStop& stop) {
+      switch (stop.kind) {
+        case DropFileStop::Kind::UnknownName:
+          beep(screen_);
+          printLines(screen_, {"Configuration error!  You must specify the path to one of the following:",
+                               "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                               "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
+          refreshConsole(true);
+          pauseSeconds(3, false);
+          throw ProgramEnd{configurationErrorStatus};
+        case DropFileStop::Kind::Missing:
+          screen_.clearWindow();
+          beep(screen_);
+          screen_.setAttribute(lightRedOnBlack);
+          screen_.setCursor(19, 20);
+          screen_.print("Error reading System File!!");
+          refreshConsole(true);
+          pauseSeconds(4, true);
+          ReportFailure(code::fileNotFound, stop.lineCode, "drop file " + caller.dropFilePath);
+        case DropFileStop::Kind::PcboardSysShort:
+          beep(screen_);
+          printLines(screen_, {"Error reading PCBOARD.SYS"});
+          refreshConsole(true);
+          pauseSeconds(4, true);
+          throw ProgramEnd{configurationErrorStatus};
+        case DropFileStop::Kind::BlankConnectSpeed:
+        case DropFileStop::Kind::NothingToWrite:
+          throw ProgramEnd{configurationErrorStatus};
+      }
+    }
+  }
+
+  if (caller.firstName.empty()) {
+    const std::size_t blank = caller.callerName.find(' ');
+    if (blank != std::string::npos) caller.firstName = caller.callerName.substr(0, blank);
+  }
+  caller.localMode = caller.connectSpeed == "LOCAL";
+  DrawStatusLine();
+  cursorRow = screen_.cursorRow();
+  cursorColumn = screen_.cursorColumn();
+  if (!caller.localMode) openCallerPort();
+}
+
+void Door::applyLocalDefaults() {
+  caller.callerName = "SysOp";
+  caller.firstName = "SysOp";
+  caller.minutesLeftOnEntry = 999;
+  caller.timesOn = 1;
+  caller.bbsName = "Local";
+  caller.comPort = 1;
+  caller.nodeNumber = 1;
+  caller.localMode = true;
+  caller.localDisplay = true;
+  caller.ansiMode = true;
+  caller.colourMode = true;
+  caller.logonTime = timeText().substr(0, 5);
+  caller.logonMinute = minuteOfDay(caller.logonTime);
+  const ClockReading today = clock().now();
+  caller.lastCallDate = twoDigits(today.month) + twoDigits(today.day) + twoDigits(today.year % 100);
+  caller.connectSpeed = "LOCAL";
+  caller.portSpeed = "LOCAL";
+}
+
+void Door::readConfiguration() {
+  if (commandLine.empty()) {
+    screen_.clearWindow();
+    beep(screen_);
+    ShowBanner("ERROR!", "#", 8, 20, bannerAttribute);
+    screen_.setAttribute(plainAttribute);
+    screen_.setCursor(20, 20);
+    screen_.print("No Configuration file has been specified!");
+    refreshConsole(true);
+    pauseSeconds(3, false);
+    throw ProgramEnd{configurationErrorStatus};
+  }
+  const auto inFolder = [this](const std::string& name) {
+    std::filesystem::path path(name);
+    return path.is_absolute() ? path : folder() / path;
+  };
+  const std::filesystem::path path = findIgnoringCase(inFolder(commandLine));
+  const std::optional<std::string> content = readWholeFile(path);
+  if (!content)
+    throw Failure(code::fileNotFound, configurationLocation, "configuration file " + path.string());
+  configurationLines = splitLines(*content);
+  if (configurationLines.size() < 4)
+    throw Failure(code::inputPastEnd, configurationLocation,
+                  "configuration file " + path.string() + " has fewer than 4 lines");
+
+  // The path keeps its letter case (Linux file names); the formats are
+  // told apart on the upper-cased text.
+  caller.dropFilePath = inFolder(replaceTokens(trim(configurationLines[0]), environment())).string();
+  caller.bbsName = trim(configurationLines[1]);
+  caller.sysopFirstName = trim(configurationLines[2]);
+  caller.sysopLastName = trim(configurationLines[3]);
+  caller.sysopName = caller.sysopFirstName + " " + caller.sysopLastName;
+}
+
+void Door::openCallerPort() {
+  if (!port_) port_ = platform_.makePort(caller);
+  if (!port_) throw Failure(code::deviceUnavailable, 0, "no connection to the caller");
+  port_->open();
+}
+
+}  // namespace vinylorn
