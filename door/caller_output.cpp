@@ -1,0 +1,132 @@
+#include <algorithm>
+
+#include "core/text.h"
+#include "door/colour_codes.h"
+#include "door/door.h"
+
+namespace vinylorn {
+
+namespace {
+
+constexpr int lastCallerRow = 23;
+constexpr int lastColumn = 80;
+constexpr std::uint8_t brightWhiteOnBlack = 0x0F;
+
+std::string positionSequence(std::string_view escapeChar, int row, int column) {
+  return std::string(escapeChar) + "[" + std::to_string(row) + ";" + std::to_string(column) + "f";
+}
+
+}  // namespace
+
+void Door::PrintText(std::string_view text, int foreground, int background, int blink, int beep,
+                     int row, int column, int newLine, int centre, int caseMode, int colourCodes) {
+  if (row != 0) cursorRow = row;
+  if (column != 0) cursorColumn = column;
+
+  std::string cased;
+  if (caseMode == 1) {
+    cased = upperCase(text);
+    text = cased;
+  } else if (caseMode == -1) {
+    cased = lowerCase(text);
+    text = cased;
+  }
+
+  ColourCopies copies =
+      baseCopies(text, foreground, background, blink != 0, caller.colourMode, escapeChar);
+  if (colourCodes != 0)
+    copies = transformColourCodes(std::move(copies), foreground, background, blink != 0,
+                                  caller.colourMode, escapeChar);
+
+  cursorRow = std::clamp(cursorRow, 1, lastCallerRow);
+  cursorColumn = std::clamp(cursorColumn, 1, lastColumn);
+  if (centre == 1 && copies.plain.size() <= lastColumn) {
+    int spare = lastColumn - static_cast<int>(copies.plain.size());
+    cursorColumn = spare >= 2 ? spare / 2 : 1;
+  }
+
+  std::string output;
+  if (caller.ansiMode) {
+    output = positionSequence(escapeChar, cursorRow, cursorColumn);
+    output += caller.colourMode ? copies.coloured : copies.plain;
+    output += escapeChar + "[0m";
+  } else {
+    output = copies.plain;
+  }
+
+  if (caller.localDisplay) {
+    screen_.setCursor(cursorRow, cursorColumn);
+    writeLocal(output);
+  }
+  if (beep != 0) output += '\a';
+  sendToCaller(output);
+
+  cursorColumn = static_cast<int>(
+      std::min<std::size_t>(lastColumn, static_cast<std::size_t>(cursorColumn) + copies.plain.size()));
+  if (newLine != 0) NewLines(1);
+  screen_.setAttribute(brightWhiteOnBlack);
+}
+
+void Door::ClearScreen(int background) {
+  cursorRow = 1;
+  cursorColumn = 1;
+  if (background >= 32)
+    background = 0;
+  else if (background >= 8)
+    background %= 8;
+  const std::string clear =
+      AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[2J";
+
+  sendToCaller(caller.ansiMode ? clear : std::string("\f"));
+  if (caller.localDisplay) {
+    screen_.setCursor(1, 1);
+    if (caller.ansiMode) {
+      writeLocal(clear + lineEnd);
+    } else {
+      screen_.setWindow(1, lastCallerRow);
+      screen_.clearWindow();
+      refreshConsole(false);
+    }
+    DrawStatusLine();
+  }
+}
+
+void Door::NewLines(int count) {
+  if (count < 1) return;
+  std::string toCaller;
+  for (int line = 0; line < count; ++line) {
+    toCaller += lineEnd;
+    if (caller.localDisplay) screen_.newLine();
+    ++cursorRow;
+    if (cursorRow > lastCallerRow) {
+      cursorRow = lastCallerRow;
+      if (inputText != "\r") toCaller += lineEnd;
+    }
+  }
+  sendToCaller(toCaller);
+  if (caller.localDisplay) refreshConsole(false);
+  cursorColumn = 1;
+}
+
+void Door::ClearToLineEnd(int row, int column, int background) {
+  if (row < 1 || row > lastCallerRow || column < 1 || column > lastColumn) return;
+  const std::string clear =
+      AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[0K";
+  if (caller.localDisplay) {
+    screen_.setCursor(row, column);
+    writeLocal(clear + lineEnd);
+  }
+  if (!caller.localMode) {
+    PrintText("", 0, 0, 0, 0, row, column, 0, 0, 0, 0);
+    sendToCaller(clear);
+  }
+  PrintText("", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  if (caller.localDisplay) {
+    screen_.setCursor(cursorRow, cursorColumn);
+    refreshConsole(false);
+  }
+}
+
+void Door::SaveScreen(LocalScreen::Cells& cells, int, int) const { cells = screen_.cells(); }
+
+}  // namespace vinylorn

@@ -1,0 +1,144 @@
+#include "door/colour_codes.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace vinylorn {
+
+namespace {
+
+constexpr std::string_view markers = "~`@^|{}";
+// Colours of the markers, in the order above.
+constexpr std::array<int, 7> markerColours{9, 10, 11, 12, 13, 14, 15};
+constexpr std::size_t sequenceLength = 10;
+
+// The coloured copy with, for each character, whether the caller sees it.
+struct MarkedText {
+  std::string text;
+  std::vector<bool> visible;
+
+  void appendHidden(std::string_view part) {
+    text.append(part);
+    visible.insert(visible.end(), part.size(), false);
+  }
+  void appendFrom(const MarkedText& source, std::size_t from, std::size_t to) {
+    text.append(source.text, from, to - from);
+    visible.insert(visible.end(), source.visible.begin() + static_cast<std::ptrdiff_t>(from),
+                   source.visible.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+};
+
+struct Pair {
+  std::size_t open = std::string::npos;
+  std::size_t close = std::string::npos;
+  std::size_t marker = 0;
+};
+
+// The first marker from scan on that occurs again later. A marker without a
+// partner has none for any later occurrence either, so it is skipped from then on.
+Pair findPair(const std::string& text, std::size_t scan, std::array<bool, 7>& unpaired) {
+  for (std::size_t i = scan; i < text.size(); ++i) {
+    std::size_t marker = markers.find(text[i]);
+    if (marker == std::string_view::npos || unpaired[marker]) continue;
+    std::size_t partner = text.find(text[i], i + 1);
+    if (partner == std::string::npos) {
+      unpaired[marker] = true;
+      continue;
+    }
+    return {i, partner, marker};
+  }
+  return {};
+}
+
+}  // namespace
+
+AnsiColourPieces AnsiColour(int foreground, int background, bool colourMode,
+                            std::string_view escapeChar) {
+  std::string esc(escapeChar);
+  if (!colourMode) return {esc + "[1;37;", "40m"};
+  // ANSI numbers the colours red-green-blue; the PC blue-green-red.
+  static constexpr std::array<char, 8> ansiDigit{'0', '4', '2', '6', '1', '5', '3', '7'};
+  if (foreground < 0 || foreground > 15) foreground = 15;
+  if (background < 0 || background > 7) background = 0;
+  std::string fore = esc + (foreground > 7 ? "[1;3" : "[0;3") + ansiDigit[foreground % 8] + ";";
+  std::string back = std::string("4") + ansiDigit[background] + "m";
+  return {fore, back};
+}
+
+std::string putBlink(std::string coloured, int foreground) {
+  if (coloured.size() < sequenceLength) return coloured;
+  if (foreground <= 7) {
+    coloured[2] = '5';
+  } else {
+    coloured.insert(0, coloured, 0, sequenceLength);
+    coloured[sequenceLength + 2] = '5';
+  }
+  return coloured;
+}
+
+ColourCopies baseCopies(std::string_view text, int foreground, int background, bool blink,
+                        bool colourMode, std::string_view escapeChar) {
+  std::string coloured = AnsiColour(foreground, background, colourMode, escapeChar).sequence();
+  coloured.append(text);
+  if (blink) coloured = putBlink(std::move(coloured), foreground);
+  return {std::move(coloured), std::string(text)};
+}
+
+ColourCopies transformColourCodes(ColourCopies copies, int foreground, int background, bool blink,
+                                  bool colourMode, std::string_view escapeChar) {
+  const std::string reset = std::string(escapeChar) + "[0m";
+  std::string afterColour = AnsiColour(foreground, background, colourMode, escapeChar).sequence();
+  if (blink) afterColour = putBlink(std::move(afterColour), foreground);
+
+  MarkedText current;
+  current.text = std::move(copies.coloured);
+  current.visible.assign(current.text.size(), true);
+  std::size_t hidden = current.text.size() - std::min(current.text.size(), copies.plain.size());
+  std::fill_n(current.visible.begin(), hidden, false);
+
+  std::array<bool, 7> unpaired{};
+  std::size_t scan = 0;
+  for (;;) {
+    Pair pair = findPair(current.text, scan, unpaired);
+    if (pair.open == std::string::npos) break;
+    const std::string& t = current.text;
+    const std::size_t p = pair.open;
+    int colour = markerColours[pair.marker];
+    bool blinks = false;
+    std::size_t dropped = 0;
+    if (p >= 2 && ((t[p - 2] == '%' && t[p - 1] == '*') || (t[p - 2] == '*' && t[p - 1] == '%'))) {
+      dropped = 2;
+      colour -= 8;
+      blinks = true;
+    } else if (p >= 1 && t[p - 1] == '*') {
+      dropped = 1;
+      colour -= 8;
+    } else if (p >= 1 && t[p - 1] == '%') {
+      dropped = 1;
+      blinks = true;
+    }
+    std::string stretchColour = AnsiColour(colour, background, colourMode, escapeChar).sequence();
+    if (blinks) stretchColour = putBlink(std::move(stretchColour), colour);
+
+    MarkedText next;
+    next.appendFrom(current, 0, p - dropped);
+    next.appendHidden(reset);
+    next.appendHidden(stretchColour);
+    next.appendFrom(current, p + 1, pair.close);
+    next.appendHidden(reset);
+    next.appendHidden(afterColour);
+    next.appendFrom(current, pair.close + 1, t.size());
+    current = std::move(next);
+    // What now stands between p + 1 and the stretch is colour sequences, free of markers.
+    scan = p + 1;
+  }
+
+  std::string plain;
+  plain.reserve(current.text.size());
+  for (std::size_t i = 0; i < current.text.size(); ++i)
+    if (current.visible[i]) plain.push_back(current.text[i]);
+  return {std::move(current.text), std::move(plain)};
+}
+
+}  // namespace vinylorn

@@ -1,0 +1,132 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/failure.h"
+#include "core/text.h"
+#include "door/door.h"
+#include "platform/files.h"
+
+namespace vinylorn {
+
+namespace {
+
+constexpr int displayFileLocation = 80;
+constexpr std::size_t chunkSize = 256;
+
+// A screen file open for reading; closed on every way out.
+class ScreenFile {
+ public:
+  explicit ScreenFile(const std::filesystem::path& path)
+      : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat status {};
+    if (descriptor_ >= 0 && (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))) {
+      ::close(descriptor_);
+      descriptor_ = -1;
+    }
+    if (descriptor_ >= 0) length_ = static_cast<std::uint64_t>(status.st_size);
+  }
+  ~ScreenFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  ScreenFile(const ScreenFile&) = delete;
+  ScreenFile& operator=(const ScreenFile&) = delete;
+
+  bool isOpen() const { return descriptor_ >= 0; }
+  std::uint64_t length() const { return length_; }
+
+  // size bytes from offset (counted from 0); a short file is a read past the end.
+  std::string read(std::uint64_t offset, std::size_t size, const std::filesystem::path& path) const {
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+      ssize_t n = ::pread(descriptor_, bytes.data() + got, size - got,
+                          static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throwFileFailure(errno, displayFileLocation, "read", path.string());
+      if (n == 0) throw Failure(code::inputPastEnd, displayFileLocation, path.string());
+      got += static_cast<std::size_t>(n);
+    }
+    return bytes;
+  }
+
+ private:
+  int descriptor_ = -1;
+  std::uint64_t length_ = 0;
+};
+
+// Widens the local text window for as long as it lives.
+class WideWindow {
+ public:
+  explicit WideWindow(LocalScreen& screen)
+      : screen_(screen), top_(screen.windowTop()), bottom_(screen.windowBottom()) {
+    screen_.setWindow(1, LocalScreen::rows);
+  }
+  ~WideWindow() { screen_.setWindow(top_, bottom_); }
+  WideWindow(const WideWindow&) = delete;
+  WideWindow& operator=(const WideWindow&) = delete;
+
+ private:
+  LocalScreen& screen_;
+  int top_;
+  int bottom_;
+};
+
+}  // namespace
+
+void Door::DisplayFile(std::string_view fileName) {
+  const std::string name = trim(fileName);
+  const std::filesystem::path path = findIgnoringCase(folder() / name);
+  ScreenFile file(path);
+  if (!file.isOpen()) {
+    NewLines(1);
+    PrintText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    pauseSeconds(2, false);
+    return;
+  }
+
+  WideWindow window(screen_);
+  // Read positions count from 1; the last chunk leaves out the file's final
+  // byte, the end-of-file mark of screens made on DOS.
+  std::uint64_t position = 1;
+  for (;;) {
+    if (position - 1 >= file.length()) break;
+    if (!caller.localMode && port_) {
+      const int key = port_->readChar();
+      if (key == 'q' || key == 'Q' || key == 'x' || key == 'X' || key == ' ') break;
+    }
+    if (!console().readKey().empty()) break;
+
+    const bool last = position + chunkSize > file.length();
+    const std::size_t size = last ? static_cast<std::size_t>(file.length() - position) : chunkSize;
+    const std::string chunk = file.read(position - 1, size, path);
+    writeLocal(chunk);
+    sendToCaller(chunk);
+    if (last) break;
+    position += chunkSize;
+  }
+}
+
+void Door::PressEnter() {
+  if (cursorRow == 23) NewLines(1);
+  const int row = cursorRow;
+  const int column = cursorColumn;
+  if (caller.ansiMode) {
+    ClearToLineEnd(23, 1, 0);
+    PrintText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  } else {
+    if (cursorRow < 23) NewLines(1);
+    PrintText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  keepLineOpen = true;
+  LineInput(80, 0, 11, 0, 0, "", 11, 0, 0, 0, 0);
+  if (caller.ansiMode) {
+    ClearToLineEnd(23, 1, 0);
+    cursorRow = row;
+    cursorColumn = column;
+  }
+}
+
+}  // namespace vinylorn

@@ -1,0 +1,64 @@
+#include "door/door.h"
+
+#include <array>
+#include <cstdio>
+
+namespace vinylorn {
+
+int keyCode(std::string_view key) {
+  if (key.empty()) return 0;
+  int code = static_cast<unsigned char>(key[0]);
+  if (key.size() > 1) code += 256 * static_cast<unsigned char>(key[1]);
+  return code;
+}
+
+Door::Door(DoorPlatform platform) : platform_(std::move(platform)) {}
+
+Door::~Door() = default;
+
+void Door::usePort(std::unique_ptr<Port> port) { port_ = std::move(port); }
+
+void Door::refreshConsole(bool force) { console().update(screen_, force); }
+
+std::string Door::dateText() {
+  ClockReading t = clock().now();
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%02d-%02d-%04d", t.month, t.day, t.year);
+  return text.data();
+}
+
+std::string Door::timeText() {
+  ClockReading t = clock().now();
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return text.data();
+}
+
+void Door::pauseSeconds(int seconds, bool localKeyEnds) {
+  if (seconds <= 0) return;
+  if (!localKeyEnds) {
+    clock().sleepSeconds(seconds);
+    return;
+  }
+  const std::array<int, 1> keyboard{console().pollDescriptor()};
+  for (int second = 0; second < seconds; ++second) {
+    const std::int32_t started = SecondsOfDay();
+    do {
+      if (!console().readKey().empty()) return;
+      clock().waitForInput(keyboard);
+    } while (SecondsOfDay() == started);
+  }
+}
+
+void Door::sendToCaller(std::string_view text) {
+  if (caller.localMode || !port_ || text.empty()) return;
+  port_->sendText(text);
+}
+
+void Door::writeLocal(std::string_view text) {
+  if (!caller.localDisplay) return;
+  screen_.write(text);
+  refreshConsole(false);
+}
+
+}  // namespace vinylorn

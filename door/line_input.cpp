@@ -1,0 +1,223 @@
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <numeric>
+
+#include "door/door.h"
+
+namespace vinylorn {
+
+namespace {
+
+constexpr int lastColumn = 80;
+constexpr std::size_t maximumWrappedLines = 20;
+// An entry without a length limit holds at most the wrapped lines and one
+// line more, so a caller who never presses Enter cannot fill memory.
+constexpr std::size_t longestEntry = (maximumWrappedLines + 1) * lastColumn;
+constexpr int backspace = 8;
+constexpr int enter = 13;
+
+struct EntrySettings {
+  int maximumLength;
+  int echoForeground;
+  int echoBackground;
+  int endAtMaximum;
+  int echo;
+};
+
+// The entry being typed: inputText holds the line after the last wrap, the
+// wrapped lines are kept here until the entry ends.
+class Entry {
+ public:
+  Entry(Door& door, EntrySettings settings, int startColumn)
+      : door_(door), settings_(settings), startColumn_(startColumn) {}
+
+  // One character from either side; true when it ends the entry normally.
+  bool take(int code) {
+    if (code == backspace) {
+      eraseLast();
+      return false;
+    }
+    if (code == enter) return true;
+    if (code < 32 || code > 127) return false;
+    door_.lastActivity = door_.SecondsOfDay();
+    if (full()) {
+      door_.PrintText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+      return false;
+    }
+    const char character = static_cast<char>(code);
+    if (echoing()) door_.PrintText(std::string_view(&character, 1), settings_.echoForeground,
+                                   settings_.echoBackground, 0, 0, 0, 0, 0, 0, 0, 0);
+    door_.inputText += character;
+    if (echoing() && door_.cursorColumn >= lastColumn) wrapPartialWord();
+    return settings_.maximumLength > 0 && settings_.endAtMaximum != 0 &&
+           held() >= static_cast<std::size_t>(settings_.maximumLength);
+  }
+
+  // The whole entry, wrapped lines first.
+  std::string joined() const {
+    std::string text;
+    for (const std::string& line : wrapped_) text += line;
+    return text + door_.inputText;
+  }
+
+ private:
+  bool echoing() const { return settings_.echo == 1; }
+  std::size_t held() const { return wrappedLength_ + door_.inputText.size(); }
+
+  bool full() const {
+    if (settings_.maximumLength > 0 && settings_.endAtMaximum == 0 &&
+        held() >= static_cast<std::size_t>(settings_.maximumLength))
+      return true;
+    // No room for another wrapped line, or no room at all.
+    return held() >= longestEntry ||
+           (wrapped_.size() >= maximumWrappedLines && door_.cursorColumn >= lastColumn);
+  }
+
+  void wrapPartialWord() {
+    std::string& entry = door_.inputText;
+    const std::size_t blank = entry.rfind(' ');
+    if (blank == std::string::npos || wrapped_.size() >= maximumWrappedLines) return;
+    std::string partial = entry.substr(blank + 1);
+    wrapped_.push_back(entry.substr(0, blank + 1));
+    wrappedLength_ += blank + 1;
+    door_.cursorColumn = std::max(1, door_.cursorColumn - static_cast<int>(partial.size()));
+    door_.PrintText(std::string(partial.size(), ' '), settings_.echoForeground,
+                    settings_.echoBackground, 0, 0, 0, 0, 1, 0, 0, 0);
+    door_.PrintText(partial, settings_.echoForeground, settings_.echoBackground, 0, 0, 0, 0, 0, 0,
+                    0, 0);
+    entry = std::move(partial);
+  }
+
+  void eraseLast() {
+    LocalScreen& screen = door_.screen();
+    if (!door_.inputText.empty()) {
+      int row = door_.cursorRow;
+      int column = door_.cursorColumn;
+      if (column > 1) {
+        --column;
+      } else if (row > 1) {
+        --row;
+        column = lastColumn;
+      }
+      const bool moved = row != door_.cursorRow || column != door_.cursorColumn;
+      if (door_.caller.localDisplay && moved)
+        screen.putCell(row, column, ' ', screen.attribute());
+      door_.sendToCaller("\b \b");
+      door_.inputText.pop_back();
+      door_.cursorRow = row;
+      door_.cursorColumn = column;
+      if (door_.caller.localDisplay) {
+        screen.setCursor(row, column);
+        door_.refreshConsole(false);
+      }
+    }
+    if (door_.inputText.empty() && !wrapped_.empty()) {
+      door_.inputText = std::move(wrapped_.back());
+      wrapped_.pop_back();
+      door_.cursorRow = std::max(1, door_.cursorRow - 1);
+      door_.cursorColumn = static_cast<int>(door_.inputText.size()) +
+                           (wrapped_.empty() ? startColumn_ : 1);
+      door_.PrintText("", 15, 0, 0, 0, door_.cursorRow, door_.cursorColumn, 0, 0, 0, 0);
+      wrappedLength_ = std::accumulate(wrapped_.begin(), wrapped_.end(), std::size_t{0},
+                                       [](std::size_t sum, const std::string& line) {
+                                         return sum + line.size();
+                                       });
+    }
+  }
+
+  Door& door_;
+  EntrySettings settings_;
+  int startColumn_;
+  std::vector<std::string> wrapped_;
+  std::size_t wrappedLength_ = 0;
+};
+
+}  // namespace
+
+void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground,
+                     int echoBackground, int endAtMaximum, std::string_view prompt,
+                     int promptForeground, int promptBackground, int promptRow, int promptColumn,
+                     int echo) {
+  screen_.setCursorVisible(true);
+  inputText.clear();
+  const std::int32_t start = SecondsOfDay();
+  lastActivity = start;
+  PrintText(prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
+  // The first line of the entry begins where the prompt ended.
+  Entry entry(*this, {maximumLength, echoForeground, echoBackground, endAtMaximum, echo},
+              cursorColumn);
+  const long long timeOutSeconds = std::llabs(static_cast<long long>(timeOut));
+  bool statusDrawn = false;
+
+  auto endNormally = [&] {
+    if (keepLineOpen)
+      keepLineOpen = false;
+    else
+      NewLines(1);
+    inputText = entry.joined();
+  };
+
+  for (;;) {
+    WatchCall();
+    if (SecondsOfDay() % 30 == 0) {
+      if (!statusDrawn) DrawStatusLine();
+      statusDrawn = true;
+    } else {
+      statusDrawn = false;
+    }
+
+    bool received = false;
+    if (!caller.localMode) {
+      checkCarrier();
+      if (port_) {
+        int character = port_->readChar();
+        received = character != 0;
+        if (useFossil && character == '*') character = 0;
+        if (character != 0 && entry.take(character)) {
+          endNormally();
+          return;
+        }
+      }
+    }
+
+    const std::string key = console().readKey();
+    if (!key.empty()) {
+      received = true;
+      const int character = static_cast<unsigned char>(key[0]);
+      if (character != 0 && entry.take(character)) {
+        endNormally();
+        return;
+      }
+      lastActivity = SecondsOfDay();
+      if (dispatchSysopKey(key)) {
+        inputText = escapeChar;
+        return;
+      }
+    }
+
+    if (timeOut != 0) {
+      std::int32_t elapsed = SecondsOfDay() - start;
+      if (elapsed < 0) elapsed += 86400;
+      if (elapsed > timeOutSeconds) {
+        inputText = "-1";
+        return;
+      }
+    }
+
+    const bool callerOnLine = !caller.localMode && port_;
+    if (!received && !(callerOnLine && port_->dataWaiting())) {
+      refreshConsole(true);
+      const std::array<int, 2> inputs{callerOnLine ? port_->pollDescriptor() : -1,
+                                      console().pollDescriptor()};
+      clock().waitForInput(inputs);
+    }
+  }
+}
+
+void Door::FlushInput(int mode) {
+  if (mode != 2 && port_) port_->purgeInput();
+  if (mode != 1) console().flushKeys();
+}
+
+}  // namespace vinylorn
