@@ -1,0 +1,34 @@
+// The door's own command-line options (long options), taken out of argv
+// before the rest becomes the board's command line.
+#pragma once
+
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "platform/port.h"
+
+namespace vinylorn {
+
+struct Options {
+  PortSettings port;         // kind None: the serial device of the caller's port
+  std::string consoleTerminal;  // --console: the sysop's terminal
+  bool headless = false;
+  bool utf8 = false;
+  bool help = false;
+  bool version = false;
+  std::string commandLine;  // the remaining words joined with blanks
+};
+
+// A bad option or value; what() says which, for the sysop.
+struct OptionError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// args: argv without the program name.
+Options parseOptions(std::span<const char* const> args);
+
+std::string usageText();
+inline constexpr const char* versionText = "vinylorn 1.0";
+
+}  // namespace vinylorn
