@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vinylorn {
 
@@ -44,6 +46,9 @@ class Port {
   virtual TransferStreams transferStreams() const = 0;
   // True for connections on which the door is a telnet server.
   virtual bool telnet() const { return false; }
+  // Columns and rows of the caller's screen, when the connection reports them
+  // (telnet window-size option, a pseudo-terminal's size).
+  virtual std::optional<std::pair<int, int>> windowSize() const { return std::nullopt; }
 };
 
 // Which connection a remote run uses, from the command-line options.

@@ -1,0 +1,197 @@
+#include "platform/stream_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "core/failure.h"
+
+namespace vinylorn {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+bool isSocket(int descriptor) {
+  struct stat status {};
+  return fstat(descriptor, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+bool wouldBlock(int errnoValue) { return errnoValue == EAGAIN || errnoValue == EWOULDBLOCK; }
+
+// Input drained by one purge at most, so a flooding caller cannot hold it.
+constexpr int maxPurgeReads = 64;
+
+}  // namespace
+
+void throwPortFailure(int errnoValue, std::string_view operation, std::string_view line) {
+  throw Failure(code::deviceUnavailable, portFailureLocation,
+                std::string(operation) + " " + std::string(line) + ": " + std::strerror(errnoValue));
+}
+
+NonBlockingScope::NonBlockingScope(int descriptor) : descriptor_(descriptor), savedFlags_(fcntl(descriptor, F_GETFL)) {
+  if (savedFlags_ >= 0 && !(savedFlags_ & O_NONBLOCK)) fcntl(descriptor_, F_SETFL, savedFlags_ | O_NONBLOCK);
+}
+
+NonBlockingScope::~NonBlockingScope() {
+  if (savedFlags_ < 0 || (savedFlags_ & O_NONBLOCK)) return;
+  int savedErrno = errno;
+  fcntl(descriptor_, F_SETFL, savedFlags_);
+  errno = savedErrno;
+}
+
+StreamPort::StreamPort(int stallSeconds, bool telnet)
+    : stallSeconds_(stallSeconds > 0 ? stallSeconds : 1), codec_(telnet ? std::make_unique<TelnetCodec>() : nullptr) {}
+
+void StreamPort::open() {
+  if (open_) return;
+  line_ = openLine();
+  open_ = true;
+  if (line_.input < 0 || line_.output < 0) {
+    // The caller never came (a hang-up signal while we waited for one).
+    lost_ = true;
+    return;
+  }
+  inputIsSocket_ = isSocket(line_.input);
+  outputIsSocket_ = isSocket(line_.output);
+  flushCodec();
+}
+
+void StreamPort::close() {
+  if (!open_) return;
+  open_ = false;
+  closeLine();
+}
+
+void StreamPort::purgeInput() {
+  for (int reads = 0; reads < maxPurgeReads && fill(); ++reads) {
+    received_.clear();
+    readPosition_ = 0;
+  }
+  received_.clear();
+  readPosition_ = 0;
+}
+
+bool StreamPort::dataWaiting() {
+  if (carrierLost()) return false;
+  return buffered() > 0;
+}
+
+int StreamPort::readChar() {
+  if (!open_) return 0;
+  if (buffered() == 0) fill();
+  if (buffered() == 0) return 0;
+  return static_cast<unsigned char>(received_[readPosition_++]);
+}
+
+bool StreamPort::carrierLost() {
+  if (!open_) return false;
+  if (gone()) return true;
+  // End of file and resets only show on a read.
+  if (buffered() == 0) fill();
+  return lost_;
+}
+
+void StreamPort::sendText(std::string_view text) {
+  if (!open_ || text.empty() || gone()) return;
+  if (!codec_) {
+    writeAll(text);
+    return;
+  }
+  codec_->send(text);
+  flushCodec();
+}
+
+int StreamPort::pollDescriptor() const { return open_ ? line_.input : -1; }
+
+std::optional<std::pair<int, int>> StreamPort::windowSize() const {
+  return codec_ ? codec_->windowSize() : std::nullopt;
+}
+
+bool StreamPort::gone() {
+  if (!lost_ && (hangupSignalled() || lineDropped())) lost_ = true;
+  return lost_;
+}
+
+bool StreamPort::fill() {
+  if (!open_ || lost_) return false;
+  char buffer[4096];
+  for (;;) {
+    ssize_t count = readSome(buffer, sizeof buffer);
+    if (count > 0) {
+      deliver({buffer, static_cast<std::size_t>(count)});
+      return true;
+    }
+    if (count < 0 && wouldBlock(errno)) return false;
+    if (count < 0 && errno == EINTR && !hangupSignalled()) continue;
+    // End of file, a reset, EIO from a hung-up terminal, a hang-up signal.
+    lost_ = true;
+    return false;
+  }
+}
+
+void StreamPort::deliver(std::string_view bytes) {
+  if (buffered() == 0) {
+    received_.clear();
+    readPosition_ = 0;
+  }
+  if (!codec_) {
+    received_.append(bytes);
+    return;
+  }
+  codec_->receive(bytes, received_);
+  flushCodec();
+}
+
+void StreamPort::flushCodec() {
+  if (!codec_) return;
+  std::string pending = codec_->takeOutput();
+  if (!pending.empty()) writeAll(pending);
+}
+
+void StreamPort::writeAll(std::string_view bytes) {
+  const auto stall = std::chrono::seconds(stallSeconds_);
+  auto deadline = SteadyClock::now() + stall;
+  while (!bytes.empty() && !lost_) {
+    if (hangupSignalled()) break;
+    ssize_t count = writeSome(bytes.data(), bytes.size());
+    if (count > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(count));
+      deadline = SteadyClock::now() + stall;
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && wouldBlock(errno)) {
+      // The caller is not reading: wait for room, but not past the stall limit.
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+      if (left.count() <= 0) break;
+      pollfd room{line_.output, POLLOUT, 0};
+      int ready = poll(&room, 1, static_cast<int>(left.count()) + 1);
+      if (ready < 0 && errno != EINTR) break;
+      if (ready > 0 && !(room.revents & POLLOUT) && (room.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+      continue;
+    }
+    break;  // EPIPE, ECONNRESET, EIO: the caller is gone
+  }
+  if (!bytes.empty()) lost_ = true;
+}
+
+ssize_t StreamPort::readSome(char* buffer, std::size_t size) {
+  if (inputIsSocket_) return recv(line_.input, buffer, size, MSG_DONTWAIT);
+  NonBlockingScope nonBlocking(line_.input);
+  return read(line_.input, buffer, size);
+}
+
+ssize_t StreamPort::writeSome(const char* bytes, std::size_t size) {
+  if (outputIsSocket_) return send(line_.output, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  NonBlockingScope nonBlocking(line_.output);
+  return write(line_.output, bytes, size);
+}
+
+}  // namespace vinylorn

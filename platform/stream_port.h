@@ -1,0 +1,93 @@
+// What the descriptor-based caller connections share: a receive buffer filled
+// without blocking, whole writes bounded by the stall limit, carrier loss
+// from end of file, a reset, a hang-up signal or the line itself. Private to
+// the platform layer (and its tests).
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/port.h"
+#include "platform/telnet_codec.h"
+
+namespace vinylorn {
+
+// Location code of a caller's line that cannot be set up.
+inline constexpr int portFailureLocation = 90;
+
+// Throws Failure (device unavailable) naming the operation, the line and errno.
+[[noreturn]] void throwPortFailure(int errnoValue, std::string_view operation, std::string_view line);
+
+class StreamPort : public Port {
+ public:
+  void open() final;
+  void close() final;
+  void purgeInput() final;
+  bool dataWaiting() final;
+  int readChar() final;
+  bool carrierLost() final;
+  void sendText(std::string_view text) final;
+  int pollDescriptor() const final;
+  bool telnet() const final { return codec_ != nullptr; }
+  std::optional<std::pair<int, int>> windowSize() const override;
+
+ protected:
+  StreamPort(int stallSeconds, bool telnet);
+
+  struct Line {
+    int input = -1;
+    int output = -1;
+  };
+  // Sets the line up (again, after a close) and returns its descriptors.
+  // Throws Failure when it cannot.
+  virtual Line openLine() = 0;
+  // Gives the line back as it was found; never hangs the caller up.
+  virtual void closeLine() {}
+  // True when the line itself reports the caller gone (modem carrier down).
+  virtual bool lineDropped() { return false; }
+
+  TelnetCodec* codec() { return codec_.get(); }
+  bool isOpen() const { return open_; }
+
+ private:
+  bool gone();
+  bool fill();
+  void deliver(std::string_view bytes);
+  void writeAll(std::string_view bytes);
+  void flushCodec();
+  // One read or write that never blocks: the byte count, 0 at end of file,
+  // or -1 with errno (EAGAIN: nothing now).
+  ssize_t readSome(char* buffer, std::size_t size);
+  ssize_t writeSome(const char* bytes, std::size_t size);
+  std::size_t buffered() const { return received_.size() - readPosition_; }
+
+  int stallSeconds_;
+  std::unique_ptr<TelnetCodec> codec_;
+  Line line_;
+  bool open_ = false;
+  bool lost_ = false;
+  bool inputIsSocket_ = false;
+  bool outputIsSocket_ = false;
+  std::string received_;
+  std::size_t readPosition_ = 0;
+};
+
+// Makes a descriptor non-blocking for one operation and puts its flags back,
+// because the open file description is shared with the board and with the
+// transfer programs that inherit it.
+class NonBlockingScope {
+ public:
+  explicit NonBlockingScope(int descriptor);
+  ~NonBlockingScope();
+  NonBlockingScope(const NonBlockingScope&) = delete;
+  NonBlockingScope& operator=(const NonBlockingScope&) = delete;
+
+ private:
+  int descriptor_;
+  int savedFlags_;
+};
+
+}  // namespace vinylorn

@@ -1,0 +1,113 @@
+#include "platform/telnet_codec.h"
+
+#include <cstddef>
+#include <libtelnet.h>
+#include <new>
+
+namespace vinylorn {
+
+namespace {
+
+// What we agree to: us = what we do when asked (DO x -> WILL x), him = what we
+// let the caller do (WILL x -> DO x). Everything else is refused.
+const telnet_telopt_t supportedOptions[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+TelnetCodec::TelnetCodec() : telnet_(telnet_init(supportedOptions, &TelnetCodec::onEvent, 0, this)) {
+  if (!telnet_) throw std::bad_alloc();
+}
+
+TelnetCodec::~TelnetCodec() { telnet_free(telnet_); }
+
+void TelnetCodec::start() {
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+}
+
+void TelnetCodec::receive(std::string_view bytes, std::string& data) {
+  data_ = &data;
+  telnet_recv(telnet_, bytes.data(), bytes.size());
+  data_ = nullptr;
+}
+
+void TelnetCodec::send(std::string_view text) {
+  if (binaryOutput_) {
+    telnet_send(telnet_, text.data(), text.size());
+    return;
+  }
+  // Outside binary mode a carriage return not starting a line end is CR NUL.
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    escaped += text[i];
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) escaped += '\0';
+  }
+  telnet_send(telnet_, escaped.data(), escaped.size());
+}
+
+std::string TelnetCodec::takeOutput() {
+  std::string out;
+  out.swap(output_);
+  return out;
+}
+
+void TelnetCodec::onEvent(telnet_t*, telnet_event_t* event, void* self) {
+  static_cast<TelnetCodec*>(self)->handle(*event);
+}
+
+void TelnetCodec::handle(const telnet_event_t& event) {
+  switch (event.type) {
+    case TELNET_EV_DATA:
+      appendData({event.data.buffer, event.data.size});
+      break;
+    case TELNET_EV_SEND:
+      output_.append(event.data.buffer, event.data.size);
+      break;
+    case TELNET_EV_DO:
+      if (event.neg.telopt == TELNET_TELOPT_BINARY) binaryOutput_ = true;
+      break;
+    case TELNET_EV_DONT:
+      if (event.neg.telopt == TELNET_TELOPT_BINARY) binaryOutput_ = false;
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      if (event.sub.telopt == TELNET_TELOPT_NAWS) readWindowSize({event.sub.buffer, event.sub.size});
+      break;
+    default:
+      // Other commands, warnings about malformed sequences: nothing for the door.
+      break;
+  }
+}
+
+void TelnetCodec::appendData(std::string_view bytes) {
+  if (!data_) return;
+  // Clients send Enter as CR LF or CR NUL (binary mode or not); the door
+  // expects one CR.
+  for (char c : bytes) {
+    if (afterCarriageReturn_ && (c == '\n' || c == '\0')) {
+      afterCarriageReturn_ = false;
+      continue;
+    }
+    afterCarriageReturn_ = c == '\r';
+    *data_ += c;
+  }
+}
+
+void TelnetCodec::readWindowSize(std::string_view payload) {
+  if (payload.size() != 4) return;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(payload[i]); };
+  int columns = byte(0) << 8 | byte(1);
+  int rows = byte(2) << 8 | byte(3);
+  if (columns > 0 && rows > 0) windowSize_ = {columns, rows};
+}
+
+}  // namespace vinylorn

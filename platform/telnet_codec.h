@@ -1,0 +1,51 @@
+// The server side of the telnet protocol on a caller's connection, as pure
+// byte handling: bytes in, the caller's data and our replies out. The port
+// does the I/O.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace vinylorn {
+
+class TelnetCodec {
+ public:
+  TelnetCodec();
+  ~TelnetCodec();
+  TelnetCodec(const TelnetCodec&) = delete;
+  TelnetCodec& operator=(const TelnetCodec&) = delete;
+
+  // Queues what a server offers when a caller connects: it echoes and
+  // suppresses go-ahead, both directions binary, and asks for the window size.
+  void start();
+  // Appends the caller's data bytes to data. Commands and sub-negotiations
+  // are taken out, the parser state carries over to the next call, and the
+  // answers to option requests are queued.
+  void receive(std::string_view bytes, std::string& data);
+  // Queues text for the caller with IAC doubled.
+  void send(std::string_view text);
+  // Everything queued for the caller since the last call.
+  std::string takeOutput();
+  // Columns and rows the caller's terminal reported, when it did.
+  std::optional<std::pair<int, int>> windowSize() const { return windowSize_; }
+
+ private:
+  static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void handle(const telnet_event_t& event);
+  void appendData(std::string_view bytes);
+  void readWindowSize(std::string_view payload);
+
+  telnet_t* telnet_;
+  std::string output_;
+  std::string* data_ = nullptr;
+  bool afterCarriageReturn_ = false;
+  bool binaryOutput_ = false;
+  std::optional<std::pair<int, int>> windowSize_;
+};
+
+}  // namespace vinylorn
