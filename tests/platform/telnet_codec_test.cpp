@@ -1,0 +1,158 @@
+#include "platform/telnet_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+
+namespace vinylorn {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char IAC = '\xFF', DONT = '\xFE', DO = '\xFD', WONT = '\xFC', WILL = '\xFB', SB = '\xFA', SE = '\xF0';
+constexpr char BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+
+std::string cmd(char verb, char option) { return {IAC, verb, option}; }
+
+struct DecodeCase {
+  const char* name;
+  std::string received;
+  std::string data;
+};
+
+class TelnetDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+// The same bytes must give the same data however the network cuts them.
+TEST_P(TelnetDecode, GivesTheCallersDataHoweverTheBytesAreSplit) {
+  const auto& c = GetParam();
+  {
+    TelnetCodec codec;
+    std::string data;
+    codec.receive(c.received, data);
+    EXPECT_EQ(data, c.data) << "in one piece";
+  }
+  for (std::size_t cut = 1; cut < c.received.size(); ++cut) {
+    TelnetCodec codec;
+    std::string data;
+    codec.receive(c.received.substr(0, cut), data);
+    codec.receive(c.received.substr(cut), data);
+    EXPECT_EQ(data, c.data) << "cut after byte " << cut;
+  }
+  TelnetCodec codec;
+  std::string data;
+  for (char byte : c.received) codec.receive(std::string(1, byte), data);
+  EXPECT_EQ(data, c.data) << "one byte at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TelnetDecode,
+    ::testing::Values(
+        DecodeCase{"plain", "hello", "hello"},
+        DecodeCase{"doubled IAC is one 255", "a"s + IAC + IAC + "b", "a\xFF" "b"},
+        DecodeCase{"commands dropped", "a"s + IAC + '\xF1' + "b" + IAC + '\xF6' + "c", "abc"},
+        DecodeCase{"negotiation dropped", "a" + cmd(DO, SGA) + "b" + cmd(WILL, TTYPE) + "c", "abc"},
+        DecodeCase{"sub-negotiation dropped", "a"s + IAC + SB + TTYPE + '\0' + "xterm" + IAC + SE + "b", "ab"},
+        DecodeCase{"escaped IAC inside a sub-negotiation",
+                   "x"s + IAC + SB + NAWS + '\0' + IAC + IAC + '\0' + '\x19' + IAC + SE + "y", "xy"},
+        DecodeCase{"CR NUL is CR", "a\r\0b"s, "a\rb"},
+        DecodeCase{"CR LF is CR", "a\r\nb", "a\rb"},
+        DecodeCase{"CR CR LF", "\r\r\n", "\r\r"},
+        DecodeCase{"CR, a command, then LF", "\r"s + IAC + '\xF1' + "\n", "\r"},
+        DecodeCase{"LF alone and LF CR stay", "a\nb\n\r", "a\nb\n\r"},
+        DecodeCase{"NUL not after CR stays", "a\0b"s, "a\0b"s},
+        DecodeCase{"high bytes pass", "\xB0\xDB\xFE", "\xB0\xDB\xFE"}),
+    [](const ::testing::TestParamInfo<DecodeCase>& caseInfo) {
+      std::string name;
+      for (char c : std::string(caseInfo.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+struct NegotiationCase {
+  std::string request;
+  std::string reply;
+};
+
+TEST(TelnetNegotiation, AnswersRequestsForWhatWeSupportAndRefusesTheRest) {
+  const NegotiationCase cases[] = {
+      {cmd(DO, ECHO_), cmd(WILL, ECHO_)},   {cmd(DO, SGA), cmd(WILL, SGA)},
+      {cmd(DO, BINARY), cmd(WILL, BINARY)}, {cmd(WILL, BINARY), cmd(DO, BINARY)},
+      {cmd(WILL, SGA), cmd(DO, SGA)},       {cmd(WILL, NAWS), cmd(DO, NAWS)},
+      {cmd(WILL, ECHO_), cmd(DONT, ECHO_)}, {cmd(DO, NAWS), cmd(WONT, NAWS)},
+      {cmd(DO, TTYPE), cmd(WONT, TTYPE)},   {cmd(WILL, TTYPE), cmd(DONT, TTYPE)},
+      {cmd(DONT, ECHO_), ""},               {cmd(WONT, SGA), ""},
+  };
+  for (const auto& c : cases) {
+    TelnetCodec codec;
+    std::string data;
+    codec.receive(c.request, data);
+    EXPECT_EQ(codec.takeOutput(), c.reply) << testing::PrintToString(c.request);
+    EXPECT_EQ(data, "");
+  }
+}
+
+TEST(TelnetNegotiation, AnAgreedOptionIsNotAnsweredAgain) {
+  TelnetCodec codec;
+  std::string data;
+  codec.receive(cmd(DO, SGA), data);
+  EXPECT_EQ(codec.takeOutput(), cmd(WILL, SGA));
+  codec.receive(cmd(DO, SGA), data);
+  EXPECT_EQ(codec.takeOutput(), "");
+}
+
+TEST(TelnetNegotiation, OpeningOffersAndTheCallersAgreementNeedsNoReply) {
+  TelnetCodec codec;
+  codec.start();
+  EXPECT_EQ(codec.takeOutput(),
+            cmd(WILL, ECHO_) + cmd(WILL, SGA) + cmd(WILL, BINARY) + cmd(DO, BINARY) + cmd(DO, NAWS));
+  std::string data;
+  codec.receive(cmd(DO, ECHO_) + cmd(DO, SGA) + cmd(DO, BINARY) + cmd(WILL, BINARY) + cmd(WILL, NAWS) + "ok",
+                data);
+  EXPECT_EQ(codec.takeOutput(), "");
+  EXPECT_EQ(data, "ok");
+}
+
+TEST(TelnetNegotiation, RecordsTheWindowSizeEvenWhenSplit) {
+  struct Case {
+    std::string payload;
+    std::optional<std::pair<int, int>> size;
+  };
+  const Case cases[] = {
+      {"\0\x50\0\x18"s, std::pair{80, 24}},
+      {"\x01\x00\0\x32"s, std::pair{256, 50}},
+      {"\0"s + IAC + IAC + "\0\x19"s, std::pair{255, 25}},
+      {"\0\0\0\0"s, std::nullopt},  // the client does not know
+      {"\0\x50"s, std::nullopt},    // malformed
+  };
+  for (const auto& c : cases) {
+    std::string received = cmd(WILL, NAWS) + IAC + SB + NAWS + c.payload + IAC + SE;
+    TelnetCodec codec;
+    std::string data;
+    codec.receive(received.substr(0, 5), data);
+    codec.receive(received.substr(5), data);
+    EXPECT_EQ(codec.windowSize(), c.size) << testing::PrintToString(c.payload);
+  }
+}
+
+TEST(TelnetEncode, DoublesIacAndMarksBareCarriageReturnsUntilBinary) {
+  TelnetCodec codec;
+  codec.send("a\xFF" "b");
+  EXPECT_EQ(codec.takeOutput(), "a\xFF\xFF" "b");
+  codec.send("one\r\ntwo\rthree\r");
+  EXPECT_EQ(codec.takeOutput(), "one\r\ntwo\r\0three\r\0"s);
+
+  std::string data;
+  codec.receive(cmd(DO, BINARY), data);
+  EXPECT_EQ(codec.takeOutput(), cmd(WILL, BINARY));
+  codec.send("two\rx\xFF");
+  EXPECT_EQ(codec.takeOutput(), "two\rx\xFF\xFF");
+
+  codec.receive(cmd(DONT, BINARY), data);
+  EXPECT_EQ(codec.takeOutput(), cmd(WONT, BINARY));
+  codec.send("\r");
+  EXPECT_EQ(codec.takeOutput(), "\r\0"s);
+}
+
+}  // namespace
+}  // namespace vinylorn
