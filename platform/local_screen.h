@@ -65,6 +65,9 @@ class LocalScreen {
   void changed() { ++generation_; }
   void interpret(unsigned char byte);
   void runSequence(char final);
+  void lineFeed();
+  // The console stream's control and sequence handlers.
+  struct ConsoleStream;
 
   Cells cells_{};
   int cursorRow_ = 1;
@@ -79,6 +82,7 @@ class LocalScreen {
 
   enum class ParseState { Text, Escape, Csi } state_ = ParseState::Text;
   std::string parameters_;
+  bool parametersOverlong_ = false;
 };
 
 }  // namespace vinylorn

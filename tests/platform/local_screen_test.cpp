@@ -1,0 +1,216 @@
+#include "platform/local_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vinylorn {
+namespace {
+
+std::string trimmedRow(const LocalScreen& screen, int row) {
+  std::string text = screen.rowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Bytes in, rows and cursor out. Rows not listed must be blank unless
+// `otherRowsBlank` is false.
+struct StreamCase {
+  const char* name;
+  int windowBottom;
+  std::vector<std::string> writes;
+  std::vector<std::pair<int, std::string>> rows;
+  int cursorRow;
+  int cursorColumn;
+  bool otherRowsBlank = true;
+};
+
+const std::string eighty(80, 'x');
+
+const StreamCase streamCases[] = {
+    {"plain text", 25, {"Hello"}, {{1, "Hello"}}, 1, 6},
+    {"CR and LF", 25, {"ab\r\ncd"}, {{1, "ab"}, {2, "cd"}}, 2, 3},
+    {"LF keeps the column", 25, {"ab\ncd"}, {{1, "ab"}, {2, "  cd"}}, 2, 5},
+    {"80 characters wrap at once", 25, {eighty}, {{1, eighty}}, 2, 1},
+    {"the 81st character starts row 2", 25, {eighty + "y"}, {{1, eighty}, {2, "y"}}, 2, 2},
+    {"backspace moves left without erasing", 25, {"abc\b\bX"}, {{1, "aXc"}}, 1, 3},
+    {"backspace stops at column 1", 25, {"\b\bX"}, {{1, "X"}}, 1, 2},
+    {"tab fills to the next stop", 25, {"a\tb"}, {{1, "a       b"}}, 1, 10},
+    {"bell shows nothing", 25, {"a\ab"}, {{1, "ab"}}, 1, 3},
+    {"position H", 25, {"\x1b[5;10Hx"}, {{5, "         x"}}, 5, 11},
+    {"position f with a missing row", 25, {"\x1b[3;3H\x1b[;5fx"}, {{1, "    x"}}, 1, 6},
+    {"position without parameters homes", 25, {"\x1b[9;9H\x1b[Hx"}, {{1, "x"}}, 1, 2},
+    {"position is clamped to the screen", 25, {"\x1b[99;99H"}, {}, 25, 80},
+    {"cursor moves with defaults", 25, {"\x1b[10;10H\x1b[3B\x1b[2C\x1b[A\x1b[D"}, {}, 12, 11},
+    {"cursor moves stop at the edges", 25, {"\x1b[2;2H\x1b[9A\x1b[9D"}, {}, 1, 1},
+    {"2J clears and homes", 25, {"\x1b[10;10Habc\x1b[2Jz"}, {{1, "z"}}, 1, 2},
+    {"2J clears only the window", 23,
+     {"\x1b[24;1Hstatus\x1b[5;1Htext\x1b[2J"}, {{24, "status"}}, 1, 1},
+    {"J without 2 is ignored", 25, {"ab\x1b[Jc"}, {{1, "abc"}}, 1, 4},
+    {"K clears to the end of the line", 25, {"abcdef\x1b[1;3H\x1b[K"}, {{1, "ab"}}, 1, 3},
+    {"s and u save and restore", 25, {"\x1b[5;5H\x1b[s\x1b[1;1Hx\x1b[uy"}, {{1, "x"}, {5, "    y"}}, 5, 6},
+    {"sequence split across writes", 25, {"\x1b", "[2", ";3", "Hx"}, {{2, "  x"}}, 2, 4},
+    {"unknown and private sequences are ignored", 25, {"a\x1b[?25lb\x1b[6nc\x1b[=7hd\x1b[1 qe"},
+     {{1, "abcde"}}, 1, 6},
+    {"overlong sequence is ignored", 25, {"\x1b[5;5H\x1b[" + std::string(40, '1') + "Hx"},
+     {{5, "    x"}}, 5, 6},
+    {"ESC without [ is dropped", 25, {"a\x1bxb"}, {{1, "axb"}}, 1, 4},
+    {"a control byte ends a sequence", 25, {"ab\x1b[1\rX"}, {{1, "Xb"}}, 1, 2},
+    {"scroll inside rows 1..23 leaves 24 and 25", 23,
+     {"\x1b[24;1Hrow24\x1b[25;1Hrow25\x1b[1;1Hfirst\r\nsecond\x1b[23;1Hlast\n"},
+     {{1, "second"}, {22, "last"}, {24, "row24"}, {25, "row25"}}, 23, 5},
+    {"wrap at the window's bottom scrolls", 23, {"\x1b[23;1H" + eighty}, {{22, eighty}}, 23, 1},
+    {"scroll of the whole screen", 25, {"top\x1b[25;1Hbottom\r\n"}, {{24, "bottom"}}, 25, 1},
+    {"LF below the window stays on row 25", 23, {"\x1b[25;1Hend\n"}, {{25, "end"}}, 25, 4},
+};
+
+TEST(LocalScreenStream, BytesGiveRowsAndCursor) {
+  for (const auto& c : streamCases) {
+    SCOPED_TRACE(c.name);
+    LocalScreen screen;
+    screen.setWindow(1, c.windowBottom);
+    for (const auto& bytes : c.writes) screen.write(bytes);
+    for (int row = 1; row <= LocalScreen::rows; ++row) {
+      auto expected = std::find_if(c.rows.begin(), c.rows.end(), [row](const auto& r) { return r.first == row; });
+      if (expected != c.rows.end()) {
+        EXPECT_EQ(trimmedRow(screen, row), expected->second) << "row " << row;
+      } else if (c.otherRowsBlank) {
+        EXPECT_EQ(trimmedRow(screen, row), "") << "row " << row;
+      }
+    }
+    EXPECT_EQ(screen.cursorRow(), c.cursorRow);
+    EXPECT_EQ(screen.cursorColumn(), c.cursorColumn);
+  }
+}
+
+TEST(LocalScreenStream, AttributesOfRenditions) {
+  struct Case {
+    const char* bytes;
+    std::uint8_t attribute;
+  };
+  const Case cases[] = {
+      {"", 0x07},
+      {"\x1b[1;33;44m", 0x1E},
+      {"\x1b[0;30;47m", 0x70},
+      {"\x1b[5;31;40m", 0x84},
+      {"\x1b[1;31;40m\x1b[5;31;40m", 0x8C},
+      {"\x1b[1;37;44m\x1b[m", 0x07},
+      {"\x1b[1;35;42m\x1b[0m", 0x07},
+      {"\x1b[7m", 0x70},
+      {"\x1b[1;34;47;7m", 0x1F},
+      {"\x1b[36m\x1b[1m", 0x0B},
+      {"\x1b[4;8;39m", 0x07},
+      {"\x1b[;1;32m", 0x0A},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    LocalScreen screen;
+    screen.write(c.bytes);
+    screen.write("A");
+    EXPECT_EQ(screen.attribute(), c.attribute);
+    EXPECT_EQ(screen.cell(1, 1), ('A' | (c.attribute << 8))) << std::hex << screen.cell(1, 1);
+  }
+}
+
+TEST(LocalScreenStream, SplitColourSequenceCompletesOnTheNextWrite) {
+  LocalScreen screen;
+  screen.write("\x1b[1;3");
+  screen.write("3;44mA");
+  EXPECT_EQ(screen.cell(1, 1), 0x1E00 | 'A');
+}
+
+TEST(LocalScreenStream, ClearsAndScrollsUseTheCurrentAttribute) {
+  LocalScreen screen;
+  screen.setWindow(1, 23);
+  screen.write("\x1b[24;1H\x1b[0;30;47mS\x1b[0;37;44m\x1b[2J");
+  EXPECT_EQ(screen.cell(10, 40), 0x1720);
+  EXPECT_EQ(screen.cell(24, 1), 0x7000 | 'S');
+  screen.write("\x1b[41m\x1b[1;5H\x1b[K");
+  EXPECT_EQ(screen.cell(1, 4), 0x1720);
+  EXPECT_EQ(screen.cell(1, 5), 0x4720);
+  EXPECT_EQ(screen.cell(1, 80), 0x4720);
+  screen.write("\x1b[23;1H\n");
+  EXPECT_EQ(screen.cell(23, 1), 0x4720);
+  EXPECT_EQ(screen.cell(22, 1), 0x1720);
+}
+
+TEST(LocalScreenStream, EveryOtherByteIsAGlyph) {
+  LocalScreen screen;
+  screen.write(std::string("\x00\x01\x0c\x1a\x7f\xdb\xfe", 7));
+  const unsigned char expected[] = {0x00, 0x01, 0x0C, 0x1A, 0x7F, 0xDB, 0xFE};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(screen.cell(1, i + 1), 0x0700 | expected[i]) << i;
+  EXPECT_EQ(screen.cursorColumn(), 8);
+}
+
+TEST(LocalScreenDirect, PrintWrapsAndScrollsWithoutInterpreting) {
+  LocalScreen screen;
+  screen.setWindow(1, 23);
+  screen.setCursor(23, 78);
+  screen.setAttribute(0x1F);
+  screen.print("\x1b[2J\r\n");
+  EXPECT_EQ(screen.rowText(22).substr(77), "\x1b[2");
+  EXPECT_EQ(screen.rowText(23).substr(0, 3), "J\r\n");
+  EXPECT_EQ(screen.cell(23, 1), 0x1F00 | 'J');
+  EXPECT_EQ(screen.cursorRow(), 23);
+  EXPECT_EQ(screen.cursorColumn(), 4);
+}
+
+TEST(LocalScreenDirect, CursorWindowAndCells) {
+  LocalScreen screen;
+  screen.setCursor(0, 100);
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorColumn(), 80);
+  screen.setCursor(30, -4);
+  EXPECT_EQ(screen.cursorRow(), 25);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+
+  screen.putCell(25, 80, 0xDB, 0x4E);
+  screen.putCell(26, 1, 'x', 0x07);
+  EXPECT_EQ(screen.cell(25, 80), 0x4EDB);
+  EXPECT_EQ(screen.cursorRow(), 25);
+
+  screen.setWindow(1, 23);
+  screen.setAttribute(0x20);
+  screen.write("\x1b[12;12Hx");
+  screen.clearWindow();
+  EXPECT_EQ(screen.cell(12, 12), 0x2020);
+  EXPECT_EQ(screen.cell(23, 80), 0x2020);
+  EXPECT_EQ(screen.cell(25, 80), 0x4EDB);
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+
+  screen.setCursor(23, 40);
+  screen.newLine();
+  EXPECT_EQ(screen.cursorRow(), 23);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST(LocalScreenDirect, FreshScreenIsGreyBlanks) {
+  LocalScreen screen;
+  for (auto cell : screen.cells()) ASSERT_EQ(cell, 0x0720);
+  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_EQ(screen.windowTop(), 1);
+  EXPECT_EQ(screen.windowBottom(), 25);
+}
+
+TEST(LocalScreenDirect, GenerationGrowsWithEveryChange) {
+  LocalScreen screen;
+  auto before = screen.generation();
+  screen.write("a");
+  auto afterText = screen.generation();
+  EXPECT_GT(afterText, before);
+  screen.setCursorVisible(false);
+  EXPECT_GT(screen.generation(), afterText);
+  auto afterHide = screen.generation();
+  screen.putCell(3, 3, 'b', 0x07);
+  EXPECT_GT(screen.generation(), afterHide);
+  auto afterCell = screen.generation();
+  screen.write("\x1b[5;5H");
+  EXPECT_GT(screen.generation(), afterCell);
+}
+
+}  // namespace
+}  // namespace vinylorn
