@@ -67,12 +67,18 @@ class App {
   void downloadRecord();
   void playTrivia();
 
+  // One key of the record menu under a shown record, for the viewer (with
+  // paging) and the searches (without). False when the menu is left for the
+  // main menu: Q, or an abandoned comment; music.dat is closed then.
+  bool recordMenu(bool paging);
+
   Door& door() { return door_; }
   const std::filesystem::path& dataFolder() const { return dataFolder_; }
 
   AppScreen appScreen;
   MusicRecord currentRecord;
-  std::int16_t currentRecordNumber = 0;
+  // 32 bits: a database may hold more records than a 16-bit number counts.
+  std::int32_t currentRecordNumber = 0;
   std::int16_t starCount = 0;
   // "music.dat" while the caller is in a record menu.
   std::optional<MusicFile> musicFile;

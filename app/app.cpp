@@ -1,0 +1,13 @@
+#include "app/app.h"
+
+#include <utility>
+
+#include "core/text.h"
+
+namespace vinylorn {
+
+bool isDeletionCommand(std::string_view commandLine) { return upperCase(trimLeft(commandLine)) == "DELETE"; }
+
+App::App(Door& door, std::filesystem::path dataFolder) : door_(door), dataFolder_(std::move(dataFolder)) {}
+
+}  // namespace vinylorn

@@ -1,0 +1,87 @@
+#include "app/music_record.h"
+
+#include "core/failure.h"
+#include "core/little_endian.h"
+
+namespace vinylorn {
+
+namespace {
+
+using namespace music;
+
+// The layout is fixed by the files already out there: each field ends where the next begins.
+static_assert(titleOffset + titleWidth == artistOffset);
+static_assert(artistOffset + artistWidth == releaseYearOffset);
+static_assert(releaseYearOffset + 2 == genreOffset);
+static_assert(genreOffset + genreWidth == runningTimeOffset);
+static_assert(runningTimeOffset + runningTimeWidth == performersOffset);
+static_assert(performersOffset + 10 * entryWidth == songsOffset);
+static_assert(songsOffset + 20 * entryWidth == ratingCountOffset);
+static_assert(ratingCountOffset + 8 == ratingTotalOffset);
+static_assert(ratingTotalOffset + 8 == recordSize);
+
+constexpr int musicFileLocation = 120;
+
+std::uint64_t offsetOf(std::int32_t k) { return static_cast<std::uint64_t>(k - 1) * recordSize; }
+
+}  // namespace
+
+std::string encodeMusicRecord(const MusicRecord& record) {
+  std::string bytes(recordSize, ' ');
+  le::putText(bytes, titleOffset, titleWidth, record.title);
+  le::putText(bytes, artistOffset, artistWidth, record.artist);
+  le::putInt16(bytes, releaseYearOffset, record.releaseYear);
+  le::putText(bytes, genreOffset, genreWidth, record.genre);
+  le::putText(bytes, runningTimeOffset, runningTimeWidth, record.runningTime);
+  for (std::size_t i = 0; i < record.performers.size(); ++i)
+    le::putText(bytes, performersOffset + i * entryWidth, entryWidth, record.performers[i]);
+  for (std::size_t i = 0; i < record.songs.size(); ++i)
+    le::putText(bytes, songsOffset + i * entryWidth, entryWidth, record.songs[i]);
+  le::putDouble(bytes, ratingCountOffset, record.ratingCount);
+  le::putDouble(bytes, ratingTotalOffset, record.ratingTotal);
+  return bytes;
+}
+
+MusicRecord decodeMusicRecord(std::string_view bytes) {
+  MusicRecord record;
+  record.title = le::getText(bytes, titleOffset, titleWidth);
+  record.artist = le::getText(bytes, artistOffset, artistWidth);
+  record.releaseYear = le::getInt16(bytes, releaseYearOffset);
+  record.genre = le::getText(bytes, genreOffset, genreWidth);
+  record.runningTime = le::getText(bytes, runningTimeOffset, runningTimeWidth);
+  for (std::size_t i = 0; i < record.performers.size(); ++i)
+    record.performers[i] = le::getText(bytes, performersOffset + i * entryWidth, entryWidth);
+  for (std::size_t i = 0; i < record.songs.size(); ++i)
+    record.songs[i] = le::getText(bytes, songsOffset + i * entryWidth, entryWidth);
+  record.ratingCount = le::getDouble(bytes, ratingCountOffset);
+  record.ratingTotal = le::getDouble(bytes, ratingTotalOffset);
+  return record;
+}
+
+MusicFile::MusicFile(const std::filesystem::path& folder) : file_(folder / fileName, musicFileLocation) {}
+
+std::int32_t MusicFile::recordCount() const {
+  return static_cast<std::int32_t>(file_.length() / recordSize);
+}
+
+MusicRecord MusicFile::readRecord(std::int32_t k) const {
+  if (k < 1) throw Failure(code::badRecordNumber, musicFileLocation, file_.path().string());
+  const std::string bytes = file_.read(offsetOf(k), recordSize);
+  // Another node may have shortened the file since it was counted.
+  if (bytes.size() < recordSize) throw Failure(code::inputPastEnd, musicFileLocation, file_.path().string());
+  return decodeMusicRecord(bytes);
+}
+
+void MusicFile::writeRecord(std::int32_t k, const MusicRecord& record) {
+  if (k < 1) throw Failure(code::badRecordNumber, musicFileLocation, file_.path().string());
+  file_.write(offsetOf(k), encodeMusicRecord(record));
+}
+
+std::int32_t MusicFile::appendRecord(const MusicRecord& record) {
+  FileLock held = file_.lock();
+  const std::int32_t k = recordCount() + 1;
+  writeRecord(k, record);
+  return k;
+}
+
+}  // namespace vinylorn

@@ -1,0 +1,120 @@
+// The five searches: one scan of music.dat from record 1, each match shown
+// with its record menu.
+#include <string>
+
+#include "app/app.h"
+#include "core/numbers.h"
+#include "core/text.h"
+
+namespace vinylorn {
+
+namespace {
+
+struct SearchTexts {
+  const char* title;
+  const char* prompt;
+};
+
+SearchTexts textsFor(SearchKind kind) {
+  switch (kind) {
+    case SearchKind::Album:
+      return {"Search for Album Name", " Enter Album Name to Search For : "};
+    case SearchKind::Artist:
+      return {"Search for Artist/Group Name", " Enter Name to Search For : "};
+    case SearchKind::Song:
+      return {"Search for Particular Song Name", " Enter Whole/Partial Song Name to Search For : "};
+    case SearchKind::Year:
+      return {"Search for Album/Record Original Release Date", " Enter Year (example: 1984) to Search For : "};
+    case SearchKind::Genre:
+      return {"Search for Album/Record Genre Type", " Enter Genre (example: Rock) to Search For : "};
+  }
+  return {"", ""};
+}
+
+// The text a single-field kind examines, as stored with its fill blanks.
+std::string examinedText(SearchKind kind, const MusicRecord& record) {
+  switch (kind) {
+    case SearchKind::Album:
+      return fixedField(record.title, music::titleWidth);
+    case SearchKind::Artist:
+      return fixedField(record.artist, music::artistWidth);
+    case SearchKind::Year:
+      return numberText(record.releaseYear);
+    case SearchKind::Genre:
+      return fixedField(record.genre, music::genreWidth);
+    case SearchKind::Song:
+      break;
+  }
+  return {};
+}
+
+// Songs 5g-4 to 5g at full width, one blank between them.
+std::string songGroup(const MusicRecord& record, std::size_t g) {
+  std::string group;
+  for (std::size_t i = 5 * g; i < 5 * g + 5; ++i) {
+    if (i > 5 * g) group += ' ';
+    group += fixedField(record.songs[i], music::entryWidth);
+  }
+  return group;
+}
+
+}  // namespace
+
+void App::searchRecords(SearchKind kind) {
+  const SearchTexts texts = textsFor(kind);
+  door_.ClearScreen(0);
+  appScreen.newLine = true;
+  drawBanner();
+  appScreen.text = texts.title;
+  appScreen.row = 2;
+  appScreen.column = 30;
+  appScreen.foreground = 1;
+  appScreen.background = 7;
+  printAt();
+  appScreen.newLine = true;
+  door_.NewLines(2);
+  appScreen.text = texts.prompt;
+  appScreen.foreground = 0;
+  appScreen.newLine = false;
+  printHere();
+  appScreen.replyLength = 30;
+  readReply();
+  if (door_.inputText.empty()) return;
+  const std::string key = upperCase(door_.inputText);
+
+  musicFile.emplace(dataFolder_);
+  const std::int32_t n = musicFile->recordCount();
+  for (currentRecordNumber = 1; currentRecordNumber <= n; ++currentRecordNumber) {
+    door_.ClearScreen(0);
+    appScreen.text = "Searching Record #: " + numberText(currentRecordNumber);
+    appScreen.row = 1;
+    appScreen.column = 1;
+    appScreen.foreground = 9;
+    appScreen.background = 0;
+    printAt();
+    currentRecord = musicFile->readRecord(currentRecordNumber);
+
+    bool matched = false;
+    if (kind == SearchKind::Song) {
+      for (std::size_t g = 0; g < 4; ++g) {
+        if (!contains(upperCase(songGroup(currentRecord, g)), key)) continue;
+        showRecord();
+        matched = true;
+      }
+    } else if (contains(upperCase(examinedText(kind, currentRecord)), key)) {
+      showRecord();
+      matched = true;
+    }
+    if (matched && !recordMenu(false)) return;
+    starCount = 0;
+  }
+
+  musicFile.reset();
+  door_.ClearScreen(0);
+  appScreen.text = "End of Records.";
+  appScreen.foreground = 12;
+  printHere();
+  door_.PressEnter();
+}
+
+}  // namespace vinylorn
