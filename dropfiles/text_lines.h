@@ -1,0 +1,68 @@
+// What the text drop-file formats share: line tables walked by their readers
+// and writers, and the small conversions several formats use alike.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "dropfiles/caller_record.h"
+#include "dropfiles/drop_file.h"
+
+namespace vinylorn {
+
+// A CallerRecord field a line is read into or written from. Texts are taken
+// as the line stands; numbers are rounded into the field's width; a flag is
+// true for "Y" and written "Y" or "N".
+using FieldRef = std::variant<std::monostate, std::string CallerRecord::*, std::int16_t CallerRecord::*,
+                              std::int32_t CallerRecord::*, bool CallerRecord::*>;
+
+// Where a line's content lives between reading and writing.
+enum class Holding { Field, Kept, KeptNumber16, KeptNumber32 };
+
+struct LineRule {
+  int line = 0;
+  FieldRef read;   // monostate: nothing is read from the line
+  FieldRef write;  // monostate: nothing is written from a field
+  Holding holding = Holding::Field;
+};
+
+inline LineRule same(int line, FieldRef field) { return {line, field, field, Holding::Field}; }
+inline LineRule kept(int line) { return {line, {}, {}, Holding::Kept}; }
+inline LineRule keptNumber16(int line) { return {line, {}, {}, Holding::KeptNumber16}; }
+inline LineRule keptNumber32(int line) { return {line, {}, {}, Holding::KeptNumber32}; }
+
+// Fills the fields and kept data of every rule from the lines; numbers that
+// do not fit are the overflow failure at location.
+void readLineRules(std::span<const LineRule> rules, const LineList& lines, CallerRecord& caller, int location);
+
+// Sets each rule's line (numbered from 1) of lines from the record.
+void writeLineRules(std::span<const LineRule> rules, const CallerRecord& caller, std::vector<std::string>& lines);
+
+// Stores the format code, checks the file is there and reads its lines.
+LineList openTextDropFile(CallerRecord& caller, DropFileType type, int lineCode, int maxLines, bool trim);
+
+// Replaces the drop file on disk by the lines, each ended by CR LF.
+void replaceTextDropFile(const CallerRecord& caller, const std::vector<std::string>& lines, int location);
+
+// The port number of a "COMn" text: the number value after its first three
+// characters; a text shorter than that is the illegal-function failure.
+std::int16_t portAfterCom(std::string_view text, int location);
+
+// No caller on a modem: port 0, local mode, speed "LOCAL".
+void makeLocal(CallerRecord& caller);
+
+// logonTime and logonMinute from an hh:mm text.
+void setLogonTime(CallerRecord& caller, std::string time);
+
+// The clock as "hh:mm" and as "mm-dd-yy".
+std::string clockTimeText(const ClockReading& now);
+std::string clockDateText(const ClockReading& now);
+
+// The kept line, or an empty text when none was kept.
+const std::string& keptLine(const CallerRecord& caller, int line);
+
+}  // namespace vinylorn
