@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/door_fixture.h"
+
+namespace vinylorn {
+namespace {
+
+using testing::DoorFixture;
+
+struct TerminalCase {
+  bool ansi;
+  bool colour;
+  const char* sent;
+};
+
+TEST(PrintText, HelloForEachKindOfTerminal) {
+  const TerminalCase cases[] = {
+      {true, true, "\x1b[5;10f\x1b[1;33;44mHello\x1b[0m"},
+      {true, false, "\x1b[5;10fHello\x1b[0m"},
+      {false, false, "Hello"},
+  };
+  for (const TerminalCase& c : cases) {
+    SCOPED_TRACE(c.sent);
+    DoorFixture f(c.ansi);
+    f.door->caller.colourMode = c.colour;
+    f.door->PrintText("Hello", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
+    EXPECT_EQ(f.port->take(), c.sent);
+    EXPECT_EQ(f.door->cursorRow, 5);
+    EXPECT_EQ(f.door->cursorColumn, 15);
+    // The local copy stands where the tracked cursor was, whatever the caller's terminal.
+    EXPECT_EQ(f.door->screen().rowText(5).substr(9, 5), "Hello");
+  }
+}
+
+struct OptionCase {
+  const char* text;
+  int foreground;
+  int blink;
+  int beep;
+  int row;
+  int column;
+  int centre;
+  int caseMode;
+  int colourCodes;
+  const char* sent;
+  int columnAfter;
+};
+
+TEST(PrintText, OptionsOnTheCallersBytes) {
+  const std::string eighty(80, 'x');
+  const std::string seventyNine(79, 'x');
+  const std::string eightyOne(81, 'x');
+  const std::string thirty(30, 'x');
+  const OptionCase cases[] = {
+      {"X", 12, 1, 0, 1, 1, 0, 0, 0, "\x1b[1;1f\x1b[1;31;40m\x1b[5;31;40mX\x1b[0m", 2},
+      {"X", 4, 1, 0, 1, 1, 0, 0, 0, "\x1b[1;1f\x1b[5;31;40mX\x1b[0m", 2},
+      {"X", 15, 0, 1, 2, 3, 0, 0, 0, "\x1b[2;3f\x1b[1;37;40mX\x1b[0m\a", 4},
+      {"X", 15, 0, 0, 30, 99, 0, 0, 0, "\x1b[23;80f\x1b[1;37;40mX\x1b[0m", 80},
+      {"X", 15, 0, 0, -4, -1, 0, 0, 0, "\x1b[1;1f\x1b[1;37;40mX\x1b[0m", 2},
+      {"abC", 15, 0, 0, 1, 1, 0, 1, 0, "\x1b[1;1f\x1b[1;37;40mABC\x1b[0m", 4},
+      {"abC", 15, 0, 0, 1, 1, 0, -1, 0, "\x1b[1;1f\x1b[1;37;40mabc\x1b[0m", 4},
+      {"abC", 15, 0, 0, 1, 1, 0, 2, 0, "\x1b[1;1f\x1b[1;37;40mabC\x1b[0m", 4},
+      {"[^Q^]uit", 10, 0, 0, 1, 1, 0, 0, 1,
+       "\x1b[1;1f\x1b[1;32;40m[\x1b[0m\x1b[1;31;40mQ\x1b[0m\x1b[1;32;40m]uit\x1b[0m", 7},
+      {"[^Q^]uit", 10, 0, 0, 1, 1, 0, 0, 0, "\x1b[1;1f\x1b[1;32;40m[^Q^]uit\x1b[0m", 9},
+      {eighty.c_str(), 15, 0, 0, 1, 40, 1, 0, 0, nullptr, 80},
+      {seventyNine.c_str(), 15, 0, 0, 1, 40, 1, 0, 0, nullptr, 80},
+      {thirty.c_str(), 15, 0, 0, 1, 40, 1, 0, 0, nullptr, 55},
+      // Centring measures what the caller sees, not the colour codes.
+      {" Press (%}ENTER}) to Continue ", 12, 0, 0, 1, 1, 1, 0, 1, nullptr, 53},
+      {eightyOne.c_str(), 15, 0, 0, 1, 40, 1, 0, 0, nullptr, 80},
+      {"X", 15, 2, 0, 1, 1, 2, 0, 0, nullptr, 2},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    DoorFixture f;
+    f.door->PrintText(c.text, c.foreground, 0, c.blink, c.beep, c.row, c.column, 0, c.centre,
+                      c.caseMode, c.colourCodes);
+    if (c.sent != nullptr) EXPECT_EQ(f.port->sent, c.sent);
+    EXPECT_EQ(f.door->cursorColumn, c.columnAfter);
+  }
+}
+
+TEST(PrintText, CentredColumnIsSentToTheCaller) {
+  struct Case {
+    std::size_t length;
+    int column;
+  } cases[] = {{80, 1}, {79, 1}, {78, 1}, {30, 25}, {81, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    DoorFixture f;
+    f.door->PrintText(std::string(c.length, 'x'), 15, 0, 0, 0, 4, 40, 0, 1, 0, 0);
+    EXPECT_EQ(f.port->sent.substr(0, f.port->sent.find('f') + 1),
+              "\x1b[4;" + std::to_string(c.column) + "f");
+  }
+}
+
+TEST(PrintText, ContinuesAtTheTrackedCursor) {
+  DoorFixture f;
+  f.door->PrintText("ab", 15, 0, 0, 0, 7, 3, 0, 0, 0, 0);
+  f.port->take();
+  f.door->PrintText("cd", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(f.port->take(), "\x1b[7;5f\x1b[1;37;40mcd\x1b[0m");
+  EXPECT_EQ(f.door->screen().rowText(7).substr(2, 4), "abcd");
+}
+
+TEST(PrintText, PlainCallerGetsTextWhereverItsCursorStands) {
+  DoorFixture f(false);
+  f.door->PrintText("[^Q^]uit", 10, 0, 0, 1, 9, 20, 1, 1, 0, 1);
+  EXPECT_EQ(f.port->take(), "[Q]uit\a\r\n");
+  EXPECT_EQ(f.door->cursorRow, 10);
+  EXPECT_EQ(f.door->cursorColumn, 1);
+  EXPECT_EQ(f.door->screen().rowText(9).substr(36, 6), "[Q]uit");
+}
+
+TEST(PrintText, LocalModeSendsNothingButMirrorsAndTracks) {
+  DoorFixture f;
+  f.door->caller.localMode = true;
+  f.door->PrintText("Hello", 14, 1, 0, 1, 5, 10, 1, 0, 0, 0);
+  EXPECT_EQ(f.port->sent, "");
+  EXPECT_EQ(f.port->sends, 0);
+  EXPECT_EQ(f.door->cursorRow, 6);
+  EXPECT_EQ(f.door->cursorColumn, 1);
+  EXPECT_EQ(f.door->screen().rowText(5).substr(9, 5), "Hello");
+}
+
+TEST(PrintText, LocalDisplayOffLeavesTheScreenAlone) {
+  DoorFixture f;
+  f.door->caller.localDisplay = false;
+  const LocalScreen::Cells before = f.door->screen().cells();
+  f.door->PrintText("Hello", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
+  EXPECT_EQ(f.door->screen().cells(), before);
+  EXPECT_EQ(f.port->sent, "\x1b[5;10f\x1b[1;33;44mHello\x1b[0m");
+}
+
+TEST(PrintText, LocalTextTakesTheCallersColoursThenTheAttributeIsWhiteOnBlack) {
+  DoorFixture f;
+  f.door->PrintText("Hi", 14, 1, 0, 0, 3, 1, 0, 0, 0, 0);
+  EXPECT_EQ(f.door->screen().cell(3, 1), static_cast<LocalScreen::Cell>('H' | (0x1E << 8)));
+  EXPECT_EQ(f.door->screen().attribute(), 0x0F);
+}
+
+TEST(ClearScreen, BackgroundFoldingAndWhatTheCallerGets) {
+  struct Case {
+    int background;
+    const char* sequence;
+  } cases[] = {{9, "\x1b[1;37;44m\x1b[2J"},  {1, "\x1b[1;37;44m\x1b[2J"},
+               {20, "\x1b[1;37;41m\x1b[2J"}, {31, "\x1b[1;37;47m\x1b[2J"},
+               {32, "\x1b[1;37;40m\x1b[2J"}, {0, "\x1b[1;37;40m\x1b[2J"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.background);
+    DoorFixture ansi;
+    ansi.door->cursorRow = 12;
+    ansi.door->cursorColumn = 40;
+    ansi.door->ClearScreen(c.background);
+    EXPECT_EQ(ansi.port->sent, c.sequence);
+    EXPECT_EQ(ansi.door->cursorRow, 1);
+    EXPECT_EQ(ansi.door->cursorColumn, 1);
+    DoorFixture plain(false);
+    plain.door->ClearScreen(c.background);
+    EXPECT_EQ(plain.port->sent, "\f");
+  }
+}
+
+TEST(ClearScreen, ClearsTheLocalWindowAndRedrawsTheStatusRows) {
+  for (bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi);
+    DoorFixture f(ansi);
+    f.door->PrintText("old text", 15, 0, 0, 0, 10, 5, 0, 0, 0, 0);
+    f.door->ClearScreen(0);
+    EXPECT_EQ(f.door->screen().rowText(10), std::string(80, ' '));
+    EXPECT_NE(f.door->screen().rowText(24), std::string(80, ' '));
+    EXPECT_EQ(f.door->screen().cursorRow(), 1);
+    EXPECT_EQ(f.door->screen().cursorColumn(), 1);
+  }
+}
+
+TEST(NewLines, CountsAndTheExtraLineEndAtTheBottom) {
+  struct Case {
+    int startRow;
+    int count;
+    const char* lastInput;
+    const char* sent;
+    int rowAfter;
+    int columnAfter;
+  } cases[] = {
+      {5, 0, "", "", 5, 33},
+      {5, -2, "", "", 5, 33},
+      {5, 1, "", "\r\n", 6, 1},
+      {22, 3, "", "\r\n\r\n\r\n\r\n\r\n", 23, 1},
+      {22, 3, "\r", "\r\n\r\n\r\n", 23, 1},
+      {22, 3, "\r\r", "\r\n\r\n\r\n\r\n\r\n", 23, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.startRow << " x" << c.count);
+    DoorFixture f;
+    f.door->cursorRow = c.startRow;
+    f.door->cursorColumn = 33;
+    f.door->inputText = c.lastInput;
+    f.door->NewLines(c.count);
+    EXPECT_EQ(f.port->sent, c.sent);
+    EXPECT_EQ(f.door->cursorRow, c.rowAfter);
+    EXPECT_EQ(f.door->cursorColumn, c.columnAfter);
+  }
+}
+
+TEST(ClearToLineEnd, PositionsClearsAndReturnsToTheTrackedCursor) {
+  DoorFixture f;
+  f.door->ClearToLineEnd(5, 10, 4);
+  const std::string empty = "\x1b[5;10f\x1b[0;30;40m\x1b[0m";
+  EXPECT_EQ(f.port->sent, empty + "\x1b[1;37;41m\x1b[0K" + empty);
+  EXPECT_EQ(f.door->cursorRow, 5);
+  EXPECT_EQ(f.door->cursorColumn, 10);
+  EXPECT_EQ(f.door->screen().cursorRow(), 5);
+  EXPECT_EQ(f.door->screen().cursorColumn(), 10);
+}
+
+TEST(ClearToLineEnd, OutsideTheCallersScreenDoesNothing) {
+  struct Case {
+    int row, column;
+  } cases[] = {{24, 1}, {0, 1}, {1, 0}, {1, 81}, {-1, 5}};
+  for (const auto& c : cases) {
+    DoorFixture f;
+    f.door->ClearToLineEnd(c.row, c.column, 0);
+    EXPECT_EQ(f.port->sends, 0);
+    EXPECT_EQ(f.door->cursorRow, 1);
+  }
+}
+
+TEST(ClearToLineEnd, LocalModeClearsOnlyTheLocalLine) {
+  DoorFixture f;
+  f.door->PrintText("Hello", 15, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  f.door->caller.localMode = true;
+  f.door->cursorRow = 2;
+  f.door->cursorColumn = 7;
+  f.door->ClearToLineEnd(5, 3, 0);
+  EXPECT_EQ(f.door->screen().rowText(5).substr(0, 5), "He   ");
+  EXPECT_EQ(f.port->sent, "\x1b[5;1f\x1b[1;37;40mHello\x1b[0m");
+  EXPECT_EQ(f.door->cursorRow, 2);
+  EXPECT_EQ(f.door->cursorColumn, 7);
+}
+
+TEST(SaveScreen, CopiesEveryCell) {
+  DoorFixture f;
+  f.door->PrintText("Saved", 13, 2, 0, 0, 23, 76, 0, 0, 0, 0);
+  LocalScreen::Cells cells{};
+  f.door->SaveScreen(cells, 0, 1);
+  EXPECT_EQ(cells, f.door->screen().cells());
+  EXPECT_EQ(cells[22 * 80 + 75], static_cast<LocalScreen::Cell>('S' | (0x2D << 8)));
+}
+
+}  // namespace
+}  // namespace vinylorn

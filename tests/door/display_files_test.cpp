@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/door_fixture.h"
+
+namespace vinylorn {
+namespace {
+
+using testing::DoorFixture;
+
+std::string fileOf(std::size_t size) {
+  std::string content;
+  for (std::size_t i = 0; i < size; ++i) content.push_back(static_cast<char>('A' + i % 26));
+  return content;
+}
+
+TEST(DisplayFile, SendsChunksAndLeavesOutTheFinalByte) {
+  struct Case {
+    std::size_t size;
+    std::size_t shown;
+    int sends;
+  } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 1}, {256, 255, 1}, {257, 256, 1}, {300, 299, 2},
+               {512, 511, 2}, {1000, 999, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    DoorFixture f;
+    const std::string content = fileOf(c.size);
+    f.dir.write("screen.asc", content);
+    f.door->screen().setWindow(1, 23);
+    f.door->cursorRow = 7;
+    f.door->cursorColumn = 9;
+    f.door->DisplayFile("screen.asc");
+    EXPECT_EQ(f.port->sent, content.substr(0, c.shown));
+    EXPECT_EQ(f.port->sends, c.sends);
+    EXPECT_EQ(f.door->cursorRow, 7);
+    EXPECT_EQ(f.door->cursorColumn, 9);
+    EXPECT_EQ(f.door->screen().windowTop(), 1);
+    EXPECT_EQ(f.door->screen().windowBottom(), 23);
+  }
+}
+
+TEST(DisplayFile, TheLocalCopyIsTheSameBytes) {
+  DoorFixture f;
+  f.dir.write("screen.ans", "\x1b[2;3f\x1b[1;33;44mHi there.");
+  f.door->DisplayFile("screen.ans");
+  EXPECT_EQ(f.door->screen().rowText(2).substr(2, 9), "Hi there ");
+  EXPECT_EQ(f.door->screen().cell(2, 3), static_cast<LocalScreen::Cell>('H' | (0x1E << 8)));
+}
+
+TEST(DisplayFile, CallerKeysThatStopAndKeysThatDoNot) {
+  struct Case {
+    const char* typed;
+    std::size_t shown;
+  } cases[] = {{"q", 0}, {"Q", 0}, {"x", 0}, {"X", 0}, {" ", 0}, {"a", 599},
+               {"\r", 599}, {"aq", 256}, {"abq", 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DoorFixture f;
+    const std::string content = fileOf(600);
+    f.dir.write("screen.asc", content);
+    f.port->type(c.typed);
+    f.door->DisplayFile("screen.asc");
+    EXPECT_EQ(f.port->sent, content.substr(0, c.shown));
+  }
+}
+
+TEST(DisplayFile, AnyLocalKeyStops) {
+  DoorFixture f;
+  f.dir.write("screen.asc", fileOf(600));
+  f.console.press("z");
+  f.door->DisplayFile("screen.asc");
+  EXPECT_EQ(f.port->sent, "");
+}
+
+TEST(DisplayFile, LocalModeShowsEverythingLocallyAndReadsNoCallerKey) {
+  DoorFixture f;
+  f.door->caller.localMode = true;
+  f.dir.write("screen.asc", "Local screen!");
+  f.port->type("q");
+  f.door->DisplayFile("screen.asc");
+  EXPECT_EQ(f.port->sends, 0);
+  EXPECT_EQ(f.port->input.size(), 1u);
+  EXPECT_EQ(f.door->screen().rowText(1).substr(0, 13), "Local screen ");
+}
+
+TEST(DisplayFile, FindsTheNameAfterTrimmingAndInTheDoorsFolder) {
+  for (const char* name : {"  brief.asc  ", "brief.asc", "BRIEF.ASC"}) {
+    SCOPED_TRACE(name);
+    DoorFixture f;
+    f.dir.write("brief.asc", "Brief!");
+    f.door->DisplayFile(name);
+    EXPECT_EQ(f.port->sent, "Brief");
+  }
+}
+
+TEST(DisplayFile, MissingFileIsReportedCentredWithABell) {
+  for (const char* name : {"missing.ans", "", "   "}) {
+    SCOPED_TRACE(name);
+    DoorFixture f;
+    f.door->DisplayFile(name);
+    EXPECT_EQ(f.port->sent, "\r\n\x1b[2;32f\x1b[1;31;40mFile not found!\x1b[0m\a\r\n");
+    EXPECT_EQ(f.clock.sleptSeconds, 2);
+    EXPECT_EQ(f.door->cursorRow, 3);
+  }
+}
+
+TEST(PressEnter, AnsiPromptIsClearedAndTheCursorRestored) {
+  struct Case {
+    int row, column;
+    const char* before;  // sent ahead of the first clear
+    int rowAfter, columnAfter;
+  } cases[] = {{23, 40, "\r\n\r\n", 23, 1}, {10, 5, "", 10, 5}};
+  const std::string clear = "\x1b[23;1f\x1b[0;30;40m\x1b[0m\x1b[1;37;40m\x1b[0K\x1b[23;1f\x1b[0;30;40m\x1b[0m";
+  const std::string prompt =
+      "\x1b[23;26f\x1b[1;31;40m Press (\x1b[0m\x1b[1;37;40m\x1b[5;37;40mENTER\x1b[0m"
+      "\x1b[1;31;40m) to Continue \x1b[0m";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    DoorFixture f;
+    f.door->cursorRow = c.row;
+    f.door->cursorColumn = c.column;
+    f.port->type("typed\r");
+    f.door->PressEnter();
+    // The empty input prompt follows at the prompt's end; nothing typed is echoed.
+    const std::string inputPrompt = "\x1b[23;53f\x1b[1;36;40m\x1b[0m";
+    EXPECT_EQ(f.port->sent, c.before + clear + prompt + inputPrompt + clear);
+    EXPECT_EQ(f.door->cursorRow, c.rowAfter);
+    EXPECT_EQ(f.door->cursorColumn, c.columnAfter);
+    EXPECT_FALSE(f.door->keepLineOpen);
+  }
+}
+
+TEST(PressEnter, PlainPromptStaysOnItsOwnLine) {
+  struct Case {
+    int row;
+    const char* before;
+    int rowAfter;
+  } cases[] = {{23, "\r\n\r\n", 23}, {10, "\r\n", 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    DoorFixture f(false);
+    f.door->cursorRow = c.row;
+    f.door->cursorColumn = 30;
+    f.port->type("typed\r");
+    f.door->PressEnter();
+    EXPECT_EQ(f.port->sent, std::string(c.before) + std::string(27, ' ') + " Press (ENTER) to Continue ");
+    EXPECT_EQ(f.door->cursorRow, c.rowAfter);
+    EXPECT_EQ(f.door->cursorColumn, 55);
+  }
+}
+
+}  // namespace
+}  // namespace vinylorn

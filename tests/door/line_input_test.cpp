@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/support/door_fixture.h"
+
+namespace vinylorn {
+namespace {
+
+using testing::DoorFixture;
+
+void readEntry(DoorFixture& f, int maximumLength, std::int32_t timeOut = 0, int endAtMaximum = 0,
+               std::string_view prompt = "", int echo = 1) {
+  f.door->LineInput(maximumLength, timeOut, 10, 0, endAtMaximum, prompt, 11, 0, 0, 0, echo);
+}
+
+std::size_t count(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct TypingCase {
+  const char* name;
+  int maximumLength;
+  int endAtMaximum;
+  std::string typed;
+  std::string result;
+  std::size_t beeps;
+  std::string leftOver;
+};
+
+TEST(LineInput, WhatTheEntryKeeps) {
+  const TypingCase cases[] = {
+      {"one key ends by itself", 1, 1, "yz", "y", 0, "z"},
+      {"maximum reached ends", 3, 1, "abcd", "abc", 0, "d"},
+      {"full entry beeps", 5, 0, "abcdefg\r", "abcde", 2, ""},
+      {"no limit", 0, 0, "hello there\rx", "hello there", 0, "x"},
+      {"backspace", 0, 0, "abc\b\bd\r", "ad", 0, ""},
+      {"backspace on empty", 0, 0, "\b\bx\r", "x", 0, ""},
+      {"127 accepted, above refused", 0, 0, std::string("a\x7f\xe9\xff" "b\r"), "a\x7f" "b", 0, ""},
+      {"NUL and controls ignored", 0, 0, std::string("a\0\x01\t\x1b" "b\r", 7), "ab", 0, ""},
+      {"refused character leaves room", 2, 0, "a\x80" "b\r", "ab", 0, ""},
+  };
+  for (const TypingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    f.port->type(c.typed);
+    readEntry(f, c.maximumLength, 0, c.endAtMaximum);
+    EXPECT_EQ(f.door->inputText, c.result);
+    EXPECT_EQ(count(f.port->sent, "\a"), c.beeps);
+    EXPECT_EQ(std::string(f.port->input.begin(), f.port->input.end()), c.leftOver);
+    EXPECT_TRUE(f.port->sent.ends_with("\r\n"));
+  }
+}
+
+TEST(LineInput, EchoAndBackspaceOnTheCallersScreen) {
+  DoorFixture f;
+  f.port->type("ab\b\r");
+  f.door->LineInput(0, 0, 14, 1, 0, "[^Q^]? ", 11, 0, 4, 2, 1);
+  EXPECT_EQ(f.port->sent,
+            "\x1b[4;2f\x1b[1;36;40m[\x1b[0m\x1b[1;31;40mQ\x1b[0m\x1b[1;36;40m]? \x1b[0m"
+            "\x1b[4;7f\x1b[1;33;44ma\x1b[0m\x1b[4;8f\x1b[1;33;44mb\x1b[0m\b \b\r\n");
+  EXPECT_EQ(f.door->inputText, "a");
+  EXPECT_EQ(f.door->screen().rowText(4).substr(0, 9), " [Q]? a  ");
+}
+
+TEST(LineInput, EchoOffShowsNothingTyped) {
+  DoorFixture f;
+  f.port->type("secret\r");
+  readEntry(f, 0, 0, 0, "", 0);
+  EXPECT_EQ(f.door->inputText, "secret");
+  EXPECT_EQ(f.port->sent.find("secret"), std::string::npos);
+}
+
+TEST(LineInput, FossilDropsTheCallersAsteriskOnly) {
+  for (bool fossil : {false, true}) {
+    DoorFixture f;
+    f.door->useFossil = fossil;
+    f.port->type("a*b\r");
+    readEntry(f, 0);
+    EXPECT_EQ(f.door->inputText, fossil ? "ab" : "a*b") << fossil;
+  }
+  DoorFixture local;
+  local.door->useFossil = true;
+  local.console.press("*");
+  local.console.press("\r");
+  readEntry(local, 0);
+  EXPECT_EQ(local.door->inputText, "*");
+}
+
+TEST(LineInput, WordWrapMovesThePartialWordAndKeepsTheWholeText) {
+  DoorFixture f;
+  const std::string typed = std::string(70, 'a') + " bcdefghijkl";
+  f.port->type(typed + "\r");
+  readEntry(f, 0);
+  EXPECT_EQ(f.door->inputText, typed);
+  EXPECT_EQ(f.door->screen().rowText(1), std::string(70, 'a') + std::string(10, ' '));
+  EXPECT_EQ(f.door->screen().rowText(2).substr(0, 12), "bcdefghijkl ");
+  // The partial word is blanked where it stood, then printed on the next line.
+  EXPECT_NE(f.port->sent.find("\x1b[1;72f\x1b[1;32;40m        \x1b[0m\r\n"
+                              "\x1b[2;1f\x1b[1;32;40mbcdefghi\x1b[0m"),
+            std::string::npos);
+  EXPECT_EQ(f.door->cursorRow, 3);
+}
+
+TEST(LineInput, BackspaceBringsTheWrappedLineBack) {
+  struct Case {
+    const char* prompt;
+    int lineEnd;  // the column after the wrapped line's blank
+  } cases[] = {{"", 72}, {"Say: ", 67}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    DoorFixture f;
+    const int start = 1 + static_cast<int>(std::string_view(c.prompt).size());
+    const std::string line(static_cast<std::size_t>(c.lineEnd - start - 1), 'a');
+    const std::string word(static_cast<std::size_t>(80 - c.lineEnd), 'w');  // ends on column 79
+    f.port->type(line + " " + word + std::string(word.size(), '\b') + "X\r");
+    readEntry(f, 0, 0, 0, c.prompt);
+    EXPECT_EQ(f.door->inputText, line + " X");
+    const std::string column = std::to_string(c.lineEnd);
+    EXPECT_NE(f.port->sent.find("\x1b[1;" + column + "f\x1b[1;37;40m\x1b[0m\x1b[1;" + column +
+                                "f\x1b[1;32;40mX\x1b[0m"),
+              std::string::npos);
+    EXPECT_EQ(f.door->screen().rowText(1).substr(static_cast<std::size_t>(c.lineEnd - 2), 3), " X ");
+  }
+}
+
+TEST(LineInput, EndlessTypingStaysBounded) {
+  struct Case {
+    const char* name;
+    std::string unit;
+  } cases[] = {{"one long word", "a"}, {"many words", "abcd "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    std::string typed;
+    while (typed.size() < 20000) typed += c.unit;
+    f.port->type(typed + "\r");
+    readEntry(f, 0);
+    const std::string& result = f.door->inputText;
+    EXPECT_LE(result.size(), 21u * 80u);
+    EXPECT_GT(result.size(), 20u * 70u);
+    EXPECT_EQ(result, typed.substr(0, result.size()));
+    EXPECT_GT(count(f.port->sent, "\a"), 1000u);
+  }
+}
+
+TEST(LineInput, TimeOutEvenWhileTyping) {
+  struct Case {
+    int hour, minute, second;
+    std::int32_t timeOut;
+    int endHour, endMinute, endSecond;
+  } cases[] = {{13, 45, 10, 180, 13, 48, 11}, {23, 59, 30, -60, 0, 0, 31}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeOut);
+    DoorFixture f;
+    f.clock.setTime(c.hour, c.minute, c.second);
+    f.door->caller.doorStartMinute = static_cast<std::int16_t>(c.hour * 60 + c.minute);
+    f.clock.onAdvance = [&] { f.port->type("a"); };
+    readEntry(f, 0, c.timeOut);
+    EXPECT_EQ(f.door->inputText, "-1");
+    ClockReading now = f.clock.now();
+    EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second,
+              c.endHour * 3600 + c.endMinute * 60 + c.endSecond);
+    EXPECT_FALSE(f.port->sent.ends_with("\r\n"));
+  }
+}
+
+TEST(LineInput, AnIdlePassWaitsForInputInsteadOfSpinning) {
+  DoorFixture f;
+  readEntry(f, 0, 10);
+  EXPECT_EQ(f.door->inputText, "-1");
+  EXPECT_EQ(f.clock.waits, 11);
+
+  DoorFixture busy;
+  busy.port->type(std::string("ab\0\0c\r", 6));
+  readEntry(busy, 0, 10);
+  EXPECT_EQ(busy.door->inputText, "abc");
+  EXPECT_EQ(busy.clock.waits, 0);
+
+  DoorFixture later;
+  int seconds = 0;
+  later.clock.onAdvance = [&] {
+    if (++seconds == 5) later.port->type("ok\r");
+  };
+  readEntry(later, 0);
+  EXPECT_EQ(later.door->inputText, "ok");
+  EXPECT_EQ(later.clock.waits, 5);
+}
+
+TEST(LineInput, KeepLineOpenSkipsTheClosingNewLineOnce) {
+  DoorFixture f;
+  f.door->keepLineOpen = true;
+  f.port->type("x\ry\r");
+  readEntry(f, 0);
+  EXPECT_FALSE(f.door->keepLineOpen);
+  EXPECT_FALSE(f.port->take().ends_with("\r\n"));
+  readEntry(f, 0);
+  EXPECT_TRUE(f.port->take().ends_with("\r\n"));
+}
+
+TEST(LineInput, LocalKeysTypeAndReachTheSysopKeys) {
+  DoorFixture f;
+  f.console.press("h");
+  f.console.pressExtended(scan::up);
+  f.console.press("i");
+  f.console.press("\r");
+  readEntry(f, 0);
+  EXPECT_EQ(f.door->inputText, "hi");
+  EXPECT_EQ(f.door->caller.sysopTimeAdjust, -5);
+}
+
+TEST(LineInput, EscapeInChatEndsTheLineAtOnce) {
+  DoorFixture f;
+  f.door->inChat = true;
+  f.port->type("abc");
+  f.console.press("\x1b");
+  readEntry(f, 0);
+  EXPECT_EQ(f.door->inputText, f.door->escapeChar);
+  EXPECT_FALSE(f.port->sent.ends_with("\r\n"));
+}
+
+TEST(LineInput, LocalModeReadsOnlyTheKeyboard) {
+  DoorFixture f;
+  f.door->caller.localMode = true;
+  f.port->type("caller\r");
+  f.console.press("k");
+  f.console.press("\r");
+  readEntry(f, 0);
+  EXPECT_EQ(f.door->inputText, "k");
+  EXPECT_EQ(f.port->input.size(), 7u);
+  EXPECT_EQ(f.port->sends, 0);
+}
+
+TEST(FlushInput, DiscardsThePortTheKeyboardOrBoth) {
+  struct Case {
+    int mode;
+    bool portEmpty, keysEmpty;
+  } cases[] = {{1, true, false}, {2, false, true}, {0, true, true}, {3, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    DoorFixture f;
+    f.port->type("abc");
+    f.console.press("k");
+    f.door->FlushInput(c.mode);
+    EXPECT_EQ(f.port->input.empty(), c.portEmpty);
+    EXPECT_EQ(f.console.keys.empty(), c.keysEmpty);
+  }
+}
+
+}  // namespace
+}  // namespace vinylorn
