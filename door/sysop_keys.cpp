@@ -204,6 +204,11 @@ void Door::SysopShell() {
 
 void Door::RepaintScreen(const LocalScreen::Cells& cells) {
   ClearScreen(0);
+  // The caller gets the rows as colour runs; the local mirror takes the cells
+  // themselves, since a full row written through the console stream would
+  // wrap and scroll the local window.
+  bool mirrored = caller.localDisplay;
+  caller.localDisplay = false;
   std::string run;
   CellColours previous = coloursOf(cells[0]);
   for (int index = 0; index < linesOfCaller * LocalScreen::columns; ++index) {
@@ -225,6 +230,17 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
       run.clear();
     }
   }
+  caller.localDisplay = mirrored;
+  if (!mirrored) return;
+  LocalScreen& local = screen();
+  for (int row = 1; row <= linesOfCaller; ++row) {
+    for (int column = 1; column <= LocalScreen::columns; ++column) {
+      LocalScreen::Cell cell = cells[static_cast<std::size_t>((row - 1) * LocalScreen::columns + column - 1)];
+      local.putCell(row, column, static_cast<unsigned char>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8));
+    }
+  }
+  local.setCursor(cursorRow, cursorColumn);
+  refreshConsole(false);
 }
 
 }  // namespace vinylorn

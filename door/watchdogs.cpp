@@ -47,6 +47,7 @@ void Door::WatchCall() {
   if (idleSeconds > idleLimitSeconds) {
     NewLines(2);
     PrintText(keyboardTimeoutText(idleLimitSeconds), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    refreshConsole(true);
     clock().sleepSeconds(3);
     DoorExit("Y");
   }
