@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 
 #include "core/failure.h"
@@ -90,45 +89,18 @@ INSTANTIATE_TEST_SUITE_P(LineEndsAndNames, DoorSysFixture,
                          ::testing::Values(FixtureCase{"DOOR.SYS", false}, FixtureCase{"DOOR.SYS", true},
                                            FixtureCase{"door.sys", false}));
 
-// A short DOOR.SYS: the lines a board always writes, then changes per case.
+// The lines a board always writes; the cases change the rest.
+const std::vector<std::string> shortDoorSys = {"COM1:", "2400"};
+
 std::string doorSys(const std::map<int, std::string>& changes, int lineCount = 31) {
-  std::string text;
-  for (int line = 1; line <= lineCount; ++line) {
-    auto it = changes.find(line);
-    std::string value = it != changes.end() ? it->second
-                        : line == 1        ? "COM1:"
-                        : line == 2        ? "2400"
-                                           : "";
-    text += value + "\r\n";
-  }
-  return text;
+  return testing::dropFileText(shortDoorSys, changes, lineCount);
 }
 
-struct EdgeCase {
-  const char* name;
-  std::map<int, std::string> changes;
-  int lineCount;
-  std::function<void(const CallerRecord&)> check;
-  std::size_t writtenLineCount;
-  std::map<int, std::string> written;
-};
+using testing::EdgeCase;
 
 class DoorSysEdges : public ::testing::TestWithParam<EdgeCase> {};
 
-TEST_P(DoorSysEdges, ReadAndWrittenBack) {
-  const EdgeCase& edge = GetParam();
-  DropFileRun run;
-  run.place("DOOR.SYS", doorSys(edge.changes, edge.lineCount));
-  run.read("DOOR.SYS");
-  edge.check(run.caller);
-
-  run.write();
-  std::string content = run.contentOf("DOOR.SYS");
-  std::vector<std::string> lines = splitLines(content);
-  ASSERT_EQ(lines.size(), edge.writtenLineCount);
-  ASSERT_TRUE(endsWith(content, "\r\n"));
-  for (const auto& [line, text] : edge.written) EXPECT_EQ(lines[static_cast<std::size_t>(line - 1)], text) << "line " << line;
-}
+TEST_P(DoorSysEdges, ReadAndWrittenBack) { testing::runEdgeCase(GetParam(), "DOOR.SYS", shortDoorSys); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DoorSysEdges,
@@ -217,15 +189,10 @@ struct FailureCase {
 class DoorSysFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(DoorSysFailures, StopTheRead) {
-  DropFileRun run;
-  run.place("DOOR.SYS", doorSys(GetParam().changes));
-  try {
-    run.read("DOOR.SYS");
-    FAIL() << "read succeeded";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code, GetParam().code);
-    EXPECT_EQ(failure.location, 30);
-  }
+  std::optional<Failure> failure = testing::readFailure("DOOR.SYS", doorSys(GetParam().changes));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code, GetParam().code);
+  EXPECT_EQ(failure->location, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoorSysFailures,

@@ -2,13 +2,19 @@
 // door does it: the configured path is upper case, the file on disk may not be.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/text.h"
 #include "dropfiles/drop_file.h"
 #include "platform/environment.h"
@@ -62,5 +68,61 @@ struct DropFileRun {
 
   std::string contentOf(std::string_view name) const { return dir.read(name); }
 };
+
+// lineCount lines: the changed ones as given, the others from base (empty
+// past its end).
+inline std::string dropFileText(const std::vector<std::string>& base, const std::map<int, std::string>& changes,
+                                int lineCount) {
+  std::string text;
+  for (int line = 1; line <= lineCount; ++line) {
+    auto it = changes.find(line);
+    if (it != changes.end())
+      text += it->second;
+    else if (line <= static_cast<int>(base.size()))
+      text += base[static_cast<std::size_t>(line - 1)];
+    text += "\r\n";
+  }
+  return text;
+}
+
+// One edge of a format: a file made from the format's base lines, what the
+// reader makes of it (the check may also change the record, as the call
+// would), and the lines written back.
+struct EdgeCase {
+  const char* name;
+  std::map<int, std::string> changes;
+  int lineCount;
+  std::function<void(CallerRecord&)> check;
+  std::size_t writtenLineCount;
+  std::map<int, std::string> written;
+};
+
+inline void runEdgeCase(const EdgeCase& edge, std::string_view fileName, const std::vector<std::string>& base) {
+  SCOPED_TRACE(edge.name);
+  DropFileRun run;
+  run.place(fileName, dropFileText(base, edge.changes, edge.lineCount));
+  run.read(fileName);
+  edge.check(run.caller);
+
+  run.write();
+  std::string content = run.contentOf(fileName);
+  std::vector<std::string> lines = splitLines(content);
+  ASSERT_EQ(lines.size(), edge.writtenLineCount);
+  EXPECT_TRUE(endsWith(content, "\r\n"));
+  for (const auto& [line, text] : edge.written)
+    EXPECT_EQ(lines.at(static_cast<std::size_t>(line - 1)), text) << "line " << line;
+}
+
+// The failure a read throws, or none.
+inline std::optional<Failure> readFailure(std::string_view fileName, std::string_view content) {
+  DropFileRun run;
+  run.place(fileName, content);
+  try {
+    run.read(fileName);
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
 
 }  // namespace vinylorn::testing
