@@ -92,7 +92,6 @@ void Door::DoorExit(std::string_view option) {
 }
 
 void Door::ReportFailure(int failureCode, int location, std::string_view detail) {
-  const std::string line = failureLogLine(failureCode, location);
   failureNote = "vinylorn: " + std::string(failureName(failureCode)) + " (error " +
                 std::to_string(failureCode) + " at " + std::to_string(location) + ")";
   if (!detail.empty()) failureNote += ": " + std::string(detail);
@@ -114,7 +113,7 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   }
 
   try {
-    appendToFile(folder() / "HNGWAY.ERR", line + "\r\n", location);
+    appendToFile(folder() / "HNGWAY.ERR", failureLogLine(failureCode, location) + "\r\n", location);
   } catch (...) {
     failureNote += " (HNGWAY.ERR could not be written)";
   }

@@ -2,15 +2,15 @@
 """Writes door/pc_font.cpp: the PC's 8x8 glyphs of codes 0-127 for ShowBanner.
 
 The glyphs come from a PSF console font that Debian's console-data package
-ships; code page 850 shares its lower half (control-code glyphs included)
-with code page 437, so its first 128 glyphs are the PC ROM's.
+ships: alt-8x8 (code page 866) keeps the PC ROM's shapes for codes 0-127,
+control-code glyphs included.
 
     tools/make_pc_font.py [FONT.psf.gz] > door/pc_font.cpp
 """
 import gzip
 import sys
 
-DEFAULT_FONT = "/usr/share/consolefonts/cp850-8x8.psf.gz"
+DEFAULT_FONT = "/usr/share/consolefonts/alt-8x8.psf.gz"
 PSF1_MAGIC = b"\x36\x04"
 
 
