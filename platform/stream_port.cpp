@@ -79,7 +79,7 @@ void StreamPort::purgeInput() {
 }
 
 bool StreamPort::dataWaiting() {
-  if (carrierLost()) return false;
+  if (!open_ || carrierLost()) return false;
   return buffered() > 0;
 }
 
@@ -93,8 +93,15 @@ int StreamPort::readChar() {
 bool StreamPort::carrierLost() {
   if (!open_) return false;
   if (gone()) return true;
-  // End of file and resets only show on a read.
-  if (buffered() == 0) fill();
+  // A hang-up shows at once, also while the caller's last keys are unread.
+  pollfd line{line_.input, POLLIN | POLLRDHUP, 0};
+  if (poll(&line, 1, 0) > 0) {
+    if (line.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) {
+      lost_ = true;
+    } else if (buffered() == 0) {
+      fill();  // end of file on anything else shows on a read
+    }
+  }
   return lost_;
 }
 

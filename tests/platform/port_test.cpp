@@ -1,0 +1,529 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "core/failure.h"
+#include "platform/port.h"
+#include "platform/socket_port.h"
+#include "platform/terminal_settings.h"
+
+namespace vinylorn {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char IAC = '\xFF', DO = '\xFD', WILL = '\xFB', SB = '\xFA', SE = '\xF0';
+
+// Reads from a descriptor until count bytes came or two seconds passed.
+std::string readFrom(int descriptor, std::size_t count) {
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{descriptor, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = read(descriptor, buffer, std::min(sizeof buffer, count - got.size()));
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+void writeTo(int descriptor, std::string_view bytes) {
+  ASSERT_EQ(write(descriptor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// What the caller typed, as the door's input loop takes it: wait on the
+// port's descriptor, then take characters while they are waiting.
+std::string typed(Port& port, std::size_t count) {
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+    if (!port.dataWaiting()) {
+      pollfd ready{port.pollDescriptor(), POLLIN, 0};
+      poll(&ready, 1, 100);
+      continue;
+    }
+    got += static_cast<char>(port.readChar());
+  }
+  return got;
+}
+
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int value) : fd(value) {}
+  Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  ~Descriptor() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+struct SocketPair {
+  Descriptor door, caller;
+  SocketPair() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    door.fd = fds[0];
+    caller.fd = fds[1];
+  }
+};
+
+// Runs body in a child process (for process-wide things: standard streams,
+// signal dispositions, the hang-up flag). report() waits for it and returns
+// what it reported: empty when all went well.
+class Child {
+ public:
+  explicit Child(const std::function<std::string()>& body) {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(ends[0]);
+      std::string result;
+      try {
+        result = body();
+      } catch (const std::exception& e) {
+        result = std::string("exception: ") + e.what();
+      }
+      (void)!write(ends[1], result.data(), result.size());
+      _exit(0);
+    }
+    ::close(ends[1]);
+    report_.fd = ends[0];
+  }
+
+  std::string report() {
+    if (pid_ < 0) return "fork failed";
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = read(report_.fd, buffer, sizeof buffer)) > 0;) {
+      result.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(std::exchange(pid_, -1), &status, 0);
+    if (!WIFEXITED(status)) return "child died with signal " + std::to_string(WTERMSIG(status));
+    return result;
+  }
+
+  ~Child() {
+    if (pid_ > 0) report();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  Descriptor report_;
+};
+
+std::string inChild(const std::function<std::string()>& body) { return Child(body).report(); }
+
+TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
+  SocketPair pair;
+  {
+    auto port = makeSocketPort(pair.door.fd, false, 60);
+    EXPECT_FALSE(port->telnet());
+    EXPECT_EQ(port->pollDescriptor(), -1);
+    port->open();
+    EXPECT_EQ(port->pollDescriptor(), pair.door.fd);
+    EXPECT_EQ(port->transferStreams().input, pair.door.fd);
+    EXPECT_EQ(port->transferStreams().output, pair.door.fd);
+
+    writeTo(pair.caller.fd, "ab\xFF\r\n");
+    EXPECT_EQ(typed(*port, 5), "ab\xFF\r\n");
+    EXPECT_EQ(port->readChar(), 0);
+    EXPECT_FALSE(port->dataWaiting());
+
+    port->sendText("hello \xFF\r\n");
+    EXPECT_EQ(readFrom(pair.caller.fd, 9), "hello \xFF\r\n");
+    EXPECT_FALSE(port->carrierLost());
+
+    // Closing and opening again (the idle refresh) keeps the connection and
+    // what the caller typed.
+    writeTo(pair.caller.fd, "k");
+    EXPECT_TRUE(port->dataWaiting());
+    port->close();
+    EXPECT_EQ(port->pollDescriptor(), -1);
+    EXPECT_FALSE(port->carrierLost());
+    port->open();
+    EXPECT_EQ(port->readChar(), 'k');
+    port->close();
+  }
+  // Never shut down or closed: the board still has its caller.
+  EXPECT_NE(fcntl(pair.door.fd, F_GETFD), -1);
+  writeTo(pair.door.fd, "x");
+  EXPECT_EQ(readFrom(pair.caller.fd, 1), "x");
+}
+
+TEST(SocketPort, DoesNothingWhileNotOpen) {
+  SocketPair pair;
+  auto port = makeSocketPort(pair.door.fd, false, 60);
+  writeTo(pair.caller.fd, "a");
+  EXPECT_FALSE(port->dataWaiting());
+  EXPECT_EQ(port->readChar(), 0);
+  EXPECT_FALSE(port->carrierLost());
+  port->sendText("dropped");
+  port->purgeInput();
+  port->close();
+  pollfd ready{pair.caller.fd, POLLIN, 0};
+  EXPECT_EQ(poll(&ready, 1, 50), 0);
+}
+
+TEST(SocketPort, TelnetIsTakenOutOfInputSplitAcrossReadsAndEscapedOnOutput) {
+  SocketPair pair;
+  auto port = makeSocketPort(pair.door.fd, true, 60);
+  EXPECT_TRUE(port->telnet());
+  port->open();
+  // Each piece arrives in a read of its own: IAC IAC, CR NUL and IAC DO SGA
+  // are all cut in two.
+  const std::string pieces[] = {"ab"s + IAC, ""s + IAC + "\r", "\0c"s + IAC + DO, "\x03" "d"s};
+  std::string got;
+  for (const auto& piece : pieces) {
+    writeTo(pair.caller.fd, piece);
+    while (port->dataWaiting()) got += static_cast<char>(port->readChar());
+    pollfd unread{pair.door.fd, POLLIN, 0};
+    ASSERT_EQ(poll(&unread, 1, 0), 0);
+  }
+  EXPECT_EQ(got, "ab\xFF\rcd");
+  EXPECT_EQ(readFrom(pair.caller.fd, 3), "\xFF\xFB\x03");  // WILL SGA
+
+  port->sendText("x\xFFy");
+  EXPECT_EQ(readFrom(pair.caller.fd, 4), "x\xFF\xFFy");
+}
+
+TEST(SocketPort, PurgeDiscardsInputButStillAnswersNegotiation) {
+  SocketPair pair;
+  auto port = makeSocketPort(pair.door.fd, true, 60);
+  port->open();
+  writeTo(pair.caller.fd, "junk"s + IAC + DO + '\x03');
+  ASSERT_EQ(readFrom(pair.caller.fd, 0), "");
+  pollfd ready{pair.door.fd, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 1000), 1);
+  port->purgeInput();
+  EXPECT_FALSE(port->dataWaiting());
+  EXPECT_EQ(readFrom(pair.caller.fd, 3), "\xFF\xFB\x03");
+  writeTo(pair.caller.fd, "k");
+  EXPECT_EQ(typed(*port, 1), "k");
+}
+
+TEST(SocketPort, CallerHangingUpIsACarrierLoss) {
+  SocketPair pair;
+  auto port = makeSocketPort(pair.door.fd, false, 60);
+  port->open();
+  writeTo(pair.caller.fd, "bye");
+  pair.caller.reset();
+  EXPECT_TRUE(port->carrierLost());
+  EXPECT_FALSE(port->dataWaiting());
+  port->sendText("nobody there");
+  EXPECT_TRUE(port->carrierLost());
+  port->close();
+  EXPECT_FALSE(port->carrierLost());
+}
+
+TEST(SocketPort, ACallerWhoReadsNothingCountsAsGoneAfterTheStallLimit) {
+  SocketPair pair;
+  int small = 4096;
+  setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  auto port = makeSocketPort(pair.door.fd, false, 1);
+  port->open();
+  port->sendText(std::string(4 << 20, 'x'));
+  EXPECT_TRUE(port->carrierLost());
+  port->sendText("dropped at once");
+}
+
+TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  Descriptor pipeRead(pipeEnds[0]), pipeWrite(pipeEnds[1]);
+  Descriptor unconnected(socket(AF_INET, SOCK_STREAM, 0));
+  int datagrams[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
+  Descriptor datagramA(datagrams[0]), datagramB(datagrams[1]);
+  SocketPair pair;
+
+  EXPECT_TRUE(isConnectedSocket(pair.door.fd));
+  for (int bad : {pipeRead.fd, unconnected.fd, datagramA.fd, 9999}) {
+    EXPECT_FALSE(isConnectedSocket(bad)) << bad;
+    auto port = makeSocketPort(bad, false, 60);
+    try {
+      port->open();
+      ADD_FAILURE() << "opened " << bad;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code, code::deviceUnavailable);
+    }
+  }
+}
+
+TEST(SocketPort, HangUpSignalIsACarrierLossAndSigpipeIsIgnored) {
+  EXPECT_EQ(inChild([] {
+              installHangupHandlers();
+              struct sigaction pipeAction {};
+              sigaction(SIGPIPE, nullptr, &pipeAction);
+              if (pipeAction.sa_handler != SIG_IGN) return "SIGPIPE not ignored"s;
+              SocketPair pair;
+              auto port = makeSocketPort(pair.door.fd, false, 60);
+              port->open();
+              if (port->carrierLost() || hangupSignalled()) return "lost before the signal"s;
+              raise(SIGHUP);
+              if (!hangupSignalled() || !port->carrierLost()) return "SIGHUP not seen"s;
+              port->sendText("dropped");
+              pollfd ready{pair.caller.fd, POLLIN, 0};
+              if (poll(&ready, 1, 50) != 0) return "sent after the hang-up"s;
+              return ""s;
+            }),
+            "");
+}
+
+TEST(SocketAddress, ParsesHostAndPort) {
+  struct Case {
+    std::string text, host, port;
+  };
+  const Case cases[] = {
+      {"2323", "127.0.0.1", "2323"},
+      {"0.0.0.0:23", "0.0.0.0", "23"},
+      {"[::1]:2323", "::1", "2323"},
+      {"bbs.example:0", "bbs.example", "0"},
+  };
+  for (const auto& c : cases) {
+    auto address = parseSocketAddress(c.text, "127.0.0.1");
+    EXPECT_EQ(address.host, c.host) << c.text;
+    EXPECT_EQ(address.port, c.port) << c.text;
+  }
+  for (std::string bad : {"", "host:", "telnet", "70000", "1:-5", "[::1]2323", "[::1"}) {
+    EXPECT_THROW(parseSocketAddress(bad, "127.0.0.1"), Failure) << bad;
+  }
+  EXPECT_THROW(parseSocketAddress("2323", ""), Failure);
+}
+
+int connectTo(const std::string& address) {
+  auto colon = address.rfind(':');
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(std::stoi(address.substr(colon + 1))));
+  inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr);
+  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(socket);
+    return -1;
+  }
+  return socket;
+}
+
+TEST(ListeningPort, AcceptsOneCallerAndOpensTheTelnetNegotiation) {
+  ListeningPort port("127.0.0.1:0", 60);
+  std::string address = port.localAddress();
+  ASSERT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
+  Descriptor caller(connectTo(address));
+  ASSERT_GE(caller.fd, 0);
+  port.open();
+  EXPECT_TRUE(port.telnet());
+  EXPECT_EQ(readFrom(caller.fd, 15), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x00\xFF\xFD\x1F"s);
+  // The listening socket is gone once the caller is in.
+  EXPECT_EQ(connectTo(address), -1);
+
+  writeTo(caller.fd, ""s + IAC + WILL + '\x1F' + IAC + SB + '\x1F' + "\0\x64\0\x28"s + IAC + SE + "hi\r\n");
+  EXPECT_EQ(typed(port, 3), "hi\r");
+  EXPECT_EQ(port.windowSize(), (std::pair{100, 40}));
+  EXPECT_GE(port.transferStreams().input, 0);
+}
+
+TEST(ListeningPort, ABadAddressFailsAtOnce) {
+  EXPECT_THROW(ListeningPort("203.0.113.7:0", 60), Failure);  // not ours to bind
+  EXPECT_THROW(ListeningPort("nonsense", 60), Failure);
+}
+
+TEST(ConnectingPort, ConnectsOutAndPassesBytesAsTheyAre) {
+  ListeningPort board("127.0.0.1:0", 60);
+  std::string address = board.localAddress();
+  auto port = makeConnectingPort(address, 5);
+  EXPECT_FALSE(port->telnet());
+  port->open();
+  board.open();
+  // The board's telnet offer and its escaping reach the door untouched.
+  EXPECT_EQ(typed(*port, 15), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x00\xFF\xFD\x1F"s);
+  board.sendText("\xFF");
+  EXPECT_EQ(typed(*port, 2), "\xFF\xFF");
+  port->sendText("\xFF\xFF\r\nz");  // the board decodes one 255 and one CR only if we add nothing
+  EXPECT_EQ(typed(board, 3), "\xFF\rz");
+}
+
+TEST(ConnectingPort, NobodyListeningIsAFailure) {
+  std::string address;
+  {
+    ListeningPort gone("127.0.0.1:0", 60);
+    address = gone.localAddress();
+  }
+  auto port = makeConnectingPort(address, 5);
+  try {
+    port->open();
+    ADD_FAILURE() << "connected to " << address;
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, code::deviceUnavailable);
+  }
+}
+
+struct PseudoTerminal {
+  Descriptor master, slave;
+  PseudoTerminal() {
+    int m = -1, s = -1;
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    EXPECT_EQ(openpty(&m, &s, nullptr, nullptr, &size), 0);
+    master.fd = m;
+    slave.fd = s;
+  }
+  termios settings() const {
+    termios t{};
+    tcgetattr(slave.fd, &t);
+    return t;
+  }
+};
+
+bool isRaw(const termios& t) {
+  return !(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) && !(t.c_oflag & OPOST) && !(t.c_iflag & (ICRNL | ISTRIP)) &&
+         (t.c_cflag & CSIZE) == CS8 && t.c_cc[VMIN] == 1;
+}
+
+TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
+  PseudoTerminal terminal;
+  ASSERT_FALSE(isRaw(terminal.settings()));
+  Child child([&] {
+    dup2(terminal.slave.fd, 0);
+    dup2(terminal.slave.fd, 1);
+    auto check = [](bool ok, const char* what) { return ok ? ""s : what + "; "s; };
+    std::string problems;
+    {
+      auto port = makeStdioPort(60);
+      port->open();
+      problems += check(isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "not raw after open");
+      problems += check(port->windowSize() == std::pair{100, 30}, "window size");
+      problems += check(port->transferStreams().input == 0 && port->transferStreams().output == 1, "streams");
+      port->sendText("ready\n");
+      std::string got = typed(*port, 2);
+      problems += check(got == "\x03\r", "control keys not passed as typed");
+      port->close();
+      problems += check(!isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "raw after close");
+      port->open();
+    }
+    problems += check(!isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "raw after destruction");
+    return problems;
+  });
+  EXPECT_EQ(readFrom(terminal.master.fd, 6), "ready\n");  // no CR added: no output processing
+  writeTo(terminal.master.fd, "\x03\r");
+  EXPECT_EQ(child.report(), "");
+  EXPECT_FALSE(isRaw(terminal.settings()));
+}
+
+TEST(StdioPort, EndOfInputOrAClosedOutputIsACarrierLoss) {
+  struct Case {
+    const char* name;
+    bool closeInput;
+  };
+  for (const Case& c : {Case{"input at end", true}, Case{"output closed", false}}) {
+    EXPECT_EQ(inChild([&] {
+                installHangupHandlers();
+                int input[2], output[2];
+                if (pipe(input) != 0 || pipe(output) != 0) return "pipe"s;
+                dup2(input[0], 0);
+                dup2(output[1], 1);
+                ::close(input[0]);
+                ::close(output[1]);
+                if (c.closeInput) ::close(input[1]);
+                ::close(output[0]);
+                auto port = makeStdioPort(60);
+                port->open();
+                if (!c.closeInput) port->sendText("nobody reads this");
+                return port->carrierLost() ? ""s : "carrier still there"s;
+              }),
+              "")
+        << c.name;
+  }
+}
+
+TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
+  PseudoTerminal line;
+  termios board = line.settings();
+  cfsetspeed(&board, B9600);
+  board.c_cflag |= HUPCL;
+  ASSERT_EQ(tcsetattr(line.slave.fd, TCSANOW, &board), 0);
+
+  auto port = makeTtyPort(ttyname(line.slave.fd), 60);
+  port->open();
+  termios set = line.settings();
+  EXPECT_TRUE(isRaw(set));
+  EXPECT_EQ(cfgetospeed(&set), static_cast<speed_t>(B9600));
+  EXPECT_TRUE(set.c_cflag & CRTSCTS);
+  EXPECT_EQ(set.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  EXPECT_FALSE(set.c_cflag & HUPCL);
+  EXPECT_FALSE(port->carrierLost());  // no modem lines on a pseudo-terminal
+  EXPECT_EQ(port->windowSize(), (std::pair{100, 30}));
+
+  writeTo(line.master.fd, "\x03\r");
+  EXPECT_EQ(typed(*port, 2), "\x03\r");
+  port->sendText("out\n");
+  EXPECT_EQ(readFrom(line.master.fd, 4), "out\n");
+
+  // The idle refresh puts the line settings back when something changed them.
+  ASSERT_EQ(tcsetattr(line.slave.fd, TCSANOW, &board), 0);
+  port->refresh();
+  EXPECT_TRUE(isRaw(line.settings()));
+
+  port->close();
+  termios back = line.settings();
+  EXPECT_FALSE(isRaw(back));
+  EXPECT_TRUE(back.c_cflag & HUPCL);
+
+  port->open();
+  line.master.reset();
+  EXPECT_TRUE(port->carrierLost());
+}
+
+TEST(TtyPort, ADeviceThatIsNoTerminalIsAFailure) {
+  for (const char* device : {"/nonexistent/ttyS9", "/dev/null"}) {
+    auto port = makeTtyPort(device, 60);
+    try {
+      port->open();
+      ADD_FAILURE() << "opened " << device;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code, code::deviceUnavailable);
+      EXPECT_NE(failure.detail.find(device), std::string::npos) << failure.detail;
+    }
+  }
+}
+
+TEST(TerminalSettings, SerialLineAddsFlowControlToRawMode) {
+  termios cooked{};
+  cooked.c_iflag = ICRNL | IXANY | ISTRIP;
+  cooked.c_oflag = OPOST | ONLCR;
+  cooked.c_lflag = ICANON | ECHO | ISIG | IEXTEN;
+  cooked.c_cflag = CS7 | PARENB | HUPCL | B2400;
+  termios raw = rawTerminalSettings(cooked);
+  EXPECT_TRUE(isRaw(raw));
+  EXPECT_EQ(cfgetospeed(&raw), static_cast<speed_t>(B2400));
+  EXPECT_FALSE(raw.c_cflag & PARENB);
+  EXPECT_FALSE(raw.c_iflag & (IXON | IXOFF | IXANY));
+  termios serial = serialLineSettings(cooked);
+  EXPECT_TRUE(isRaw(serial));
+  EXPECT_TRUE(serial.c_cflag & (CRTSCTS | CLOCAL));
+  EXPECT_FALSE(serial.c_cflag & HUPCL);
+  EXPECT_EQ(serial.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+}
+
+}  // namespace
+}  // namespace vinylorn
