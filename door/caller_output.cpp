@@ -93,10 +93,14 @@ void Door::ClearScreen(int background) {
 
 void Door::NewLines(int count) {
   if (count < 1) return;
+  // Text that filled its row to column 80 has already moved the local cursor
+  // on to the next row; the caller's cursor (and the tracked one) has not.
+  bool localLineEnded = cursorColumn == lastColumn && screen_.cursorColumn() == 1;
   std::string toCaller;
   for (int line = 0; line < count; ++line) {
     toCaller += lineEnd;
-    if (caller.localDisplay) screen_.newLine();
+    if (caller.localDisplay && !localLineEnded) screen_.newLine();
+    localLineEnded = false;
     ++cursorRow;
     if (cursorRow > lastCallerRow) {
       cursorRow = lastCallerRow;

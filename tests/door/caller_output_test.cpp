@@ -206,6 +206,18 @@ TEST(NewLines, CountsAndTheExtraLineEndAtTheBottom) {
   }
 }
 
+TEST(NewLines, AFullRowEndsWithOneLocalLineLikeTheCallers) {
+  DoorFixture f;
+  f.door->screen().setWindow(1, 23);
+  f.door->PrintText("top", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  f.door->PrintText(std::string(80, '='), 15, 0, 0, 0, 22, 1, 1, 0, 0, 0);
+  f.door->PrintText("last", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(f.door->cursorRow, 23);
+  EXPECT_EQ(f.door->screen().rowText(1).substr(0, 3), "top");
+  EXPECT_EQ(f.door->screen().rowText(22), std::string(80, '='));
+  EXPECT_EQ(f.door->screen().rowText(23).substr(0, 5), "last ");
+}
+
 TEST(ClearToLineEnd, PositionsClearsAndReturnsToTheTrackedCursor) {
   DoorFixture f;
   f.door->ClearToLineEnd(5, 10, 4);
