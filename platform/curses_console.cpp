@@ -209,7 +209,6 @@ class CursesConsole final : public SysopConsole {
   }
 
   void draw(const LocalScreen& screen) {
-    if (fullRedraw_) clearok(curscr, TRUE);
     int height = std::min(LINES, LocalScreen::rows);
     int width = std::min(COLS, LocalScreen::columns);
     for (int row = 1; row <= height; ++row) {
@@ -259,6 +258,8 @@ class CursesConsole final : public SysopConsole {
   }
 
   std::string characterKey(wint_t key) {
+    // A lone NUL would read as the first half of an extended key.
+    if (key == 0) return {};
     if (key == 0x1B) return escapeKey();
     if (key == L'\r' || key == L'\n') return "\r";
     if (key == 0x7F || key == L'\b') return "\b";

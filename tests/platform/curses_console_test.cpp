@@ -262,7 +262,7 @@ TEST_F(CursesConsoleTest, DrawsWhatFitsOnASmallTerminal) {
 
 TEST_F(CursesConsoleTest, KeysBecomeDosKeyCodes) {
   struct Case {
-    const char* typed;
+    std::string typed;
     std::vector<std::string> keys;
   };
   const std::string none;
@@ -280,7 +280,7 @@ TEST_F(CursesConsoleTest, KeysBecomeDosKeyCodes) {
       {"\r", {"\r"}},
       {"\x7f\b", {"\b", "\b"}},
       {"a\xC3\xA9\xE2\x82\xAC!", {"a", "\x82", "!"}},
-      {"\x03", {"\x03"}},
+      {std::string("\0\x03", 2), {"\x03"}},
   };
   PseudoTerminal terminal(25, 80);
   auto console = makeCursesConsole(terminal.path());
