@@ -72,6 +72,13 @@ TEST(LineInput, EchoOffShowsNothingTyped) {
   readEntry(f, 0, 0, 0, "", 0);
   EXPECT_EQ(f.door->inputText, "secret");
   EXPECT_EQ(f.port->sent.find("secret"), std::string::npos);
+
+  // Nor does a prompt that ends at the right edge make the entry wrap into view.
+  DoorFixture edge;
+  edge.port->type("my secret\r");
+  edge.door->LineInput(0, 0, 10, 0, 0, "Pwd: ", 11, 0, 0, 76, 0);
+  EXPECT_EQ(edge.door->inputText, "my secret");
+  EXPECT_EQ(edge.port->sent.find("ecret"), std::string::npos);
 }
 
 TEST(LineInput, FossilDropsTheCallersAsteriskOnly) {

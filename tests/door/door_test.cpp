@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/door_fixture.h"
+
+namespace vinylorn {
+namespace {
+
+using testing::DoorFixture;
+
+TEST(KeyCode, FirstCharacterPlus256TimesTheSecond) {
+  EXPECT_EQ(keyCode(""), 0);
+  EXPECT_EQ(keyCode("\x1b"), 27);
+  EXPECT_EQ(keyCode("\xe9"), 0xE9);
+  EXPECT_EQ(keyCode(std::string{'\0', static_cast<char>(scan::up)}), 0x4800);
+  EXPECT_EQ(keyCode(std::string{'\0', static_cast<char>(scan::f10)}), 0x4400);
+}
+
+TEST(ClockTexts, DateAndTimeWithLeadingZeros) {
+  DoorFixture f;
+  f.clock.set({1995, 12, 21, 13, 45, 10});
+  EXPECT_EQ(f.door->dateText(), "12-21-1995");
+  EXPECT_EQ(f.door->timeText(), "13:45:10");
+  f.clock.set({2026, 1, 2, 3, 4, 5});
+  EXPECT_EQ(f.door->dateText(), "01-02-2026");
+  EXPECT_EQ(f.door->timeText(), "03:04:05");
+}
+
+TEST(PauseSeconds, WholeSecondsOrUntilALocalKey) {
+  DoorFixture plain;
+  plain.console.press("k");
+  plain.door->pauseSeconds(3, false);
+  EXPECT_EQ(plain.clock.sleptSeconds, 3);
+  EXPECT_EQ(plain.console.keys.size(), 1u);
+
+  DoorFixture untouched;
+  untouched.door->pauseSeconds(4, true);
+  EXPECT_EQ(untouched.clock.waits, 4);
+
+  DoorFixture pressed;
+  pressed.clock.onAdvance = [&] { pressed.console.press("k"); };
+  pressed.door->pauseSeconds(4, true);
+  EXPECT_EQ(pressed.clock.waits, 1);
+  EXPECT_TRUE(pressed.console.keys.empty());
+}
+
+TEST(SendToCaller, NothingInLocalModeOrWithoutAConnection) {
+  DoorFixture f;
+  f.door->sendToCaller("one");
+  f.door->caller.localMode = true;
+  f.door->sendToCaller("two");
+  EXPECT_EQ(f.port->sent, "one");
+  f.door->caller.localMode = false;
+  f.door->usePort(nullptr);
+  f.door->sendToCaller("three");
+}
+
+TEST(WriteLocal, OnlyWithTheLocalDisplayOn) {
+  DoorFixture f;
+  f.door->writeLocal("shown");
+  f.door->caller.localDisplay = false;
+  f.door->writeLocal("hidden");
+  EXPECT_EQ(f.door->screen().rowText(1).substr(0, 6), "shown ");
+  EXPECT_GT(f.console.updates, 0);
+}
+
+}  // namespace
+}  // namespace vinylorn
