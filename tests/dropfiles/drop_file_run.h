@@ -97,9 +97,11 @@ struct EdgeCase {
   std::map<int, std::string> written;
 };
 
-inline void runEdgeCase(const EdgeCase& edge, std::string_view fileName, const std::vector<std::string>& base) {
+inline void runEdgeCase(const EdgeCase& edge, std::string_view fileName, const std::vector<std::string>& base,
+                        const std::map<std::string, std::string>& filesBeside = {}) {
   SCOPED_TRACE(edge.name);
   DropFileRun run;
+  for (const auto& [name, content] : filesBeside) run.place(name, content);
   run.place(fileName, dropFileText(base, edge.changes, edge.lineCount));
   run.read(fileName);
   edge.check(run.caller);
