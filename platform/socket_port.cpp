@@ -62,9 +62,9 @@ void closeKeepingErrno(int descriptor) {
   errno = savedErrno;
 }
 
-// Waits for the descriptor to become ready, a whole second at a time so that
-// a hang-up signal ends the wait; false when one did. timeoutSeconds < 0
-// waits for ever.
+// Waits until the descriptor is ready or timeoutSeconds pass (for ever when
+// negative), a second at a time so that a hang-up signal ends the wait: false
+// when one did.
 bool waitReady(int descriptor, short events, int timeoutSeconds) {
   for (int waited = 0; timeoutSeconds < 0 || waited < timeoutSeconds; ++waited) {
     if (hangupSignalled()) return false;
