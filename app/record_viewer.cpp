@@ -21,12 +21,9 @@ constexpr int firstListRow = 11;
 }  // namespace
 
 std::int16_t App::starCountFor(const MusicRecord& record) {
-  if (record.ratingTotal == 0) starCount = 0;
-  else {
-    // Only a damaged record averages outside 1..5.
-    const auto average = roundHalfEvenChecked(record.ratingTotal / record.ratingCount);
-    starCount = average ? std::clamp<std::int16_t>(*average, 0, 5) : std::int16_t{0};
-  }
+  const double average = record.ratingTotal == 0 ? 0 : record.ratingTotal / record.ratingCount;
+  // Only a damaged record averages outside 1..5 (or to no number at all).
+  starCount = average > 0 ? roundHalfEven(std::min(average, 5.0)) : std::int16_t{0};
   return starCount;
 }
 

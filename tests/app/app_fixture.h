@@ -1,0 +1,59 @@
+// An App on the door fixture, with the door's folder as its data folder, and
+// small helpers to build music.dat and to read what the caller was shown.
+#pragma once
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "tests/support/door_fixture.h"
+
+namespace vinylorn::testing {
+
+inline MusicRecord musicRecord(std::string title, std::string artist, std::int16_t year, std::string genre) {
+  MusicRecord record;
+  record.title = std::move(title);
+  record.artist = std::move(artist);
+  record.releaseYear = year;
+  record.genre = std::move(genre);
+  record.runningTime = "40:00";
+  return record;
+}
+
+struct AppFixture : DoorFixture {
+  explicit AppFixture(bool ansi = true) : DoorFixture(ansi), app(*door, dir.path()) {}
+
+  void writeRecords(const std::vector<MusicRecord>& records) {
+    std::string bytes;
+    for (const MusicRecord& record : records) bytes += encodeMusicRecord(record);
+    dir.write(music::fileName, bytes);
+  }
+  MusicRecord storedRecord(std::int32_t k) { return MusicFile(dir.path()).readRecord(k); }
+
+  // The record menu's preconditions: music.dat open, record k current.
+  void openRecord(std::int32_t k) {
+    app.musicFile.emplace(dir.path());
+    app.currentRecordNumber = k;
+    app.currentRecord = app.musicFile->readRecord(k);
+  }
+
+  App app;
+};
+
+// The record numbers an ANSI caller was shown, in order (each page shows its number once).
+inline std::vector<int> shownNumbers(const std::string& sent) {
+  static const std::regex number("\x1b\\[4;8f\x1b\\[0;30;41m *(-?[0-9]+)\x1b\\[0m");
+  std::vector<int> numbers;
+  for (std::sregex_iterator it(sent.begin(), sent.end(), number), end; it != end; ++it)
+    numbers.push_back(std::stoi((*it)[1]));
+  return numbers;
+}
+
+inline int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+}  // namespace vinylorn::testing

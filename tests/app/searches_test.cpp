@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/app_fixture.h"
+
+namespace vinylorn::testing {
+namespace {
+
+std::vector<MusicRecord> database() {
+  MusicRecord rumours = musicRecord("Rumours", "Fleetwood Mac", 1977, "Rock");
+  rumours.songs[0] = "DREAMS";
+  MusicRecord eightyFour = musicRecord("Eighty-Four", "Van Halen", 1984, "Pop");
+  eightyFour.songs[2] = "JUMP AROUND";
+  eightyFour.songs[11] = "JUMP AGAIN";
+  eightyFour.songs[4] = std::string(28, 'A') + "XY";
+  eightyFour.songs[5] = "ZW";
+  MusicRecord undated = musicRecord("Kind of Blue", "Miles Davis", 0, "Jazz");
+  MusicRecord twoThousand = musicRecord("Stankonia", "Outkast", 2001, "Soul");
+  return {rumours, eightyFour, undated, twoThousand};
+}
+
+struct SearchTest : ::testing::Test {
+  AppFixture f;
+  SearchTest() { f.writeRecords(database()); }
+
+  // Runs a search that answers each shown page with a key and each record
+  // menu with N, and returns what the caller was sent.
+  std::string search(SearchKind kind, const std::string& key, int pages, int menus) {
+    f.port->type(key + (key.size() < 30 ? "\r" : ""));
+    for (int i = 0; i < pages; ++i) f.port->type("x");
+    for (int i = 0; i < menus; ++i) f.port->type("n");
+    f.port->type("\r");
+    f.app.searchRecords(kind);
+    return f.port->take();
+  }
+};
+
+TEST_F(SearchTest, SubstringOfTheUpperCasedFieldAsStored) {
+  const struct {
+    SearchKind kind;
+    const char* key;
+    std::vector<int> records;
+  } cases[] = {
+      {SearchKind::Genre, "rock", {1}},
+      {SearchKind::Genre, "ROCK", {1}},
+      {SearchKind::Genre, "oc", {1}},
+      {SearchKind::Genre, "Rock           ", {1}},
+      {SearchKind::Genre, "Rock            ", {}},  // longer than the field
+      {SearchKind::Genre, "z ", {3}},              // matches the fill blanks behind Jazz
+      {SearchKind::Year, "1984", {2}},
+      {SearchKind::Year, "98", {2}},
+      {SearchKind::Year, "4", {2}},
+      {SearchKind::Year, " 1984", {2}},
+      {SearchKind::Year, "1984 ", {}},
+      {SearchKind::Year, "0", {3, 4}},
+      {SearchKind::Album, "of b", {3}},
+      {SearchKind::Album, " ", {1, 2, 3, 4}},
+      {SearchKind::Artist, "mac", {1}},
+      {SearchKind::Artist, "Prince", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("key '") + c.key + "'");
+    const int matches = static_cast<int>(c.records.size());
+    const std::string sent = search(c.kind, c.key, matches, matches);
+    std::vector<int> expected;
+    for (int k : c.records) expected.insert(expected.end(), {k, k});
+    EXPECT_EQ(shownNumbers(sent), expected);
+    EXPECT_EQ(occurrences(sent, "Searching Record #: "), 4);
+    EXPECT_NE(sent.find("End of Records."), std::string::npos);
+    EXPECT_FALSE(f.app.musicFile.has_value());
+  }
+}
+
+TEST_F(SearchTest, SongsAreSearchedInFourGroupsOfFive) {
+  std::string sent = search(SearchKind::Song, "jump", 2, 1);
+  EXPECT_EQ(shownNumbers(sent), (std::vector<int>{2, 2, 2, 2}));
+  EXPECT_EQ(occurrences(sent, "Read Comments"), 1);
+
+  sent = search(SearchKind::Song, "dreams", 1, 1);
+  EXPECT_EQ(shownNumbers(sent), (std::vector<int>{1, 1}));
+
+  // Songs 5 and 6 stand in different groups.
+  sent = search(SearchKind::Song, "XY ZW", 0, 0);
+  EXPECT_TRUE(shownNumbers(sent).empty());
+  // Inside a group the entries stand at full width, one blank apart.
+  sent = search(SearchKind::Song, "AROUND" + std::string(24, ' '), 1, 1);
+  EXPECT_EQ(shownNumbers(sent), (std::vector<int>{2, 2}));
+}
+
+TEST_F(SearchTest, QuitAtARecordMenuEndsTheSearch) {
+  f.port->type("o\rxq");
+  f.app.searchRecords(SearchKind::Genre);
+  const std::string sent = f.port->take();
+  EXPECT_EQ(shownNumbers(sent), (std::vector<int>{1, 1}));
+  EXPECT_EQ(occurrences(sent, "Searching Record #: "), 1);
+  EXPECT_EQ(sent.find("End of Records."), std::string::npos);
+  EXPECT_FALSE(f.app.musicFile.has_value());
+}
+
+TEST_F(SearchTest, TheScreenHasBannerTitleAndPrompt) {
+  const std::string sent = search(SearchKind::Year, "1999", 0, 0);
+  EXPECT_NE(sent.find(std::string(80, '\xDC')), std::string::npos);
+  EXPECT_NE(sent.find(std::string(80, '\xDB')), std::string::npos);
+  EXPECT_NE(sent.find(std::string(80, '\xDF')), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[2;30f\x1b[0;34;47mSearch for Album/Record Original Release Date\x1b[0m"),
+            std::string::npos);
+  EXPECT_NE(sent.find("\x1b[0;30;47m Enter Year (example: 1984) to Search For : \x1b[0m"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[1;1f\x1b[1;34;40mSearching Record #:  4\x1b[0m"), std::string::npos);
+}
+
+TEST(SearchEmptyReply, GoesBackWithoutOpeningTheFile) {
+  AppFixture f;
+  f.port->type("\r");
+  f.app.searchRecords(SearchKind::Album);
+  EXPECT_FALSE(f.dir.exists(music::fileName));
+  EXPECT_EQ(f.port->take().find("Searching"), std::string::npos);
+}
+
+TEST(SearchPlainCaller, NoBannerForACallerWithoutAnsi) {
+  AppFixture f(false);
+  f.writeRecords(database());
+  f.port->type("zzz\r\r");
+  f.app.searchRecords(SearchKind::Artist);
+  const std::string sent = f.port->take();
+  EXPECT_EQ(sent.find('\xDB'), std::string::npos);
+  EXPECT_EQ(sent.find("Search for Artist/Group Name"), 1u);  // after the form feed
+}
+
+}  // namespace
+}  // namespace vinylorn::testing
