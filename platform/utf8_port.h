@@ -27,6 +27,7 @@ class Utf8Port final : public Port {
   void refresh() override { inner_->refresh(); }
   TransferStreams transferStreams() const override { return inner_->transferStreams(); }
   bool telnet() const override { return inner_->telnet(); }
+  std::optional<std::pair<int, int>> windowSize() const override { return inner_->windowSize(); }
 
  private:
   // Moves whole UTF-8 characters from the inner port into decoded_.
