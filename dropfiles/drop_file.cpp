@@ -101,6 +101,7 @@ void WriteDropFile(CallerRecord& caller, const DropFileContext& context) {
     case 6: return writeDorinfoDef(caller, context);
     case 7: return writeSfdoorsDat(caller, context);
     case 8: return writeUserinfoDat(caller, context);
+    case 10: return writeTribbsSys(caller, context);
     case 5:   // unassigned, and nothing to write
     case 9:   // GTUSER.BBS is never written
     case 11:  // nor is DOOR32.SYS

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,8 @@ struct EdgeCase {
   std::size_t writtenLineCount;
   std::map<int, std::string> written;
 };
+
+inline void PrintTo(const EdgeCase& edge, std::ostream* out) { *out << edge.name; }
 
 inline void runEdgeCase(const EdgeCase& edge, std::string_view fileName, const std::vector<std::string>& base,
                         const std::map<std::string, std::string>& filesBeside = {}) {
