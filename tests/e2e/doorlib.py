@@ -1,0 +1,314 @@
+"""Drives the built door as a board and a caller would, and reads what the
+caller (or the sysop) sees with a real terminal emulator (pyte).
+
+Every run gets its own node folder, a copy of the sample data.
+"""
+import codecs
+import os
+import re
+import select
+import shutil
+import socket
+import sys
+import tempfile
+import time
+
+import pexpect
+import pyte
+
+ROWS, COLUMNS = 25, 80
+
+
+class Terminal(pyte.Screen):
+    """An 80x25 pyte screen fed with the bytes one side receives.
+
+    answer_probe: reply to the cursor-position request as an ANSI terminal does.
+    """
+
+    def __init__(self, encoding, answer_probe=False):
+        super().__init__(COLUMNS, ROWS)
+        self.stream = pyte.Stream(self)
+        self.decoder = codecs.getincrementaldecoder(encoding)(errors="replace")
+        self.answer_probe = answer_probe
+        self.replies = b""
+        self.received = b""
+
+    def feed(self, data):
+        self.received += data
+        self.stream.feed(self.decoder.decode(data))
+
+    def write_process_input(self, data):
+        if self.answer_probe:
+            self.replies += data.encode("ascii")
+
+    def take_replies(self):
+        replies, self.replies = self.replies, b""
+        return replies
+
+    def rows(self):
+        return list(self.display)
+
+    def row(self, number):
+        """Row 1..25 as text."""
+        return self.display[number - 1]
+
+    def text(self):
+        return "\n".join(self.display)
+
+    def dump(self):
+        return "\n".join(f"{n + 1:2}|{line}|" for n, line in enumerate(self.display))
+
+
+class Door:
+    """One run of the door in a fresh node folder.
+
+    The process runs under a pseudo-terminal of 80x25, which is its
+    controlling terminal: the sysop's console in a local run, the caller's
+    line with --stdio.
+    """
+
+    def __init__(self, binary, data_dir, args, encoding="utf-8", answer_probe=False, node_files=None,
+                 env=None):
+        self.node = tempfile.mkdtemp(prefix="vinylorn-e2e-")
+        shutil.copytree(data_dir, self.node, dirs_exist_ok=True)
+        for name, content in (node_files or {}).items():
+            path = os.path.join(self.node, name)
+            if content is None:
+                if os.path.exists(path):
+                    os.remove(path)
+                continue
+            with open(path, "wb") as out:
+                out.write(content)
+        environment = dict(os.environ)
+        environment.update({"TERM": "xterm", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        environment.update(env or {})
+        self.terminal = Terminal(encoding, answer_probe)
+        self.child = pexpect.spawn(binary, list(args), cwd=self.node, env=environment,
+                                   dimensions=(ROWS, COLUMNS), encoding=None)
+        self.status = None
+
+    # ---- the pseudo-terminal side -------------------------------------
+    def pump(self, timeout=0.2):
+        """Reads what the door wrote within timeout; False at end of file."""
+        try:
+            data = self.child.read_nonblocking(65536, timeout=timeout)
+        except pexpect.TIMEOUT:
+            return True
+        except pexpect.EOF:
+            return False
+        self.terminal.feed(data)
+        replies = self.terminal.take_replies()
+        if replies:
+            self.child.send(replies)
+        return True
+
+    def send(self, keys):
+        self.child.send(keys.encode("cp437") if isinstance(keys, str) else keys)
+
+    def wait_for(self, pattern, timeout=15, row=None):
+        """Waits until the screen (or one row of it) matches a regular expression."""
+        deadline = time.monotonic() + timeout
+        regex = re.compile(pattern)
+        while True:
+            shown = self.terminal.row(row) if row else self.terminal.text()
+            if regex.search(shown):
+                return shown
+            if time.monotonic() > deadline:
+                fail(f"timed out waiting for {pattern!r}" + (f" on row {row}" if row else ""), self.terminal)
+            if not self.pump(0.2):
+                shown = self.terminal.row(row) if row else self.terminal.text()
+                if regex.search(shown):
+                    return shown
+                fail(f"the door ended before {pattern!r} showed", self.terminal)
+
+    def wait_gone(self, pattern, timeout=15):
+        """Waits until nothing on the screen matches a regular expression."""
+        deadline = time.monotonic() + timeout
+        regex = re.compile(pattern)
+        while regex.search(self.terminal.text()):
+            if time.monotonic() > deadline:
+                fail(f"timed out waiting for {pattern!r} to go", self.terminal)
+            if not self.pump(0.2):
+                fail(f"the door ended while {pattern!r} showed", self.terminal)
+
+    def wait_received(self, text, count=1, timeout=15):
+        """Waits until the bytes received hold text (CP437) count times."""
+        deadline = time.monotonic() + timeout
+        wanted = text.encode("cp437")
+        while self.terminal.received.count(wanted) < count:
+            if time.monotonic() > deadline:
+                fail(f"timed out waiting for {text!r} x{count}", self.terminal)
+            if not self.pump(0.2):
+                fail(f"the door ended before {text!r} x{count}", self.terminal)
+
+    def wait_exit(self, timeout=20):
+        """Reads until the door ends; its exit status."""
+        deadline = time.monotonic() + timeout
+        while self.pump(0.2):
+            if time.monotonic() > deadline:
+                self.child.terminate(force=True)
+                fail("the door did not end", self.terminal)
+        self.child.wait()
+        self.status = self.child.exitstatus if self.child.exitstatus is not None else -self.child.signalstatus
+        return self.status
+
+    def file(self, name):
+        with open(os.path.join(self.node, name), "rb") as source:
+            return source.read()
+
+    def exists(self, name):
+        return os.path.exists(os.path.join(self.node, name))
+
+    def close(self):
+        if self.child.isalive():
+            self.child.terminate(force=True)
+        shutil.rmtree(self.node, ignore_errors=True)
+
+
+class TelnetCaller:
+    """A telnet client on a TCP connection: answers the door's option
+    requests, strips telnet commands and feeds the rest (CP437) to pyte."""
+
+    IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+    ECHO, SGA, BINARY = 1, 3, 0
+    ACCEPTED = {ECHO, SGA, BINARY}
+
+    def __init__(self, address, answer_probe=True):
+        self.socket = socket.create_connection(address, timeout=10)
+        self.terminal = Terminal("cp437", answer_probe)
+        self.state = "data"
+        self.option_verb = None
+        self.negotiated = []
+        self.closed = False
+
+    def _reply(self, verb, option):
+        self.negotiated.append((verb, option))
+        if verb == self.WILL:
+            answer = self.DO if option in self.ACCEPTED else self.DONT
+        elif verb == self.DO:
+            answer = self.WILL if option in self.ACCEPTED else self.WONT
+        else:
+            return
+        self.socket.sendall(bytes([self.IAC, answer, option]))
+
+    def _decode(self, data):
+        text = bytearray()
+        for byte in data:
+            if self.state == "data":
+                if byte == self.IAC:
+                    self.state = "iac"
+                else:
+                    text.append(byte)
+            elif self.state == "iac":
+                if byte == self.IAC:
+                    text.append(byte)
+                    self.state = "data"
+                elif byte in (self.WILL, self.WONT, self.DO, self.DONT):
+                    self.option_verb = byte
+                    self.state = "option"
+                elif byte == self.SB:
+                    self.state = "sb"
+                else:
+                    self.state = "data"
+            elif self.state == "option":
+                self._reply(self.option_verb, byte)
+                self.state = "data"
+            elif self.state == "sb":
+                if byte == self.IAC:
+                    self.state = "sb-iac"
+            elif self.state == "sb-iac":
+                self.state = "data" if byte == self.SE else "sb"
+        return bytes(text)
+
+    def pump(self, timeout=0.2):
+        if self.closed:
+            return False
+        ready, _, _ = select.select([self.socket], [], [], timeout)
+        if not ready:
+            return True
+        data = self.socket.recv(65536)
+        if not data:
+            self.closed = True
+            return False
+        self.terminal.feed(self._decode(data))
+        replies = self.terminal.take_replies()
+        if replies:
+            self.socket.sendall(replies)
+        return True
+
+    def send(self, keys):
+        data = keys.encode("cp437") if isinstance(keys, str) else keys
+        # Telnet's end of line is CR NUL; an IAC byte is doubled.
+        data = data.replace(b"\xff", b"\xff\xff").replace(b"\r", b"\r\0")
+        self.socket.sendall(data)
+
+    def wait_for(self, pattern, timeout=15, row=None):
+        deadline = time.monotonic() + timeout
+        regex = re.compile(pattern)
+        while True:
+            shown = self.terminal.row(row) if row else self.terminal.text()
+            if regex.search(shown):
+                return shown
+            if time.monotonic() > deadline:
+                fail(f"timed out waiting for {pattern!r}", self.terminal)
+            if not self.pump(0.2):
+                shown = self.terminal.row(row) if row else self.terminal.text()
+                if regex.search(shown):
+                    return shown
+                fail(f"the connection closed before {pattern!r} showed", self.terminal)
+
+    wait_gone = Door.wait_gone
+
+    def wait_closed(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while self.pump(0.2):
+            if time.monotonic() > deadline:
+                fail("the door kept the connection open", self.terminal)
+
+    def close(self):
+        self.socket.close()
+
+
+def crlf_lines(data):
+    """The lines of a text file written with CR LF; fails on a bare LF."""
+    text = data.decode("cp437")
+    if not text.endswith("\r\n"):
+        raise AssertionError(f"file does not end with CR LF: {text[-20:]!r}")
+    lines = text[:-2].split("\r\n")
+    if any("\n" in line for line in lines):
+        raise AssertionError("a line ends with a bare LF")
+    return lines
+
+
+def fail(message, terminal=None):
+    if terminal is not None:
+        message += "\n" + terminal.dump()
+    raise AssertionError(message)
+
+
+def check(condition, message, terminal=None):
+    if not condition:
+        fail(message, terminal)
+
+
+def run_cases(cases):
+    """Runs test functions by name; prints one line each and a closing count."""
+    passed = failed = 0
+    for case in cases:
+        try:
+            case()
+        except Exception as error:  # noqa: BLE001 - every failure is reported
+            failed += 1
+            print(f"FAIL {case.__name__}: {error}")
+        else:
+            passed += 1
+            print(f"ok   {case.__name__}")
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
+def arguments():
+    """The binary and the sample data folder CMake passes."""
+    if len(sys.argv) != 3:
+        sys.exit(f"usage: {sys.argv[0]} VINYLORN DATA-DIR")
+    return os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])

@@ -1,0 +1,53 @@
+#!/usr/bin/python3
+"""A remote caller over --listen: a telnet client on a loopback port."""
+import re
+import time
+
+from doorlib import Door, TelnetCaller, arguments, check, crlf_lines, fail, run_cases
+
+BINARY, DATA = arguments()
+
+
+def listening_address(door, timeout=15):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = re.search(rb"waiting for a caller on (\S+):(\d+)", door.terminal.received)
+        if found:
+            return found.group(1).decode(), int(found.group(2))
+        if not door.pump(0.2):
+            break
+    fail("the door did not say where it listens", door.terminal)
+
+
+def telnet_caller_gets_the_same_screens():
+    door = Door(BINARY, DATA, ["--listen", "127.0.0.1:0", "--headless", "door.cfg"])
+    caller = None
+    try:
+        caller = TelnetCaller(listening_address(door))
+        caller.wait_for(r"Vinylorn.*1\.0", timeout=20)
+        check((TelnetCaller.WILL, TelnetCaller.ECHO) in caller.negotiated, "the door did not offer to echo")
+        check((TelnetCaller.WILL, TelnetCaller.SGA) in caller.negotiated, "the door did not suppress go-ahead")
+        check(b"\x1b[6n" in caller.terminal.received, "the terminal was not probed")
+        caller.wait_for(r"The Artists, Songs and Names listed in this database are copyrighted")
+        caller.wait_for(r"Press \(ENTER\) to Continue", row=23)
+        caller.send("\r")
+        caller.wait_gone(r"The Artists, Songs")
+        caller.wait_for(r"Press \(ENTER\) to Continue", row=23)
+        caller.send("\r")
+        caller.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+        caller.send("Q")
+        caller.wait_for(r"Thank you for using Marrowick's Vinylorn")
+        caller.wait_for(r"Please wait while Vinyl Haven BBS reloads\.")
+        check(b"\x1b[1;33;40mThank you for using " in caller.terminal.received, "no colour for an ANSI caller")
+        status = door.wait_exit()
+        check(status == 0, f"exit status {status}, not 0", door.terminal)
+        lines = crlf_lines(door.file("DOOR.SYS"))
+        check(len(lines) == 52, f"DOOR.SYS written back with {len(lines)} lines, not 52")
+        check(lines[18] in ("59", "60"), f"minutes left {lines[18]!r}, not about 60")
+    finally:
+        if caller:
+            caller.close()
+        door.close()
+
+
+run_cases([telnet_caller_gets_the_same_screens])
