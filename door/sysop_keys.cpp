@@ -205,8 +205,8 @@ void Door::SysopShell() {
 void Door::RepaintScreen(const LocalScreen::Cells& cells) {
   ClearScreen(0);
   // The caller gets the rows as colour runs; the local mirror takes the cells
-  // themselves, since a full row written through the console stream would
-  // wrap and scroll the local window.
+  // themselves, since writing the last cell of row 23 through the console
+  // stream would scroll the local window.
   bool mirrored = caller.localDisplay;
   caller.localDisplay = false;
   std::string run;
