@@ -1,8 +1,7 @@
 #include "dropfiles/drop_file.h"
 
-#include <algorithm>
 #include <array>
-#include <optional>
+#include <fstream>
 
 #include "core/failure.h"
 #include "core/numbers.h"
@@ -121,12 +120,15 @@ const std::string& LineList::line(int number) const {
 }
 
 LineList ReadDropFileLines(const std::filesystem::path& path, int maxLines, bool trimLines, int location) {
-  std::optional<std::string> content = readWholeFile(path);
-  if (!content) throw Failure(code::fileNotFound, location, "cannot read " + path.string());
-  std::vector<std::string> lines = splitLines(*content);
-  if (static_cast<int>(lines.size()) > maxLines) lines.resize(static_cast<std::size_t>(std::max(maxLines, 0)));
-  if (trimLines)
-    for (std::string& line : lines) line = trim(line);
+  // Line by line, so a huge file costs no more than the lines the format reads.
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure(code::fileNotFound, location, "cannot read " + path.string());
+  std::vector<std::string> lines;
+  std::string line;
+  while (static_cast<int>(lines.size()) < maxLines && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(trimLines ? trim(line) : line);
+  }
   return LineList(std::move(lines));
 }
 

@@ -1,0 +1,29 @@
+// The telnet server side fed whatever a caller's client sends, split at any
+// byte: commands, broken sub-negotiations, floods of option requests. The
+// data never grows beyond what came in, and the replies stay bounded.
+#include <cstdlib>
+#include <string>
+
+#include "platform/telnet_codec.h"
+#include "tests/fuzz/fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vinylorn::fuzzing::FuzzInput input(data, size);
+  vinylorn::TelnetCodec codec;
+  codec.start();
+  std::string received;
+  std::size_t replies = codec.takeOutput().size();
+  for (std::string_view piece : input.chunks()) {
+    codec.receive(piece, received);
+    replies += codec.takeOutput().size();
+    codec.send(piece);
+    const std::string sent = codec.takeOutput();
+    // Output escaping at most doubles each byte (IAC) and adds NUL after CR.
+    if (sent.size() > 2 * piece.size() + 64) std::abort();
+  }
+  if (received.size() > size) std::abort();
+  // Each request gets one answer at most: three bytes per three bytes in.
+  if (replies > 3 * size + 64) std::abort();
+  if (auto window = codec.windowSize(); window && (window->first < 0 || window->second < 0)) std::abort();
+  return 0;
+}
