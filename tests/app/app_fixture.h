@@ -38,6 +38,14 @@ struct AppFixture : DoorFixture {
     app.currentRecord = app.musicFile->readRecord(k);
   }
 
+  // Types each key only once the door waits for input: a screen file on
+  // its way to the caller takes a key that was typed ahead.
+  void typeWhenWaiting(std::vector<std::string> keys) {
+    clock.onAdvance = [this, keys = std::move(keys), next = std::size_t{0}]() mutable {
+      if (port->input.empty() && next < keys.size()) port->type(keys[next++]);
+    };
+  }
+
   App app;
 };
 

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/failure.h"
+#include "tests/app/app_fixture.h"
+
+namespace vinylorn::testing {
+namespace {
+
+TEST(DeletionCommand, OnlyTheWordAloneAfterLeadingBlanks) {
+  const struct {
+    const char* line;
+    bool deletion;
+  } cases[] = {{"DELETE", true},     {"delete", true},    {"   DeLeTe", true}, {"DELETE ", false},
+               {"DELETE X", false},  {"DELETED", false},  {"", false},        {"door.cfg DELETE", false},
+               {"\tDELETE", false}};
+  for (const auto& c : cases) EXPECT_EQ(isDeletionCommand(c.line), c.deletion) << "'" << c.line << "'";
+}
+
+struct MainMenuTest : ::testing::Test {
+  AppFixture f;
+  MainMenuTest() {
+    f.door->localRun = true;  // the exit then needs no drop file
+    f.dir.write("1.ans", "ANSI MENU SCREEN\n");
+    f.dir.write("1.asc", "PLAIN MENU SCREEN\n");
+  }
+  // Runs the menu on the keys until it ends; true when it ended by quitting.
+  bool run() {
+    try {
+      f.app.showMainMenu();
+    } catch (const ProgramEnd& end) {
+      return end.status == 0;
+    }
+    return false;
+  }
+};
+
+TEST_F(MainMenuTest, OtherRepliesRedrawTheWholeMenu) {
+  // After the four keys the caller waits until the reply times out; then quits.
+  const char* keys[] = {"8", "0", "\r", " "};
+  std::size_t next = 0;
+  f.clock.onAdvance = [&] {
+    if (!f.port->input.empty()) return;
+    if (next < std::size(keys))
+      f.port->type(keys[next++]);
+    else if (occurrences(f.port->sent, "Other Commands") == 6)
+      f.port->type("q");
+  };
+  ASSERT_TRUE(run());
+  const std::string sent = f.port->take();
+  EXPECT_EQ(occurrences(sent, "ANSI MENU SCREEN"), 6);
+  EXPECT_EQ(occurrences(sent, "\x1b[23;4f"), 6);
+  EXPECT_EQ(occurrences(sent, "\x1b[2J"), 7);
+  EXPECT_GE(f.clock.waits, 180);
+}
+
+TEST_F(MainMenuTest, KeysStartTheirFeatures) {
+  const struct {
+    const char* key;
+    const char* shows;
+  } cases[] = {
+      {"1", "No Records."},
+      {"2", " Enter Album Name to Search For : "},
+      {"3", " Enter Name to Search For : "},
+      {"4", " Enter Whole/Partial Song Name to Search For : "},
+      {"5", " Enter Year (example: 1984) to Search For : "},
+      {"6", " Enter Genre (example: Rock) to Search For : "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    f.typeWhenWaiting({c.key, "\r", "Q"});
+    ASSERT_TRUE(run());
+    const std::string sent = f.port->take();
+    EXPECT_NE(sent.find(c.shows), std::string::npos);
+    EXPECT_EQ(occurrences(sent, "ANSI MENU SCREEN"), 2);
+  }
+}
+
+TEST(MainMenuPlain, APlainCallerSeesThePlainMenuFile) {
+  AppFixture f(false);
+  f.door->localRun = true;
+  f.dir.write("1.ans", "ANSI MENU SCREEN\n");
+  f.dir.write("1.asc", "PLAIN MENU SCREEN\n");
+  f.typeWhenWaiting({"q"});
+  EXPECT_THROW(f.app.showMainMenu(), ProgramEnd);
+  const std::string sent = f.port->take();
+  EXPECT_NE(sent.find("PLAIN MENU SCREEN"), std::string::npos);
+  EXPECT_EQ(sent.find("ANSI MENU"), std::string::npos);
+  EXPECT_EQ(sent.find('\x1b'), std::string::npos);
+}
+
+// A local run from the start: the sysop's keys drive it, and each screen is
+// read off the local screen while the door waits for a key.
+TEST(StartApplication, ALocalRunShowsTheOpeningScreensThenTheMenu) {
+  AppFixture f;
+  f.dir.write("brief.ans", "THE BRIEF SCREEN\r\nITS SECOND LINE\r\n");
+  f.dir.write("1.ans", "THE MENU SCREEN\n");
+  std::vector<std::string> screens;
+  const char* keys[] = {"\r", "\r", "q"};
+  f.clock.onAdvance = [&] {
+    if (!f.console.keys.empty() || screens.size() == std::size(keys)) return;
+    std::string rows;
+    for (int row = 1; row <= 23; ++row) rows += f.door->screen().rowText(row) + "\n";
+    f.console.press(keys[screens.size()]);
+    screens.push_back(rows);
+  };
+  EXPECT_THROW(f.app.startApplication("LOCAL"), ProgramEnd);
+  f.clock.onAdvance = nullptr;
+
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_EQ(f.door->caller.doorTitle, "Marrowick's Vinylorn ");
+  EXPECT_EQ(f.door->caller.doorVersion, "1.0");
+  EXPECT_NE(screens[0].find(std::string(79, '=')), std::string::npos);
+  EXPECT_NE(screens[0].find("Vinylorn"), std::string::npos);
+  EXPECT_NE(screens[0].find("1.0"), std::string::npos);
+  EXPECT_NE(screens[0].find("The Artists, Songs and Names listed in this database are copyrighted"),
+            std::string::npos);
+  EXPECT_NE(screens[0].find(" PD files."), std::string::npos);
+  EXPECT_NE(screens[1].find("ITS SECOND LINE"), std::string::npos);
+  EXPECT_EQ(screens[1].find("PD files."), std::string::npos);
+  EXPECT_NE(screens[2].find("THE MENU SCREEN"), std::string::npos);
+  const std::string promptRow = screens[2].substr(screens[2].rfind('\n', screens[2].size() - 2) + 1);
+  EXPECT_EQ(promptRow.substr(3, 22), "\xFE Other Commands - [Q]");
+  EXPECT_TRUE(f.door->caller.ansiMode);
+  EXPECT_TRUE(f.door->caller.colourMode);
+}
+
+}  // namespace
+}  // namespace vinylorn::testing
