@@ -140,6 +140,9 @@ class Door {
 
   // ---- terminal detection ---------------------------------------------------
   void DetectTerminal();
+  // After DetectTerminal: a caller whose connection reports a screen smaller
+  // than 80x24 is told the size the door needs, then the run goes on.
+  void CheckScreenSize();
 
   // A wait of whole seconds that a local key ends early (the stop messages).
   void pauseSeconds(int seconds, bool localKeyEnds);

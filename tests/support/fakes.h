@@ -92,6 +92,7 @@ class FakePort final : public Port {
   }
   int pollDescriptor() const override { return -1; }
   TransferStreams transferStreams() const override { return {}; }
+  std::optional<std::pair<int, int>> windowSize() const override { return size; }
 
   void type(std::string_view keys) { input.insert(input.end(), keys.begin(), keys.end()); }
   // What was sent since the last call.
@@ -106,6 +107,7 @@ class FakePort final : public Port {
   bool isOpen = true;
   bool lost = false;
   int opens = 0, closes = 0, purges = 0, sends = 0;
+  std::optional<std::pair<int, int>> size;  // columns, rows the caller reports
 };
 
 // The sysop's side without a terminal, with scripted keys.
