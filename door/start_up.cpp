@@ -20,6 +20,7 @@ namespace {
 
 constexpr int configurationLocation = 10;
 constexpr int commandLineLocation = 5;
+constexpr int portLocation = 15;
 // A run that ends on a configuration error is no success for the board.
 constexpr int configurationErrorStatus = 2;
 constexpr std::uint8_t bannerAttribute = 207;
@@ -220,7 +221,7 @@ void Door::readConfiguration() {
 
 void Door::openCallerPort() {
   if (!port_) port_ = platform_.makePort(caller);
-  if (!port_) throw Failure(code::deviceUnavailable, 0, "no connection to the caller");
+  if (!port_) throw Failure(code::deviceUnavailable, portLocation, "no connection to the caller");
   port_->open();
 }
 
