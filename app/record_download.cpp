@@ -1,0 +1,148 @@
+// Record-menu key D: the record on screen as a text file, sent by the
+// sysop's transfer program for the protocol the caller picks.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "platform/files.h"
+
+namespace vinylorn {
+
+namespace {
+
+constexpr int downloadLocation = 180;
+const std::string separator = [] {
+  std::string line;
+  for (int i = 0; i < 38; ++i) line += "-=";
+  return line + "-";
+}();
+
+std::string twoDigits(int value) {
+  return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+bool isLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The name of a transfer program in the door's folder or on PATH, as
+// something to run; nullopt when there is none.
+std::optional<std::string> findBatchFile(const std::filesystem::path& folder, std::string_view name,
+                                         std::string_view searchPath) {
+  auto runnable = [](const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored) && access(path.c_str(), X_OK) == 0;
+  };
+  if (runnable(folder / name)) return (folder / name).string();
+  for (std::size_t start = 0; start <= searchPath.size();) {
+    std::size_t end = searchPath.find(':', start);
+    if (end == std::string_view::npos) end = searchPath.size();
+    const std::string_view entry = searchPath.substr(start, end - start);
+    // An empty PATH entry would mean the current folder, already looked at.
+    if (!entry.empty() && runnable(std::filesystem::path(entry) / name))
+      return (std::filesystem::path(entry) / name).string();
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// The transfer program talks to the caller on the connection itself; the
+// door stays off the line until it ends, then drops what arrived meanwhile.
+void runTransfer(Door& door, const std::string& program, const std::string& fileName) {
+  ChildStreams streams;
+  Port* port = door.port();
+  const TransferStreams line = port ? port->transferStreams() : TransferStreams{};
+  int discard = -1;
+  if (line.input >= 0 && line.output >= 0) {
+    discard = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    streams = {line.input, line.output, discard};
+  }
+  const bool onTerminal = streams.output < 0;
+  if (onTerminal) door.console().suspend();
+  door.processes().run({program, numberText(door.caller.comPort), fileName}, streams);
+  if (onTerminal) door.console().resume();
+  if (discard >= 0) close(discard);
+  if (port) port->purgeInput();
+}
+
+// The file name: hour and second of the clock, the first four characters of
+// the title field, ".rec". Only letters and digits of the title are kept
+// (anything else becomes "_"), so no title can reach outside the folder or
+// change what a transfer program does.
+std::string recordFileName(const MusicRecord& record, const ClockReading& time) {
+  std::string title = fixedField(record.title, music::titleWidth).substr(0, 4);
+  for (char& c : title)
+    if (!isLetterOrDigit(c)) c = '_';
+  return twoDigits(time.hour) + twoDigits(time.second) + title + ".rec";
+}
+
+std::string recordText(const MusicRecord& record) {
+  std::string text;
+  auto line = [&text](std::string_view content) {
+    text += content;
+    text += "\r\n";
+  };
+  line("Marrowick's Vinylorn 1.0 - a record from the Vinylorn music database");
+  line("");
+  line("Album/Record : " + fixedField(record.title, music::titleWidth));
+  line("Artist(s)    : " + fixedField(record.artist, music::artistWidth));
+  line("Release Date : " + numberText(record.releaseYear));
+  line("Genre Type   : " + fixedField(record.genre, music::genreWidth));
+  line("Running Time : " + fixedField(record.runningTime, music::runningTimeWidth));
+  line("");
+  line(separator);
+  line("                                Tracks");
+  line("");
+  for (const std::string& song : record.songs) line(fixedField(song, music::entryWidth));
+  line("");
+  line(separator);
+  line("                                Artist(s)");
+  line("");
+  for (const std::string& performer : record.performers) line(fixedField(performer, music::entryWidth));
+  return text;
+}
+
+}  // namespace
+
+void App::downloadRecord() {
+  auto say = [this](std::string_view text, int foreground) {
+    appScreen.text = std::string(text);
+    appScreen.foreground = foreground;
+    appScreen.background = 0;
+    appScreen.newLine = true;
+    printHere();
+  };
+
+  door_.ClearScreen(0);
+  say("One Moment.. formatting ascii record...", 7);
+  door_.NewLines(1);
+  const std::string fileName = recordFileName(currentRecord, door_.clock().now());
+  const std::filesystem::path file = dataFolder_ / fileName;
+  replaceFile(file, recordText(currentRecord), downloadLocation);
+
+  say("Filename: " + fileName, 13);
+  door_.NewLines(1);
+  say(" Select File Transfer Protocol :", 15);
+  door_.NewLines(1);
+  for (const char* choice : {" [^X^]modem", " [^Y^]modem", " [^Z^]modem", " [^A^]bort"}) say(choice, 3);
+  door_.LineInput(1, 180, 12, 0, 0, "", 8, 7, 0, 0, 1);
+
+  const std::string reply = upperCase(door_.inputText);
+  if (reply == "A") return;
+  if (reply == "X" || reply == "Y" || reply == "Z") {
+    const std::string batchName = lowerCase(reply) + "down.bat";
+    if (auto program = findBatchFile(dataFolder_, batchName, door_.environment().value("PATH")))
+      runTransfer(door_, *program, fileName);
+  }
+  door_.ClearScreen(0);
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+}
+
+}  // namespace vinylorn
