@@ -1,0 +1,214 @@
+// list, show and stats: reading verbs, which take no lock (a record is
+// written whole in one write, and only whole records are counted).
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/cp437.h"
+#include "core/text.h"
+#include "dbtool/data_files.h"
+#include "dbtool/record_fields.h"
+#include "dbtool/tool.h"
+
+namespace vinylorn::dbtool {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct Filter {
+  std::optional<std::string> search;  // upper-cased CP437
+  std::optional<std::string> genre;
+  std::optional<std::int16_t> year;
+
+  bool matches(const MusicRecord& record) const {
+    if (year && record.releaseYear != *year) return false;
+    if (genre && !contains(upperCase(record.genre), *genre)) return false;
+    if (!search) return true;
+    if (contains(upperCase(record.title), *search) || contains(upperCase(record.artist), *search)) return true;
+    const auto holds = [&](const std::string& entry) { return contains(upperCase(entry), *search); };
+    return std::any_of(record.performers.begin(), record.performers.end(), holds) ||
+           std::any_of(record.songs.begin(), record.songs.end(), holds);
+  }
+};
+
+Filter filterOf(const Arguments& arguments) {
+  Filter filter;
+  if (const std::string* text = arguments.value("--search")) filter.search = upperCase(cp437Argument("--search", *text));
+  if (const std::string* text = arguments.value("--genre")) filter.genre = upperCase(cp437Argument("--genre", *text));
+  if (const std::string* text = arguments.value("--year")) {
+    filter.year = parseYear(*text);
+    if (!filter.year || trim(*text).empty()) throw UsageError("--year: \"" + *text + "\" is no year");
+  }
+  return filter;
+}
+
+double averageOf(const MusicRecord& record) { return record.ratingCount > 0 ? record.ratingTotal / record.ratingCount : 0; }
+
+std::string averageText(double average) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%.2f", average);
+  return buffer;
+}
+
+// Columns of CP437 cells, padded before the conversion so every glyph is one column.
+class Table {
+ public:
+  explicit Table(std::vector<std::string> headings) : widths_(headings.size()) { add(std::move(headings)); }
+  void add(std::vector<std::string> cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) widths_[i] = std::max(widths_[i], cells[i].size());
+    rows_.push_back(std::move(cells));
+  }
+  void print(std::ostream& out) const {
+    for (const auto& cells : rows_) {
+      std::string line;
+      for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "  " : "") + fixedField(cells[i], widths_[i]);
+      out << cp437::toUtf8(trimRight(line)) << "\n";
+    }
+  }
+
+ private:
+  std::vector<std::size_t> widths_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+json summaryJson(std::int64_t k, const MusicRecord& record) {
+  return {{"number", k},           {"title", shown(record.title)}, {"artist", shown(record.artist)},
+          {"releaseYear", record.releaseYear}, {"genre", shown(record.genre)},  {"stars", starsOf(record)}};
+}
+
+}  // namespace
+
+int listRecords(Context& context, const Arguments& arguments) {
+  if (!arguments.positional.empty()) throw UsageError("list takes no record number");
+  const Filter filter = filterOf(arguments);
+  const RecordFile file = openMusicForReading(context);
+  const std::int64_t count = wholeRecords(file, music::recordSize);
+
+  if (context.json) {
+    json rows = json::array();
+    for (std::int64_t k = 1; k <= count; ++k) {
+      const MusicRecord record = readMusicRecord(file, k);
+      if (filter.matches(record)) rows.push_back(summaryJson(k, record));
+    }
+    context.out << rows.dump(2) << "\n";
+    return exitSuccess;
+  }
+  // The shown rows are kept for the column widths; a listing is for a person to read.
+  Table table({"No.", "Title", "Artist", "Year", "Genre", "Stars"});
+  std::int64_t shownRows = 0;
+  for (std::int64_t k = 1; k <= count; ++k) {
+    const MusicRecord record = readMusicRecord(file, k);
+    if (!filter.matches(record)) continue;
+    table.add({std::to_string(k), trimRight(record.title), trimRight(record.artist), std::to_string(record.releaseYear),
+               trimRight(record.genre), std::string(static_cast<std::size_t>(starsOf(record)), '*')});
+    ++shownRows;
+  }
+  table.print(context.out);
+  context.out << shownRows << " of " << count << " records\n";
+  return exitSuccess;
+}
+
+int showRecordPages(Context& context, const Arguments& arguments) {
+  if (arguments.positional.size() != 1) throw UsageError("show needs one record number");
+  const std::int32_t k = recordNumberArgument(arguments.positional[0]);
+  const RecordFile file = openMusicForReading(context);
+  const std::int64_t count = wholeRecords(file, music::recordSize);
+  if (k > count) throw ToolError("no record " + std::to_string(k) + ": music.dat has " + std::to_string(count));
+  const MusicRecord record = readMusicRecord(file, k);
+  const RecordFields fields = fieldsOf(record);
+
+  if (context.json) {
+    json shownRecord = summaryJson(k, record);
+    shownRecord["runningTime"] = fields.runningTime;
+    shownRecord["performers"] = fields.performers;
+    shownRecord["songs"] = fields.songs;
+    shownRecord["ratingCount"] = record.ratingCount;
+    shownRecord["ratingTotal"] = record.ratingTotal;
+    context.out << shownRecord.dump(2) << "\n";
+    return exitSuccess;
+  }
+  std::ostream& out = context.out;
+  out << "Record " << k << " of " << count << "\n\n";
+  out << "Title        : " << fields.title << "\n";
+  out << "Artist       : " << fields.artist << "\n";
+  out << "Year         : " << fields.releaseYear << "\n";
+  out << "Genre        : " << fields.genre << "\n";
+  out << "Running time : " << fields.runningTime << "\n";
+  out << "Rating       : " << std::string(static_cast<std::size_t>(starsOf(record)), '*');
+  if (record.ratingCount > 0)
+    out << (starsOf(record) ? " " : "") << "(" << numberForExport(record.ratingCount) << " votes, average "
+        << averageText(averageOf(record)) << ")";
+  else
+    out << "no votes";
+  out << "\n\nPerformers:\n";
+  for (const std::string& performer : fields.performers) out << "  " << performer << "\n";
+  out << "\nSongs:\n";
+  for (std::size_t i = 0; i < fields.songs.size(); ++i) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%3zu. ", i + 1);
+    out << number << fields.songs[i] << "\n";
+  }
+  return exitSuccess;
+}
+
+int showStats(Context& context, const Arguments& arguments) {
+  if (!arguments.positional.empty()) throw UsageError("stats takes no arguments");
+  constexpr std::size_t topCount = 10;
+  const RecordFile file = openMusicForReading(context);
+  const std::int64_t count = wholeRecords(file, music::recordSize);
+
+  struct Rated {
+    std::int64_t number;
+    double average;
+    double votes;
+    MusicRecord record;
+  };
+  const auto better = [](const Rated& a, const Rated& b) {
+    if (a.average != b.average) return a.average > b.average;
+    if (a.votes != b.votes) return a.votes > b.votes;
+    return a.number < b.number;
+  };
+  std::vector<Rated> top;
+  for (std::int64_t k = 1; k <= count; ++k) {
+    MusicRecord record = readMusicRecord(file, k);
+    if (!(record.ratingCount > 0)) continue;
+    top.push_back({k, averageOf(record), record.ratingCount, std::move(record)});
+    std::sort(top.begin(), top.end(), better);
+    if (top.size() > topCount) top.pop_back();
+  }
+  const auto countOf = [&](const char* name, std::size_t size) -> std::int64_t {
+    const std::optional<RecordFile> data = openForReading(context, name);
+    return data ? wholeRecords(*data, size) : 0;
+  };
+  const std::int64_t votes = countOf(rating::fileName, rating::recordSize);
+  const std::int64_t comments = countOf(comments::fileName, comments::recordSize);
+
+  if (context.json) {
+    json best = json::array();
+    for (const Rated& rated : top) {
+      json row = summaryJson(rated.number, rated.record);
+      row["average"] = rated.average;
+      row["votes"] = rated.votes;
+      best.push_back(row);
+    }
+    context.out << json{{"records", count}, {"votes", votes}, {"comments", comments}, {"topRated", best}}.dump(2)
+                << "\n";
+    return exitSuccess;
+  }
+  context.out << "Records  : " << count << "\nVotes    : " << votes << "\nComments : " << comments << "\n";
+  if (top.empty()) {
+    context.out << "\nNo record has been rated yet.\n";
+    return exitSuccess;
+  }
+  context.out << "\nTop rated:\n";
+  Table table({"No.", "Title", "Artist", "Average", "Votes", "Stars"});
+  for (const Rated& rated : top)
+    table.add({std::to_string(rated.number), trimRight(rated.record.title), trimRight(rated.record.artist),
+               averageText(rated.average), numberForExport(rated.votes),
+               std::string(static_cast<std::size_t>(starsOf(rated.record)), '*')});
+  table.print(context.out);
+  return exitSuccess;
+}
+
+}  // namespace vinylorn::dbtool

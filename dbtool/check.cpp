@@ -1,0 +1,186 @@
+// check [--repair]: damage in the data files, found and mended.
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/little_endian.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "dbtool/data_files.h"
+#include "dbtool/locked_files.h"
+#include "dbtool/record_fields.h"
+#include "dbtool/tool.h"
+
+namespace vinylorn::dbtool {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct Finding {
+  std::string file;
+  std::string problem;
+};
+
+struct Report {
+  bool repair = false;
+  std::vector<Finding> findings;
+  std::vector<std::string> backups;
+  void add(const char* file, std::string problem) { findings.push_back({file, std::move(problem)}); }
+};
+
+// Saves the copy, then writes the mended content in place of the file.
+template <typename WriteMended>
+void mend(Report& report, const RecordFile& file, WriteMended write) {
+  report.backups.push_back(saveBackup(file.path()).string());
+  Replacement replacement(file.path());
+  write(replacement);
+  replacement.commit();
+}
+
+std::string partialTail(std::uint64_t length, std::size_t recordSize) {
+  return "partial record of " + std::to_string(length % recordSize) + " bytes at the end (a write cut short)";
+}
+
+bool ratingFiguresRight(const MusicRecord& record) {
+  const double count = record.ratingCount, total = record.ratingTotal;
+  if (!std::isfinite(count) || !std::isfinite(total) || count < 0 || count != std::floor(count)) return false;
+  if (count == 0) return total == 0;
+  return total >= count && total <= 5 * count;
+}
+
+bool holdsZeroBytes(const std::string& bytes) {
+  return std::memchr(bytes.data(), 0, music::ratingCountOffset) != nullptr;
+}
+
+// A record as the door would have written it: fill blanks for zero bytes, no
+// rating figures where they cannot be right.
+std::string mendedMusicRecord(std::string bytes) {
+  for (std::size_t i = 0; i < music::ratingCountOffset; ++i)
+    if (bytes[i] == '\0') bytes[i] = ' ';
+  if (!ratingFiguresRight(decodeMusicRecord(bytes))) {
+    le::putDouble(bytes, music::ratingCountOffset, 0);
+    le::putDouble(bytes, music::ratingTotalOffset, 0);
+  }
+  return bytes;
+}
+
+std::int64_t checkMusic(const RecordFile& file, Report& report) {
+  const char* name = music::fileName;
+  const std::uint64_t length = file.length();
+  const auto count = static_cast<std::int64_t>(length / music::recordSize);
+  const std::size_t before = report.findings.size();
+  if (length % music::recordSize) report.add(name, partialTail(length, music::recordSize));
+  for (std::int64_t k = 1; k <= count; ++k) {
+    const std::string bytes = file.read(static_cast<std::uint64_t>(k - 1) * music::recordSize, music::recordSize);
+    const MusicRecord record = decodeMusicRecord(bytes);
+    if (!ratingFiguresRight(record))
+      report.add(name, "record " + std::to_string(k) + ": rating figures " + numberForExport(record.ratingCount) +
+                           " votes totalling " + numberForExport(record.ratingTotal) + " cannot come from votes of 1 to 5");
+    if (holdsZeroBytes(bytes)) report.add(name, "record " + std::to_string(k) + ": zero bytes in its texts");
+  }
+  if (report.repair && report.findings.size() > before) {
+    mend(report, file, [&](Replacement& replacement) {
+      for (std::int64_t k = 1; k <= count; ++k)
+        replacement.append(
+            mendedMusicRecord(file.read(static_cast<std::uint64_t>(k - 1) * music::recordSize, music::recordSize)));
+    });
+  }
+  return count;
+}
+
+// Votes and comments: each names a record by its number.
+void checkEntries(const RecordFile& file, const char* name, const char* entry, std::size_t recordSize,
+                  std::size_t numberOffset, std::int64_t records, Report& report) {
+  const std::uint64_t length = file.length();
+  const std::uint64_t count = length / recordSize;
+  const std::size_t before = report.findings.size();
+  if (length % recordSize) report.add(name, partialTail(length, recordSize));
+  const auto problemOf = [&](const std::string& bytes) -> std::string {
+    const double stored = le::getDouble(bytes, numberOffset);
+    const std::optional<std::int64_t> number = storedRecordNumber(stored);
+    if (!number) return "names \"" + numberForExport(stored) + "\", which is no record number";
+    if (*number > records) return "names record " + std::to_string(*number) + ", music.dat has " + std::to_string(records);
+    return "";
+  };
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::string problem = problemOf(file.read(i * recordSize, recordSize));
+    if (!problem.empty()) report.add(name, std::string(entry) + " " + std::to_string(i + 1) + " " + problem);
+  }
+  if (report.repair && report.findings.size() > before) {
+    mend(report, file, [&](Replacement& replacement) {
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const std::string bytes = file.read(i * recordSize, recordSize);
+        if (problemOf(bytes).empty()) replacement.append(bytes);
+      }
+    });
+  }
+}
+
+std::optional<std::int16_t> scoreOf(const std::string& line) {
+  const std::string text = trim(line);
+  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) return std::nullopt;
+  return roundHalfEvenChecked(readNumber(text));
+}
+
+void checkTrivia(const std::filesystem::path& path, Report& report) {
+  const char* name = triviaFileName;
+  std::optional<LockedFile> held = lockExisting(path);
+  if (!held) return;
+  const std::string content = held->file.read(0, static_cast<std::size_t>(held->file.length()));
+  const std::vector<std::string> lines = splitLines(content);
+  const std::size_t before = report.findings.size();
+  if (lines.size() < 2) report.add(name, lines.empty() ? "empty, no high score" : "lacks its second line, the high score");
+  if (lines.size() > 2) report.add(name, "more than its two lines");
+  if (lines.size() >= 2 && !scoreOf(lines[1])) report.add(name, "high score \"" + lines[1] + "\" is no number");
+  if (report.findings.size() == before && content != lines[0] + "\r\n" + lines[1] + "\r\n")
+    report.add(name, "lines do not end with CR LF");
+  if (!report.repair || report.findings.size() == before) return;
+  const bool keep = lines.size() >= 2 && scoreOf(lines[1]);
+  const std::string mended =
+      keep ? lines[0] + "\r\n" + numberText(*scoreOf(lines[1])) + "\r\n" : std::string("No One\r\n0\r\n");
+  mend(report, held->file, [&](Replacement& replacement) { replacement.append(mended); });
+}
+
+}  // namespace
+
+int checkFiles(Context& context, const Arguments& arguments) {
+  if (!arguments.positional.empty()) throw UsageError("check takes no arguments");
+  std::error_code error;
+  if (!std::filesystem::is_directory(context.folder, error)) throw ToolError("no folder " + context.folder.string());
+  Report report;
+  report.repair = arguments.has("--repair");
+
+  // music.dat stays locked to the end: no record is added meanwhile that a
+  // vote or comment could name.
+  std::optional<LockedFile> music = lockExisting(dataPath(context, music::fileName));
+  const std::int64_t records = music ? checkMusic(music->file, report) : 0;
+  if (std::optional<LockedFile> votes = lockExisting(dataPath(context, rating::fileName)))
+    checkEntries(votes->file, rating::fileName, "vote", rating::recordSize, rating::musicRecordNumberOffset, records,
+                 report);
+  if (std::optional<LockedFile> held = lockExisting(dataPath(context, comments::fileName)))
+    checkEntries(held->file, comments::fileName, "comment", comments::recordSize, comments::musicRecordNumberOffset,
+                 records, report);
+  checkTrivia(dataPath(context, triviaFileName), report);
+
+  const bool damaged = !report.findings.empty();
+  if (context.json) {
+    json findings = json::array();
+    for (const Finding& finding : report.findings)
+      findings.push_back({{"file", finding.file}, {"problem", finding.problem}});
+    context.out << json{{"records", records}, {"findings", findings}, {"repaired", report.repair && damaged},
+                        {"backups", report.backups}}
+                       .dump(2)
+                << "\n";
+  } else {
+    if (!music) context.out << "No music.dat yet: the door creates it with its first listing.\n";
+    for (const Finding& finding : report.findings) context.out << finding.file << ": " << finding.problem << "\n";
+    if (!damaged) context.out << "No damage found.\n";
+    else if (report.repair) context.out << report.findings.size() << " problems mended.\n";
+    else context.out << report.findings.size() << " problems found; check --repair mends them.\n";
+    for (const std::string& backup : report.backups) context.out << "Saved the old file as " << backup << "\n";
+  }
+  return damaged && !report.repair ? exitDamage : exitSuccess;
+}
+
+}  // namespace vinylorn::dbtool

@@ -1,0 +1,88 @@
+// comments N and comments remove K.
+#include <nlohmann/json.hpp>
+
+#include "core/text.h"
+#include "dbtool/data_files.h"
+#include "dbtool/locked_files.h"
+#include "dbtool/record_fields.h"
+#include "dbtool/tool.h"
+
+namespace vinylorn::dbtool {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::vector<std::string> shownLines(const CommentRecord& comment) {
+  std::vector<std::string> lines;
+  for (const std::string& line : comment.lines) lines.push_back(shown(line));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+std::string recordNumberText(double number) {
+  const std::optional<std::int64_t> whole = storedRecordNumber(number);
+  return whole ? std::to_string(*whole) : numberForExport(number);
+}
+
+int listComments(Context& context, std::int32_t k) {
+  const std::optional<RecordFile> file = openForReading(context, comments::fileName);
+  const std::int64_t count = file ? wholeRecords(*file, comments::recordSize) : 0;
+  json found = json::array();
+  for (std::int64_t i = 1; i <= count; ++i) {
+    const CommentRecord comment =
+        decodeCommentRecord(file->read(static_cast<std::uint64_t>(i - 1) * comments::recordSize, comments::recordSize));
+    if (comment.musicRecordNumber != k) continue;
+    if (context.json) {
+      found.push_back({{"comment", i}, {"author", shown(comment.authorName)}, {"lines", shownLines(comment)}});
+      continue;
+    }
+    context.out << "Comment " << i << " by " << shown(comment.authorName) << ":\n";
+    for (const std::string& line : shownLines(comment)) context.out << "  " << line << "\n";
+    context.out << "\n";
+    found.push_back(i);
+  }
+  if (context.json) context.out << found.dump(2) << "\n";
+  else context.out << found.size() << " comments on record " << k << "\n";
+  return exitSuccess;
+}
+
+int removeComment(Context& context, std::int32_t k) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(context.folder, error)) throw ToolError("no folder " + context.folder.string());
+  std::optional<LockedFile> held = lockExisting(dataPath(context, comments::fileName));
+  const std::int64_t count = held ? wholeRecords(held->file, comments::recordSize) : 0;
+  if (k > count) throw ToolError("no comment " + std::to_string(k) + ": comments.dat has " + std::to_string(count));
+  const RecordFile& file = held->file;
+  const std::uint64_t length = file.length();
+  CommentRecord removed;
+  Replacement replacement(file.path());
+  for (std::uint64_t offset = 0; offset < length; offset += comments::recordSize) {
+    const std::string bytes = file.read(offset, comments::recordSize);
+    if (offset == static_cast<std::uint64_t>(k - 1) * comments::recordSize) removed = decodeCommentRecord(bytes);
+    else replacement.append(bytes);
+  }
+  replacement.commit();
+  if (context.json) {
+    context.out << json{{"removed", k},
+                        {"author", shown(removed.authorName)},
+                        {"record", recordNumberText(removed.musicRecordNumber)},
+                        {"lines", shownLines(removed)}}
+                       .dump(2)
+                << "\n";
+  } else {
+    context.out << "Removed comment " << k << " by " << shown(removed.authorName) << " on record "
+                << recordNumberText(removed.musicRecordNumber) << "\n";
+  }
+  return exitSuccess;
+}
+
+}  // namespace
+
+int moderateComments(Context& context, const Arguments& arguments) {
+  const std::vector<std::string>& words = arguments.positional;
+  if (words.size() == 1) return listComments(context, recordNumberArgument(words[0]));
+  if (words.size() == 2 && words[0] == "remove") return removeComment(context, recordNumberArgument(words[1]));
+  throw UsageError("comments needs a record number, or remove and a comment number");
+}
+
+}  // namespace vinylorn::dbtool

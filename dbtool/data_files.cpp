@@ -1,0 +1,39 @@
+#include "dbtool/data_files.h"
+
+#include <cmath>
+
+namespace vinylorn::dbtool {
+
+std::filesystem::path dataPath(const Context& context, const char* name) { return context.folder / name; }
+
+std::optional<RecordFile> openForReading(const Context& context, const char* name) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(context.folder, error))
+    throw ToolError("no folder " + context.folder.string() + " (--folder names the door's folder)");
+  const std::filesystem::path path = dataPath(context, name);
+  if (!std::filesystem::exists(path, error)) return std::nullopt;
+  return RecordFile(path, 0, RecordFile::Mode::ReadOnly);
+}
+
+RecordFile openMusicForReading(const Context& context) {
+  std::optional<RecordFile> file = openForReading(context, music::fileName);
+  if (!file) throw ToolError("no music.dat in " + context.folder.string() + " (--folder names the door's folder)");
+  return std::move(*file);
+}
+
+std::int64_t wholeRecords(const RecordFile& file, std::size_t recordSize) {
+  return static_cast<std::int64_t>(file.length() / recordSize);
+}
+
+MusicRecord readMusicRecord(const RecordFile& file, std::int64_t k) {
+  const std::string bytes = file.read(static_cast<std::uint64_t>(k - 1) * music::recordSize, music::recordSize);
+  if (bytes.size() < music::recordSize) throw ToolError("music.dat ended inside record " + std::to_string(k));
+  return decodeMusicRecord(bytes);
+}
+
+std::optional<std::int64_t> storedRecordNumber(double number) {
+  if (!std::isfinite(number) || number < 1 || number > 2147483647.0 || number != std::floor(number)) return std::nullopt;
+  return static_cast<std::int64_t>(number);
+}
+
+}  // namespace vinylorn::dbtool

@@ -1,0 +1,36 @@
+// The door's data files in the folder the tool was given.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/comments.h"
+#include "app/music_record.h"
+#include "app/ratings.h"
+#include "dbtool/tool.h"
+#include "platform/files.h"
+
+namespace vinylorn::dbtool {
+
+inline constexpr const char* triviaFileName = "trivia.dat";
+
+std::filesystem::path dataPath(const Context& context, const char* name);
+
+// The file for reading, nullopt when it is missing; a folder that does not
+// exist is a ToolError.
+std::optional<RecordFile> openForReading(const Context& context, const char* name);
+// music.dat for reading; missing is a ToolError that names the folder.
+RecordFile openMusicForReading(const Context& context);
+
+// Whole records of recordSize in a file.
+std::int64_t wholeRecords(const RecordFile& file, std::size_t recordSize);
+
+MusicRecord readMusicRecord(const RecordFile& file, std::int64_t k);
+
+// A record number as stored in votes and comments, when it is a whole
+// number from 1 on.
+std::optional<std::int64_t> storedRecordNumber(double number);
+
+}  // namespace vinylorn::dbtool

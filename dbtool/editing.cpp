@@ -1,0 +1,119 @@
+// edit and delete: changes to music.dat under its lock.
+#include <nlohmann/json.hpp>
+
+#include "core/text.h"
+#include "dbtool/data_files.h"
+#include "dbtool/locked_files.h"
+#include "dbtool/record_fields.h"
+#include "dbtool/renumbering.h"
+#include "dbtool/tool.h"
+
+namespace vinylorn::dbtool {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+LockedFile lockMusic(const Context& context) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(context.folder, error)) throw ToolError("no folder " + context.folder.string());
+  std::optional<LockedFile> held = lockExisting(dataPath(context, music::fileName));
+  if (!held) throw ToolError("no music.dat in " + context.folder.string() + " (--folder names the door's folder)");
+  return std::move(*held);
+}
+
+std::int32_t existingRecord(const Arguments& arguments, const char* verb, const RecordFile& file) {
+  if (arguments.positional.size() != 1) throw UsageError(std::string(verb) + " needs one record number");
+  const std::int32_t k = recordNumberArgument(arguments.positional[0]);
+  const std::int64_t count = wholeRecords(file, music::recordSize);
+  if (k > count) throw ToolError("no record " + std::to_string(k) + ": music.dat has " + std::to_string(count));
+  return k;
+}
+
+std::string textOption(const std::string& option, const std::string& value, std::size_t width) {
+  const std::string bytes = trimRight(cp437Argument(option, value));
+  if (bytes.size() > width)
+    throw UsageError(option + ": " + std::to_string(bytes.size()) + " characters, the field holds " + std::to_string(width));
+  return bytes;
+}
+
+}  // namespace
+
+int editRecord(Context& context, const Arguments& arguments) {
+  if (arguments.values.empty()) throw UsageError("edit needs at least one of --title, --artist, --year, --genre, --time");
+  struct TextOption {
+    const char* option;
+    std::size_t width;
+    std::string MusicRecord::*field;
+  };
+  const TextOption texts[] = {{"--title", music::titleWidth, &MusicRecord::title},
+                              {"--artist", music::artistWidth, &MusicRecord::artist},
+                              {"--genre", music::genreWidth, &MusicRecord::genre},
+                              {"--time", music::runningTimeWidth, &MusicRecord::runningTime}};
+  // Every value is checked before the lock is taken, so a refusal changes nothing.
+  std::vector<std::pair<std::string MusicRecord::*, std::string>> changes;
+  for (const TextOption& text : texts)
+    if (const std::string* value = arguments.value(text.option))
+      changes.emplace_back(text.field, textOption(text.option, *value, text.width));
+  std::optional<std::int16_t> year;
+  if (const std::string* value = arguments.value("--year")) {
+    year = parseYear(*value);
+    if (!year) throw UsageError("--year: \"" + *value + "\" is no whole number from -32768 to 32767");
+  }
+
+  LockedFile music = lockMusic(context);
+  const std::int32_t k = existingRecord(arguments, "edit", music.file);
+  MusicRecord record = readMusicRecord(music.file, k);
+  for (const auto& [field, value] : changes) record.*field = value;
+  if (year) record.releaseYear = *year;
+  music.file.write(static_cast<std::uint64_t>(k - 1) * music::recordSize, encodeMusicRecord(record));
+  music.file.sync();
+
+  const RecordFields fields = fieldsOf(record);
+  if (context.json) {
+    context.out << json{{"number", k},          {"title", fields.title},     {"artist", fields.artist},
+                        {"releaseYear", record.releaseYear}, {"genre", fields.genre}, {"runningTime", fields.runningTime}}
+                       .dump(2)
+                << "\n";
+  } else {
+    context.out << "Record " << k << " now: " << fields.title << " / " << fields.artist << " / " << fields.releaseYear
+                << " / " << fields.genre << " / " << fields.runningTime << "\n";
+  }
+  return exitSuccess;
+}
+
+int deleteRecord(Context& context, const Arguments& arguments) {
+  LockedFile music = lockMusic(context);
+  const std::int32_t k = existingRecord(arguments, "delete", music.file);
+  const std::int64_t count = wholeRecords(music.file, music::recordSize);
+  const MusicRecord deleted = readMusicRecord(music.file, k);
+  {
+    Replacement replacement(music.file.path());
+    for (std::int64_t i = 1; i <= count; ++i)
+      if (i != k) replacement.append(encodeMusicRecord(readMusicRecord(music.file, i)));
+    replacement.commit();
+  }
+  // music.dat stays locked meanwhile, so no other tool renumbers at the same time.
+  const Renumbered votes = renumberVotes(context.folder, k);
+  const Renumbered comments = renumberComments(context.folder, k);
+
+  if (context.json) {
+    context.out << json{{"deleted", k},
+                        {"title", shown(deleted.title)},
+                        {"artist", shown(deleted.artist)},
+                        {"records", count - 1},
+                        {"votesRemoved", votes.removed},
+                        {"votesMoved", votes.moved},
+                        {"commentsRemoved", comments.removed},
+                        {"commentsMoved", comments.moved}}
+                       .dump(2)
+                << "\n";
+  } else {
+    context.out << "Deleted record " << k << ": " << shown(deleted.title) << " / " << shown(deleted.artist) << "\n"
+                << "Votes: " << votes.removed << " removed, " << votes.moved << " moved down\n"
+                << "Comments: " << comments.removed << " removed, " << comments.moved << " moved down\n"
+                << count - 1 << " records remain\n";
+  }
+  return exitSuccess;
+}
+
+}  // namespace vinylorn::dbtool

@@ -1,0 +1,156 @@
+#include "dbtool/record_fields.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/cp437.h"
+#include "core/numbers.h"
+#include "core/text.h"
+
+namespace vinylorn::dbtool {
+namespace {
+
+// The code point at text[i], advancing i; nullopt for bad UTF-8.
+std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
+  const auto byte = [&](std::size_t j) { return static_cast<unsigned char>(text[j]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return std::nullopt;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t j = 1; j < length; ++j) {
+    if ((byte(i + j) & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (byte(i + j) & 0x3F);
+  }
+  i += length;
+  return c;
+}
+
+std::vector<std::string> filledEntries(const auto& entries) {
+  std::vector<std::string> out;
+  for (const std::string& entry : entries) out.push_back(shown(entry));
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+  const std::string trimmed = trim(text);
+  if (trimmed.empty()) return 0.0;
+  double value = 0;
+  const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+  if (error != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+template <std::size_t N>
+void checkEntries(std::string_view name, const std::vector<std::string>& given, std::array<std::string, N>& into,
+                  std::vector<std::string>& problems) {
+  std::vector<std::string> entries = given;
+  while (!entries.empty() && trimRight(entries.back()).empty()) entries.pop_back();
+  if (entries.size() > N) {
+    problems.push_back(std::to_string(entries.size()) + " " + std::string(name) + "s, at most " + std::to_string(N));
+    return;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    CheckedText entry = checkedText(std::string(name) + " " + std::to_string(i + 1), entries[i], music::entryWidth);
+    if (!entry.problem.empty()) problems.push_back(entry.problem);
+    into[i] = upperCase(entry.text);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> cp437FromUtf8(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::optional<char32_t> c = nextCodePoint(text, i);
+    if (!c) return std::nullopt;
+    const std::optional<unsigned char> byte = cp437::fromUnicode(*c);
+    if (!byte) return std::nullopt;
+    out += static_cast<char>(*byte);
+  }
+  return out;
+}
+
+std::string shown(std::string_view field) { return cp437::toUtf8(trimRight(field)); }
+
+std::string numberForExport(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+RecordFields fieldsOf(const MusicRecord& record) {
+  RecordFields fields;
+  fields.title = shown(record.title);
+  fields.artist = shown(record.artist);
+  fields.releaseYear = std::to_string(record.releaseYear);
+  fields.genre = shown(record.genre);
+  fields.runningTime = shown(record.runningTime);
+  fields.performers = filledEntries(record.performers);
+  fields.songs = filledEntries(record.songs);
+  fields.ratingCount = numberForExport(record.ratingCount);
+  fields.ratingTotal = numberForExport(record.ratingTotal);
+  return fields;
+}
+
+CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
+  const std::optional<std::string> bytes = cp437FromUtf8(utf8);
+  if (!bytes) return {"", std::string(name) + ": not UTF-8 text, or a character code page 437 lacks"};
+  std::string text = trimRight(*bytes);
+  if (text.size() > width)
+    return {text, std::string(name) + ": " + std::to_string(text.size()) + " characters, at most " + std::to_string(width)};
+  return {text, ""};
+}
+
+std::optional<std::int16_t> parseYear(std::string_view text) {
+  const std::string trimmed = trim(text);
+  if (trimmed.empty()) return std::int16_t{0};
+  int value = 0;
+  const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+  if (error != std::errc() || end != trimmed.data() + trimmed.size() || value < -32768 || value > 32767)
+    return std::nullopt;
+  return static_cast<std::int16_t>(value);
+}
+
+CheckedRecord checkedRecord(const RecordFields& fields) {
+  CheckedRecord checked;
+  MusicRecord& record = checked.record;
+  std::vector<std::string>& problems = checked.problems;
+  const auto text = [&](std::string_view name, const std::string& value, std::size_t width, std::string& into) {
+    CheckedText result = checkedText(name, value, width);
+    if (!result.problem.empty()) problems.push_back(result.problem);
+    into = std::move(result.text);
+  };
+  text("title", fields.title, music::titleWidth, record.title);
+  text("artist", fields.artist, music::artistWidth, record.artist);
+  text("genre", fields.genre, music::genreWidth, record.genre);
+  text("runningTime", fields.runningTime, music::runningTimeWidth, record.runningTime);
+  if (const auto year = parseYear(fields.releaseYear))
+    record.releaseYear = *year;
+  else
+    problems.push_back("releaseYear: \"" + fields.releaseYear + "\" is no whole number from -32768 to 32767");
+  checkEntries("performer", fields.performers, record.performers, problems);
+  checkEntries("song", fields.songs, record.songs, problems);
+
+  const std::optional<double> count = parseNumber(fields.ratingCount);
+  const std::optional<double> total = parseNumber(fields.ratingTotal);
+  if (!count || !total) {
+    problems.push_back("ratingCount and ratingTotal must be numbers");
+  } else if (*count < 0 || *count != std::floor(*count) || (*count == 0) != (*total == 0) || *total < *count ||
+             *total > 5 * *count) {
+    problems.push_back("ratingCount " + numberForExport(*count) + " and ratingTotal " + numberForExport(*total) +
+                       " are no sum of votes from 1 to 5");
+  } else {
+    record.ratingCount = *count;
+    record.ratingTotal = *total;
+  }
+  return checked;
+}
+
+int starsOf(const MusicRecord& record) {
+  const double average = record.ratingTotal == 0 ? 0 : record.ratingTotal / record.ratingCount;
+  return average > 0 ? roundHalfEven(std::min(average, 5.0)) : 0;
+}
+
+}  // namespace vinylorn::dbtool

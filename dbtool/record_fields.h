@@ -1,0 +1,58 @@
+// A music record as the sysop reads and writes it outside the door: UTF-8
+// texts without their fill blanks, and the checks a listing from outside
+// must pass before it becomes a record.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/music_record.h"
+
+namespace vinylorn::dbtool {
+
+struct RecordFields {
+  std::string title, artist, releaseYear, genre, runningTime;
+  std::vector<std::string> performers, songs;
+  std::string ratingCount, ratingTotal;
+};
+
+// The CP437 bytes of a UTF-8 text; nullopt for bad UTF-8 or a character that
+// code page 437 lacks.
+std::optional<std::string> cp437FromUtf8(std::string_view text);
+
+// A stored field for people: fill blanks removed, CP437 shown as UTF-8.
+std::string shown(std::string_view field);
+
+// The shortest text that reads back as the same double.
+std::string numberForExport(double value);
+
+// Every field of the record; performers and songs up to the last filled entry.
+RecordFields fieldsOf(const MusicRecord& record);
+
+// The record the fields describe, as the door stores it (performers and songs
+// upper-cased), or the reasons it cannot be one: a text too wide for its
+// field or outside code page 437, a year outside 16 bits, more than 10
+// performers or 20 songs, rating figures no votes can give.
+struct CheckedRecord {
+  MusicRecord record;
+  std::vector<std::string> problems;
+};
+CheckedRecord checkedRecord(const RecordFields& fields);
+
+// One text for one field of the door: converted, trailing blanks dropped,
+// checked against the width. Empty problem means fine.
+struct CheckedText {
+  std::string text;
+  std::string problem;
+};
+CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width);
+
+// A year as a whole number in 16 bits ("" is 0).
+std::optional<std::int16_t> parseYear(std::string_view text);
+
+// Stars of the record display: the average rating made whole, 0 unrated.
+int starsOf(const MusicRecord& record);
+
+}  // namespace vinylorn::dbtool

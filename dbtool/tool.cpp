@@ -1,0 +1,210 @@
+#include "dbtool/tool.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <set>
+
+#include "core/failure.h"
+#include "dbtool/csv.h"
+#include "dbtool/record_fields.h"
+
+namespace vinylorn::dbtool {
+namespace {
+
+struct Verb {
+  const char* name;
+  const char* usage;
+  const char* help;
+  std::set<std::string> valueOptions;
+  std::set<std::string> flagOptions;
+  std::function<int(Context&, const Arguments&)> run;
+};
+
+const std::vector<Verb>& verbs() {
+  static const std::vector<Verb> table = {
+      {"list", "list [--search TEXT] [--genre G] [--year Y]",
+       "Lists the records with number, title, artist, year, genre and stars. --search keeps records whose\n"
+       "title, artist, a performer or a song holds TEXT, --genre those whose genre holds G (both ignoring\n"
+       "the case of a-z, as the door's searches do), --year those of year Y.\n",
+       {"--search", "--genre", "--year"}, {}, listRecords},
+      {"show", "show N", "Shows both pages of record N: its fields and rating, the performers and the songs.\n", {}, {},
+       showRecordPages},
+      {"stats", "stats", "Counts the records, votes and comments and lists the ten best rated records.\n", {}, {},
+       showStats},
+      {"export", "export --format csv|json [FILE]",
+       "Writes every record with all its fields to FILE, or to standard output. CSV has a header row and\n"
+       "one row per record, performers and songs one per line inside their cells; JSON is an array of\n"
+       "objects, one per line. Texts are UTF-8.\n",
+       {"--format"}, {}, exportRecords},
+      {"import", "import --format csv|json FILE [--skip-bad] | import --discogs FILE [--skip-bad]",
+       "Appends the records of FILE (as export writes them) to music.dat. Every row is checked first:\n"
+       "field widths, a year from -32768 to 32767, at most 10 performers and 20 songs, texts in code page\n"
+       "437; performers and songs are upper-cased as the door stores them. A bad row is reported with its\n"
+       "line and nothing is written, unless --skip-bad imports the good rows and skips the bad ones.\n"
+       "--discogs reads the collection CSV that Discogs exports (Artist, Title, Released, ...): texts too\n"
+       "long are cut and characters outside code page 437 become \"?\", as warnings; what the export\n"
+       "lacks (genre, running time, performers, songs) stays blank.\n",
+       {"--format", "--discogs"}, {"--skip-bad"}, importRecords},
+      {"edit", "edit N [--title T] [--artist A] [--year Y] [--genre G] [--time T]",
+       "Changes fields of record N in place, under the file's lock. A text too long for its field is\n"
+       "refused, not cut.\n",
+       {"--title", "--artist", "--year", "--genre", "--time"}, {}, editRecord},
+      {"delete", "delete N",
+       "Removes record N from music.dat; the records behind it move down one number, and so do their\n"
+       "votes and comments, while the votes and comments of record N are removed. Each file is replaced\n"
+       "whole under its lock, so doors running at the same time lose nothing.\n",
+       {}, {}, deleteRecord},
+      {"comments", "comments N | comments remove K",
+       "comments N lists the comments on record N with their numbers; comments remove K removes\n"
+       "comment K from comments.dat, under its lock.\n",
+       {}, {}, moderateComments},
+      {"check", "check [--repair]",
+       "Reads every data file and reports partial records at a file's end, records that cannot be\n"
+       "right, votes and comments naming records that do not exist, and a broken trivia.dat. Exit\n"
+       "status 3 when damage is found. --repair mends it after saving a copy of each file it changes\n"
+       "as NAME.bak-YYYYMMDD-HHMMSS: partial records are cut off, bad rating figures reset, bad or\n"
+       "stray votes and comments removed, and trivia.dat rewritten.\n",
+       {}, {"--repair"}, checkFiles},
+  };
+  return table;
+}
+
+constexpr const char* toolHelp =
+    "vinylorn-db: the sysop's tool for the Vinylorn music database.\n"
+    "\n"
+    "Usage: vinylorn-db [--folder DIR] [--json] VERB [ARGUMENTS]\n"
+    "       vinylorn-db VERB --help\n"
+    "\n"
+    "  --folder DIR  the door's folder with music.dat, rating.dat, comments.dat, trivia.dat (default .)\n"
+    "  --json        output for scripts instead of people\n"
+    "\n"
+    "Verbs:\n";
+
+void printToolHelp(std::ostream& out) {
+  out << toolHelp;
+  for (const Verb& verb : verbs()) out << "  " << verb.usage << "\n";
+  out << "\nThe tool takes the door's file locks, so it is safe while callers are online.\n"
+         "Exit status: 0 done, 1 failed, 2 wrong command line, 3 check found damage.\n";
+}
+
+void printVerbHelp(std::ostream& out, const Verb& verb) {
+  out << "Usage: vinylorn-db [--folder DIR] [--json] " << verb.usage << "\n\n" << verb.help;
+}
+
+const Verb* findVerb(const std::string& name) {
+  for (const Verb& verb : verbs())
+    if (name == verb.name) return &verb;
+  return nullptr;
+}
+
+// "--name value" or "--name=value".
+Arguments parseVerbWords(const Verb& verb, const std::vector<std::string>& words) {
+  Arguments arguments;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word.size() < 2 || word.compare(0, 2, "--") != 0 || word == "--") {
+      arguments.positional.push_back(word);
+      continue;
+    }
+    const std::size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    if (verb.valueOptions.count(name)) {
+      if (equals != std::string::npos) {
+        arguments.values[name] = word.substr(equals + 1);
+      } else if (i + 1 < words.size()) {
+        arguments.values[name] = words[++i];
+      } else {
+        throw UsageError(name + " needs a value");
+      }
+    } else if (verb.flagOptions.count(name) && equals == std::string::npos) {
+      arguments.flags.push_back(name);
+    } else {
+      throw UsageError("unknown option " + word + " for " + verb.name);
+    }
+  }
+  return arguments;
+}
+
+}  // namespace
+
+bool Arguments::has(const std::string& flag) const {
+  return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+const std::string* Arguments::value(const std::string& option) const {
+  const auto found = values.find(option);
+  return found == values.end() ? nullptr : &found->second;
+}
+
+std::int32_t recordNumberArgument(const std::string& text) {
+  std::int32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 1)
+    throw UsageError("\"" + text + "\" is no record number");
+  return number;
+}
+
+std::string cp437Argument(const std::string& option, const std::string& text) {
+  std::optional<std::string> bytes = cp437FromUtf8(text);
+  if (!bytes) throw UsageError(option + ": \"" + text + "\" has a character that code page 437 lacks");
+  return *bytes;
+}
+
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Context context{".", false, out, err};
+  const Verb* verb = nullptr;
+  std::vector<std::string> words;
+  bool help = false;
+  try {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& word = args[i];
+      if (word == "--help" || word == "-h") {
+        help = true;
+      } else if (word == "--json") {
+        context.json = true;
+      } else if (word == "--folder" || word.rfind("--folder=", 0) == 0) {
+        if (word != "--folder") {
+          context.folder = word.substr(9);
+        } else if (i + 1 < args.size()) {
+          context.folder = args[++i];
+        } else {
+          throw UsageError("--folder needs a value");
+        }
+      } else if (!verb) {
+        verb = findVerb(word);
+        if (!verb) throw UsageError("unknown verb \"" + word + "\"");
+      } else {
+        words.push_back(word);
+      }
+    }
+    if (!verb) {
+      printToolHelp(help ? out : err);
+      return help ? exitSuccess : exitUsage;
+    }
+    if (help) {
+      printVerbHelp(out, *verb);
+      return exitSuccess;
+    }
+    return verb->run(context, parseVerbWords(*verb, words));
+  } catch (const UsageError& error) {
+    err << "vinylorn-db: " << error.what() << "\n";
+    if (verb) err << "Usage: vinylorn-db " << verb->usage << "\n";
+    err << "Try vinylorn-db " << (verb ? std::string(verb->name) + " " : "") << "--help\n";
+    return exitUsage;
+  } catch (const ToolError& error) {
+    err << "vinylorn-db: " << error.what() << "\n";
+    return exitFailure;
+  } catch (const Failure& failure) {
+    err << "vinylorn-db: " << failureName(failure.code) << ": " << failure.detail << "\n";
+    return exitFailure;
+  } catch (const CsvError& error) {
+    err << "vinylorn-db: line " << error.line << ": " << error.what() << "\n";
+    return exitFailure;
+  } catch (const std::exception& error) {
+    err << "vinylorn-db: " << error.what() << "\n";
+    return exitFailure;
+  }
+}
+
+}  // namespace vinylorn::dbtool

@@ -1,0 +1,63 @@
+// vinylorn-db: the sysop's command-line tool for the door's data files.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vinylorn::dbtool {
+
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitFailure = 1;  // the work could not be done
+inline constexpr int exitUsage = 2;    // the command line was wrong
+inline constexpr int exitDamage = 3;   // check found damage that is still there
+
+// A wrong command line: the message and the verb's usage go to the error stream.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// The work cannot be done (no such record, a refused import): the message alone.
+struct ToolError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Context {
+  std::filesystem::path folder;
+  bool json = false;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// A verb's words after its name: options with their values, bare flags and
+// the positional words in order.
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;
+  std::vector<std::string> flags;
+  bool has(const std::string& flag) const;
+  const std::string* value(const std::string& option) const;
+};
+
+// The whole command line after the program name; returns the exit status.
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The verbs, each given its parsed words.
+int listRecords(Context& context, const Arguments& arguments);
+int showRecordPages(Context& context, const Arguments& arguments);
+int showStats(Context& context, const Arguments& arguments);
+int exportRecords(Context& context, const Arguments& arguments);
+int importRecords(Context& context, const Arguments& arguments);
+int editRecord(Context& context, const Arguments& arguments);
+int deleteRecord(Context& context, const Arguments& arguments);
+int moderateComments(Context& context, const Arguments& arguments);
+int checkFiles(Context& context, const Arguments& arguments);
+
+// A record number from the command line, 1 or more.
+std::int32_t recordNumberArgument(const std::string& text);
+// A command-line text (UTF-8) as CP437, or a UsageError naming the option.
+std::string cp437Argument(const std::string& option, const std::string& text);
+
+}  // namespace vinylorn::dbtool
