@@ -1,0 +1,84 @@
+#include "src/init_folder.h"
+
+#include <optional>
+#include <ostream>
+#include <system_error>
+#include <vector>
+
+namespace vinylorn {
+
+namespace {
+
+bool isKitFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(folder / "1.ans", error);
+}
+
+// <prefix>/share/vinylorn beside <prefix>/bin/vinylorn, else the source
+// tree's data folder.
+std::optional<std::filesystem::path> findKit() {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path dataDir = VINYLORN_DATADIR;
+    const std::filesystem::path installed =
+        (dataDir.is_absolute() ? dataDir : executable.parent_path().parent_path() / dataDir) / "vinylorn";
+    if (isKitFolder(installed)) return installed;
+  }
+  const std::filesystem::path source = VINYLORN_SOURCE_DATA;
+  if (isKitFolder(source)) return source;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int initNodeFolder(const std::filesystem::path& folder, std::ostream& out, std::ostream& errors) {
+  const std::optional<std::filesystem::path> kit = findKit();
+  if (!kit) {
+    errors << "vinylorn: the sample screens and data are not installed (no " VINYLORN_DATADIR "/vinylorn "
+              "beside the program, no " VINYLORN_SOURCE_DATA ")\n";
+    return 1;
+  }
+  const std::filesystem::path& share = *kit;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder)) {
+    errors << "vinylorn: cannot make the folder " << folder.string() << ": "
+           << (error ? error.message() : "a file of that name is in the way") << "\n";
+    return 1;
+  }
+
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(share, error))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  if (error) {
+    errors << "vinylorn: cannot read " << share.string() << ": " << error.message() << "\n";
+    return 1;
+  }
+
+  int copied = 0;
+  int kept = 0;
+  for (const std::filesystem::path& source : files) {
+    const std::filesystem::path target = folder / source.filename();
+    if (std::filesystem::exists(std::filesystem::symlink_status(target))) {
+      ++kept;
+      continue;
+    }
+    if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error)) {
+      errors << "vinylorn: cannot copy " << source.string() << " to " << target.string() << ": "
+             << error.message() << "\n";
+      return 1;
+    }
+    ++copied;
+  }
+
+  out << "vinylorn: node folder " << folder.string() << " set up from " << share.string() << " (" << copied
+      << " files copied, " << kept << " already there and kept).\n"
+      << "Edit " << (folder / "door.cfg").string() << ": line 1 the drop file your board writes\n"
+      << "(for example /sbbs/node1/DOOR32.SYS), line 2 your board's name, lines 3 and 4\n"
+      << "your first and last name. Then start the door from this folder, for example\n"
+      << "  cd " << folder.string() << " && vinylorn --stdio door.cfg\n";
+  return 0;
+}
+
+}  // namespace vinylorn
