@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/sysop_console.h"
 #include "platform/utf8_port.h"
+#include "src/init_folder.h"
 #include "src/options.h"
 
 namespace vinylorn {
@@ -142,6 +143,7 @@ int run(int argc, const char* const* argv) {
     std::cout << versionText << "\n";
     return 0;
   }
+  if (!options.initFolder.empty()) return initNodeFolder(options.initFolder, std::cout, std::cerr);
   if (isDeletionCommand(options.commandLine)) return deleteRecordMode(".", stdin, stdout);
 
   installHangupHandlers();

@@ -100,6 +100,8 @@ class OptionReader {
       flag(options_.help);
     } else if (name == "--version") {
       flag(options_.version);
+    } else if (name == "--init") {
+      options_.initFolder = valueOf(name, attached, "a folder");
     } else {
       throw OptionError("unknown option " + std::string(name));
     }
@@ -151,7 +153,8 @@ std::string usageText() {
          "  --headless            no local console\n"
          "\n"
          "  --help                this text\n"
-         "  --version             the version\n";
+         "  --version             the version\n"
+         "  --init DIR            set up a node folder: door.cfg, screens, scripts, database\n";
 }
 
 }  // namespace vinylorn

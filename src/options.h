@@ -17,6 +17,7 @@ struct Options {
   bool utf8 = false;
   bool help = false;
   bool version = false;
+  std::string initFolder;  // --init: set up this node folder and stop
   std::string commandLine;  // the remaining words joined with blanks
 };
 
