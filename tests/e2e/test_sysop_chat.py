@@ -147,9 +147,12 @@ class SysopChatAndShell(unittest.TestCase):
     def test_chat_both_ways_then_shell_keeps_the_entry(self):
         self.reach_menu()
         # The sysop's rows of a remote, error-correcting call.
-        rows = self.sysop_screen().split("\n")
-        self.assertTrue(rows[23].startswith("1 (38400E) JOHN DOE"), rows[23])
-        self.assertEqual(rows[24][59:68], "HOME=Help", rows[24])
+        def status_rows():
+            rows = self.sysop_screen().split("\n")
+            return len(rows) > 24 and rows[23].startswith("1 (38400E) JOHN DOE") and rows[24][59:68] == "HOME=Help"
+        # A screen file that clears the screen also clears them until the
+        # next half-minute refresh.
+        self.wait_for(status_rows, "the status rows of the remote call", timeout=35)
 
         self.keys("F10")
         self.wait_for(lambda: "Sysop CHAT active at" in self.caller.text(), "the chat open for the caller")
