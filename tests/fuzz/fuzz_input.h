@@ -23,11 +23,14 @@ class FuzzInput {
   }
   std::string_view rest() const { return rest_; }
 
-  // The rest in pieces of 1..64 bytes, each length taken from the byte before it.
+  // The rest in pieces of 1..64 bytes, as a connection delivers them; the
+  // lengths follow from the next byte, so the rest stays the input as it is.
   std::vector<std::string_view> chunks() {
+    std::uint32_t state = byte() + 1u;
     std::vector<std::string_view> pieces;
     while (!rest_.empty()) {
-      const std::size_t length = std::size_t{byte()} % 64 + 1;
+      state = state * 1103515245u + 12345u;
+      const std::size_t length = (state >> 16) % 64 + 1;
       pieces.push_back(rest_.substr(0, length));
       rest_.remove_prefix(pieces.back().size());
     }

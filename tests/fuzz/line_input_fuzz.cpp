@@ -1,0 +1,42 @@
+// Line input on a Door over the test fakes, with the fuzz bytes as the
+// caller's keys: replies of every length setting, echo on and off, read one
+// after another until the keys are used up. The reply never outgrows its
+// limit (the time-out's "-1" aside) and the cursor stays on the caller's
+// screen.
+#include <cstdlib>
+
+#include "core/failure.h"
+#include "dropfiles/drop_file.h"
+#include "tests/fuzz/fuzz_input.h"
+#include "tests/support/door_fixture.h"
+
+using vinylorn::testing::DoorFixture;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vinylorn::fuzzing::FuzzInput input(data, size);
+  DoorFixture fixture(input.byte() & 1);
+  vinylorn::Door& door = *fixture.door;
+  const std::uint8_t settings = input.byte();
+  const int maximumLength = settings & 0x7f;  // 0: no limit
+  const int endAtMaximum = settings >> 7;
+  const int echo = (input.byte() & 1) ? 1 : 0;
+  fixture.port->type(input.rest());
+  try {
+    // Each reply that finds no keys left waits out its time-out on the fake clock.
+    for (int reply = 0; reply < 64 && !fixture.port->input.empty(); ++reply) {
+      door.LineInput(maximumLength, 180, 14, 1, endAtMaximum, "", 0, 0, 0, 0, echo);
+      // The time-out result "-1" is the one reply that may exceed a limit of 1.
+      const bool timedOut = door.inputText == "-1";
+      if (maximumLength > 0 && !timedOut && door.inputText.size() > static_cast<std::size_t>(maximumLength))
+        std::abort();
+      if (door.inputText.size() > 21 * 80) std::abort();
+      if (door.cursorRow < 1 || door.cursorRow > 25 || door.cursorColumn < 1 || door.cursorColumn > 80)
+        std::abort();
+    }
+  } catch (const vinylorn::ProgramEnd&) {
+    // A watchdog ended the call (the time limit on the fake clock).
+  } catch (const vinylorn::Failure&) {
+  } catch (const vinylorn::DropFileStop&) {
+  }
+  return 0;
+}
