@@ -148,7 +148,9 @@ TEST_F(WatchdogTest, CarrierIsTestedInTheIdleWindowsOnly) {
     EXPECT_EQ(ended, c.tested);
     // The refresh leaves the connection itself alone: never closed and opened again.
     EXPECT_EQ(fresh.port->opens, 0);
-    if (!ended) EXPECT_EQ(fresh.port->closes, 0);
+    if (!ended) {
+      EXPECT_EQ(fresh.port->closes, 0);
+    }
   }
 }
 
