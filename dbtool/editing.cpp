@@ -87,9 +87,12 @@ int deleteRecord(Context& context, const Arguments& arguments) {
   const std::int64_t count = wholeRecords(music.file, music::recordSize);
   const MusicRecord deleted = readMusicRecord(music.file, k);
   {
+    // As the door's DELETE mode: the records but k in order, then any partial tail as it is.
     Replacement replacement(music.file.path());
-    for (std::int64_t i = 1; i <= count; ++i)
-      if (i != k) replacement.append(encodeMusicRecord(readMusicRecord(music.file, i)));
+    const std::uint64_t length = music.file.length();
+    for (std::uint64_t offset = 0; offset < length; offset += music::recordSize)
+      if (offset != static_cast<std::uint64_t>(k - 1) * music::recordSize)
+        replacement.append(music.file.read(offset, music::recordSize));
     replacement.commit();
   }
   // music.dat stays locked meanwhile, so no other tool renumbers at the same time.

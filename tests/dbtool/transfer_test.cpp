@@ -1,0 +1,176 @@
+// Export and import: the sample database survives a round trip byte for
+// byte, and a file with a bad row is refused whole.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/dbtool/tool_run.h"
+
+namespace vinylorn::testing {
+namespace {
+
+const std::filesystem::path sampleDatabase = std::filesystem::path(__FILE__).parent_path() / "../../data/music.dat";
+
+std::string fileContent(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Everything an export must carry: CP437 beyond ASCII, quotes and commas,
+// leading blanks, a blank entry between filled ones, a negative year, votes.
+MusicRecord awkwardRecord() {
+  MusicRecord record = album("  \"Caf\x82\", R\x82sum\x82 \xFE Live", "Ren\x82\x1A & the \x94pen Doors", -12);
+  record.genre = "Jazz, Cool";
+  record.runningTime = "1:02";
+  record.performers[0] = "ANNA \\ VOCALS";
+  record.performers[2] = "BOB \\ \"BASS\"";
+  record.songs[0] = "ONE, TWO";
+  record.songs[19] = "LAST";
+  record.ratingCount = 3;
+  record.ratingTotal = 11;
+  return record;
+}
+
+TEST(TransferTest, ExportThenImportIntoAnEmptyFolderGivesTheSameMusicDat) {
+  ASSERT_TRUE(std::filesystem::exists(sampleDatabase));
+  const std::string sample = fileContent(sampleDatabase);
+  const std::string awkward = musicBytes({awkwardRecord(), album("B", "C")});
+  for (const std::string& database : {sample, awkward}) {
+    for (const std::string format : {"csv", "json"}) {
+      SCOPED_TRACE(format);
+      TempDir source, target, files;
+      source.write(music::fileName, database);
+      const auto exportFile = (files / ("export." + format)).string();
+      ASSERT_EQ(runDb(source.path(), {"export", "--format", format, exportFile}).status, 0);
+      const ToolResult imported = runDb(target.path(), {"import", "--format", format, exportFile});
+      ASSERT_EQ(imported.status, 0) << imported.err;
+      EXPECT_TRUE(target.read(music::fileName) == database);
+    }
+  }
+}
+
+TEST(TransferTest, ExportToStandardOutputIsUtf8) {
+  TempDir folder;
+  folder.write(music::fileName, musicBytes({awkwardRecord()}));
+  const ToolResult csv = runDb(folder.path(), {"export", "--format", "csv"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_NE(csv.out.find("\"  \"\"Café\"\", Résumé ■ Live\",René→ & the öpen Doors,-12,\"Jazz, Cool\""),
+            std::string::npos)
+      << csv.out;
+  EXPECT_NE(csv.out.find("\"ANNA \\ VOCALS\n\nBOB \\ \"\"BASS\"\"\""), std::string::npos);
+}
+
+struct BadRow {
+  const char* what;
+  const char* format;
+  std::string content;
+  int line;
+  const char* message;
+};
+
+std::string csvFile(const std::string& rows) {
+  return "title,artist,releaseYear,genre,runningTime,performers,songs\r\n"
+         "Good One,Band,1999,Rock,3:00,,\r\n" +
+         rows + "Good Two,Band,2000,Pop,,,\r\n";
+}
+
+std::string numbered(const char* prefix, int count, const char* separator) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) out += (i > 1 ? separator : "") + std::string(prefix) + std::to_string(i);
+  return out;
+}
+
+TEST(TransferTest, AFileWithABadRowIsRefusedWithItsLineAndNothingIsWritten) {
+  const std::vector<BadRow> cases = {
+      {"title too wide", "csv", csvFile(std::string(41, 'T') + ",Band,1999,,,,\r\n"), 3, "title: 41 characters, at most 40"},
+      {"genre too wide", "csv", csvFile("T,Band,1999,Progressive Rock!,,,\r\n"), 3, "genre: 17 characters, at most 15"},
+      {"year beyond 16 bits", "csv", csvFile("T,Band,40000,,,,\r\n"), 3, "releaseYear: \"40000\""},
+      {"year no number", "csv", csvFile("T,Band,late 70s,,,,\r\n"), 3, "releaseYear: \"late 70s\""},
+      {"song too wide", "csv", csvFile("T,Band,1,,,,\"" + std::string(31, 's') + "\"\r\n"), 3,
+       "song 1: 31 characters, at most 30"},
+      {"21 songs over several lines", "csv",
+       csvFile("\"Multi\nline\",Band,1,,,,\"" + numbered("S", 21, "\n") + "\"\r\n"), 3, "21 songs, at most 20"},
+      {"character outside CP437", "csv", csvFile("T \xE2\x82\xAC,Band,1,,,,\r\n"), 3, "title: not UTF-8 text, or a character"},
+      {"more fields than columns", "csv", csvFile("T,Band,1,,,,,extra\r\n"), 3, "8 fields, the header has 7"},
+      {"11 performers", "json",
+       "[\n {\"title\":\"Good\"},\n {\"title\":\"T\",\n  \"performers\":[\"" + numbered("P", 11, "\",\"") + "\"]}\n]\n", 3,
+       "11 performers, at most 10"},
+      {"votes that no ratings give", "json", "[\n {\"title\":\"Good\"},\n {\"title\":\"T\",\"ratingCount\":2,\"ratingTotal\":11}\n]", 3,
+       "ratingCount 2 and ratingTotal 11"},
+      {"unknown field", "json", "[{\"title\":\"Good\"},\n\n\n{\"titel\":\"T\"}]", 4, "unknown field \"titel\""},
+  };
+  for (const BadRow& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    TempDir folder, files;
+    const std::string existing = musicBytes({album("Already", "There")});
+    folder.write(music::fileName, existing);
+    files.write("in", bad.content);
+    const std::string input = (files / "in").string();
+    const ToolResult refused = runDb(folder.path(), {"import", "--format", bad.format, input});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("line " + std::to_string(bad.line) + ": "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(bad.message), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing imported"), std::string::npos);
+    EXPECT_EQ(folder.read(music::fileName), existing);
+
+    const ToolResult skipped = runDb(folder.path(), {"import", "--format", bad.format, input, "--skip-bad"});
+    EXPECT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_GT(folder.read(music::fileName).size(), existing.size());
+    EXPECT_EQ(folder.read(music::fileName).size() % music::recordSize, 0u);
+  }
+}
+
+TEST(TransferTest, ImportStoresPerformersAndSongsUpperCasedAndAppends) {
+  TempDir folder, files;
+  folder.write(music::fileName, musicBytes({album("First", "Band")}));
+  files.write("in.json", R"([{"title":"Blue Train","artist":"John Coltrane","releaseYear":"1958","genre":"Jazz",
+      "runningTime":"42:00","performers":["Lee Morgan \\ trumpet"],"songs":["Moment's notice","Locomotion"]}])");
+  const ToolResult result = runDb(folder.path(), {"import", "--format", "json", (files / "in.json").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Imported 1 records as numbers 2 to 2"), std::string::npos) << result.out;
+  MusicRecord expected = album("Blue Train", "John Coltrane", 1958);
+  expected.genre = "Jazz";
+  expected.runningTime = "42:00";
+  expected.performers[0] = "LEE MORGAN \\ TRUMPET";
+  expected.songs[0] = "MOMENT'S NOTICE";
+  expected.songs[1] = "LOCOMOTION";
+  EXPECT_TRUE(folder.read(music::fileName).substr(music::recordSize) == encodeMusicRecord(expected));
+}
+
+TEST(TransferTest, DiscogsCollectionBecomesListingsWithWhatItLacksBlank) {
+  TempDir folder, files;
+  files.write("collection.csv",
+              "\xEF\xBB\xBF" "Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,CollectionFolder,Date Added\n"
+              "ST-2653,Nirvana (2),Nevermind,DGC,\"Vinyl, LP, Album\",5,1991,123,Uncategorized,2020-01-02 10:11:12\n"
+              "X1,Bj\xC3\xB6rk,Debut,One Little Indian,CD,,1993-07-05,456,Uncategorized,2020-01-02\n"
+              "X2,David Bowie,The Rise And Fall Of Ziggy Stardust And The Spiders From Mars,RCA,LP,,0,789,U,2020\n"
+              "X3,Caf\xC3\xA9 \xE2\x80\x9CQuotes\xE2\x80\x9D,Unknown,,,,,1,U,2020\n");
+  const ToolResult result = runDb(folder.path(), {"import", "--discogs", (files / "collection.csv").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("line 4: Title cut to 40 characters"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("line 5: Artist: characters outside code page 437 became \"?\""), std::string::npos);
+
+  const std::string bytes = folder.read(music::fileName);
+  ASSERT_EQ(bytes.size(), 4 * music::recordSize);
+  const auto record = [&](int k) { return decodeMusicRecord(std::string_view(bytes).substr((k - 1) * music::recordSize, music::recordSize)); };
+  MusicRecord nevermind = album("Nevermind", "Nirvana", 1991);
+  nevermind.genre = nevermind.runningTime = "";
+  EXPECT_TRUE(encodeMusicRecord(record(1)) == encodeMusicRecord(nevermind));
+  EXPECT_EQ(record(2).artist.substr(0, 6), "Bj\x94rk ");
+  EXPECT_EQ(record(2).releaseYear, 1993);
+  EXPECT_EQ(record(3).title, "The Rise And Fall Of Ziggy Stardust And ");
+  EXPECT_EQ(record(3).releaseYear, 0);
+  EXPECT_EQ(record(4).artist.substr(0, 15), "Caf\x82 ?Quotes?  ");
+}
+
+TEST(TransferTest, DiscogsFileWithoutItsColumnsIsRefused) {
+  TempDir folder, files;
+  files.write("other.csv", "Name,Album\nA,B\n");
+  const ToolResult result = runDb(folder.path(), {"import", "--discogs", (files / "other.csv").string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("line 1: no column \"artist\""), std::string::npos) << result.err;
+  EXPECT_FALSE(folder.exists(music::fileName));
+}
+
+}  // namespace
+}  // namespace vinylorn::testing
