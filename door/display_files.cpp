@@ -87,26 +87,31 @@ void Door::DisplayFile(std::string_view fileName) {
     return;
   }
 
-  WideWindow window(screen_);
-  // Read positions count from 1; the last chunk leaves out the file's final
-  // byte, the end-of-file mark of screens made on DOS.
-  std::uint64_t position = 1;
-  for (;;) {
-    if (position - 1 >= file.length()) break;
-    if (!caller.localMode && port_) {
-      const int key = port_->readChar();
-      if (key == 'q' || key == 'Q' || key == 'x' || key == 'X' || key == ' ') break;
-    }
-    if (!console().readKey().empty()) break;
+  {
+    WideWindow window(screen_);
+    // Read positions count from 1; the last chunk leaves out the file's final
+    // byte, the end-of-file mark of screens made on DOS.
+    std::uint64_t position = 1;
+    for (;;) {
+      if (position - 1 >= file.length()) break;
+      if (!caller.localMode && port_) {
+        const int key = port_->readChar();
+        if (key == 'q' || key == 'Q' || key == 'x' || key == 'X' || key == ' ') break;
+      }
+      if (!console().readKey().empty()) break;
 
-    const bool last = position + chunkSize > file.length();
-    const std::size_t size = last ? static_cast<std::size_t>(file.length() - position) : chunkSize;
-    const std::string chunk = file.read(position - 1, size, path);
-    writeLocal(chunk);
-    sendToCaller(chunk);
-    if (last) break;
-    position += chunkSize;
+      const bool last = position + chunkSize > file.length();
+      const std::size_t size = last ? static_cast<std::size_t>(file.length() - position) : chunkSize;
+      const std::string chunk = file.read(position - 1, size, path);
+      writeLocal(chunk);
+      sendToCaller(chunk);
+      if (last) break;
+      position += chunkSize;
+    }
   }
+  // A screen that clears or scrolls the widened window takes the status rows
+  // with it; the sysop should not wait for the half-minute refresh.
+  if (caller.localDisplay) DrawStatusLine();
 }
 
 void Door::PressEnter() {

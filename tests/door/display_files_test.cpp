@@ -48,6 +48,15 @@ TEST(DisplayFile, TheLocalCopyIsTheSameBytes) {
   EXPECT_EQ(f.door->screen().cell(2, 3), static_cast<LocalScreen::Cell>('H' | (0x1E << 8)));
 }
 
+TEST(DisplayFile, StatusRowsComeBackAfterAScreenThatClearsThem) {
+  DoorFixture f;
+  f.door->caller.nodeNumber = 7;
+  f.dir.write("1.ans", "\x1b[2JMenu.");
+  f.door->DisplayFile("1.ans");
+  EXPECT_EQ(f.door->screen().rowText(24).substr(0, 2), "7 ");
+  EXPECT_EQ(f.door->screen().rowText(1).substr(0, 4), "Menu");
+}
+
 TEST(DisplayFile, CallerKeysThatStopAndKeysThatDoNot) {
   struct Case {
     const char* typed;
