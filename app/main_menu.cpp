@@ -28,6 +28,7 @@ void App::startApplication(std::string_view commandLine) {
   door_.DoorStartUp(commandLine);
   door_.FlushInput(0);
   door_.DetectTerminal();
+  door_.CheckScreenSize();
   if (door_.caller.ansiMode) door_.caller.colourMode = true;
 
   try {
