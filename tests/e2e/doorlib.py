@@ -173,9 +173,10 @@ class TelnetCaller:
     ECHO, SGA, BINARY = 1, 3, 0
     ACCEPTED = {ECHO, SGA, BINARY}
 
-    def __init__(self, address, answer_probe=True):
-        self.socket = socket.create_connection(address, timeout=10)
-        self.terminal = Terminal("cp437", answer_probe)
+    def __init__(self, address, answer_probe=True, connection=None, encoding="cp437"):
+        """connection: an already connected socket in place of address."""
+        self.socket = connection or socket.create_connection(address, timeout=10)
+        self.terminal = Terminal(encoding, answer_probe)
         self.state = "data"
         self.option_verb = None
         self.negotiated = []
