@@ -117,8 +117,10 @@ void Door::ClearToLineEnd(int row, int column, int background) {
   const std::string clear =
       AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[0K";
   if (caller.localDisplay) {
+    // No line end after it: on row 23 that would scroll the local window,
+    // which the caller's screen never does.
     screen_.setCursor(row, column);
-    writeLocal(clear + lineEnd);
+    writeLocal(clear);
   }
   if (!caller.localMode) {
     PrintText("", 0, 0, 0, 0, row, column, 0, 0, 0, 0);

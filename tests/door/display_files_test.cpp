@@ -140,6 +140,14 @@ TEST(PressEnter, AnsiPromptIsClearedAndTheCursorRestored) {
   }
 }
 
+TEST(PressEnter, TheLocalScreenDoesNotScroll) {
+  DoorFixture f;
+  f.door->PrintText("Top line", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  f.port->type("\r");
+  f.door->PressEnter();
+  EXPECT_EQ(f.door->screen().rowText(1).substr(0, 8), "Top line");
+}
+
 TEST(PressEnter, PlainPromptStaysOnItsOwnLine) {
   struct Case {
     int row;
