@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""ENiGMA½: `io: stdio` runs the door in a pseudo-terminal of the caller's
+size and ends it with SIGHUP when the caller drops; `io: socket` waits on
+{srvPort} for the door to connect back (--connect), plain bytes, and closes
+that connection. Its door32.sys has LF line ends and a lower-case name."""
+import signal
+
+from boardlib import Node, PtyDoor, SocketDoor, door32_lines, drop_file_text, open_record, reach_menu
+from doorlib import arguments, check, run_cases
+
+BINARY, DATA = arguments()
+
+
+def enigma_node():
+    return Node(DATA, "door32.sys", drop_file_text(door32_lines(2, 0, "ENiGMA 1/2 BBS", 1), "\n"),
+                board="ENiGMA Test")
+
+
+def stdio_caller_drops_mid_session():
+    node = enigma_node()
+    door = PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=25, columns=80)
+    try:
+        reach_menu(door)
+        open_record(door)
+        door.signal(signal.SIGHUP)
+        status = door.wait_exit()
+        check(status == 0, f"exit status {status} after SIGHUP, not 0", door.terminal)
+        node.check_untouched(door.terminal)
+        node.check_no_failure()
+    finally:
+        door.close()
+        node.close()
+
+
+def socket_door_connects_back_and_is_dropped():
+    node = enigma_node()
+    door = SocketDoor()
+    try:
+        door.connect(BINARY, ["--connect", "127.0.0.1:{srvPort}", "node1.cfg"], node.door_dir)
+        caller = door.caller
+        reach_menu(caller)
+        check(b"\xff\xfb" not in caller.terminal.received, "telnet commands on a plain connection")
+        open_record(caller)
+        caller.socket.close()
+        status = door.wait_exit()
+        check(status == 0, f"exit status {status} after the hang-up:\n{door.output()}")
+        node.check_untouched()
+        node.check_no_failure()
+    finally:
+        door.close()
+        node.close()
+
+
+run_cases([stdio_caller_drops_mid_session, socket_door_connects_back_and_is_dropped])

@@ -1,0 +1,52 @@
+#!/usr/bin/python3
+"""WWIV: a chain with the STDIO flag runs the door on a pseudo-terminal with
+door.sys in the node's folder; a socket chain passes the caller's socket
+(%H), and its door32.sys may say comm type 0 beside the live socket."""
+from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, door_sys_lines, drop_file_text, open_record,
+                      reach_menu)
+from doorlib import arguments, check, run_cases
+
+BINARY, DATA = arguments()
+
+
+def stdio_chain_caller_drops_mid_session():
+    node = Node(DATA, "door.sys", drop_file_text(door_sys_lines(), "\r\n"), board="WWIV Test")
+    door = PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir)
+    try:
+        reach_menu(door)
+        open_record(door)
+        door.hang_up_line()
+        status = door.wait_status()
+        check(status == 0, f"exit status {status} after the hang-up, not 0", door.terminal)
+        node.check_written_back(door.terminal)
+        node.check_no_failure()
+    finally:
+        door.close()
+        node.close()
+
+
+def socket_chain_with_comm_type_zero():
+    # With %H on the command line, and with only the drop file's handle.
+    for args in (["--socket", "{handle}", "node1.cfg"], ["node1.cfg"]):
+        door = SocketDoor()
+        node = None
+        try:
+            handle = door.accept_caller()
+            node = Node(DATA, "door32.sys", drop_file_text(door32_lines(0, handle, "WWIV 5.9", 1), "\r\n"),
+                        board="WWIV Test")
+            door.start(BINARY, args, node.door_dir)
+            caller = door.caller
+            reach_menu(caller)
+            open_record(caller)
+            caller.socket.close()
+            status = door.wait_exit()
+            check(status == 0, f"{args}: exit status {status} after the hang-up:\n{door.output()}")
+            node.check_untouched()
+            node.check_no_failure()
+        finally:
+            door.close()
+            if node:
+                node.close()
+
+
+run_cases([stdio_chain_caller_drops_mid_session, socket_chain_with_comm_type_zero])
