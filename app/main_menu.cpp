@@ -2,7 +2,6 @@
 #include <string>
 
 #include "app/app.h"
-#include "core/failure.h"
 #include "core/text.h"
 
 namespace vinylorn {
@@ -31,36 +30,33 @@ void App::startApplication(std::string_view commandLine) {
   door_.CheckScreenSize();
   if (door_.caller.ansiMode) door_.caller.colourMode = true;
 
-  try {
-    appScreen.newLine = true;
-    door_.ClearScreen(0);
-    const std::string rule(79, '=');
-    const std::pair<std::string, int> titleBlock[] = {
-        {rule, 8},
-        {std::string(doorTitleText) + "version " + doorVersionText + " - the music database of this board", 9},
-        {"Browse, search, rate and comment on records; add your own with A at the menu.", 9},
-        {rule, 8},
-    };
-    for (const auto& [line, colour] : titleBlock) {
-      appScreen.text = line;
-      appScreen.foreground = colour;
-      printHere();
-    }
-    door_.NewLines(3);
-    door_.NewLines(4);
-    appScreen.foreground = 7;
-    for (const char* line : disclaimer) {
-      appScreen.text = line;
-      printHere();
-    }
-    door_.PressEnter();
-    door_.ClearScreen(0);
-    door_.DisplayFile(door_.caller.ansiMode ? "brief.ans" : "brief.asc");
-    door_.PressEnter();
-    showMainMenu();
-  } catch (const Failure& failure) {
-    door_.ReportFailure(failure.code, failure.location, failure.detail);
+  // From here an unexpected failure unwinds to main, which reports it.
+  appScreen.newLine = true;
+  door_.ClearScreen(0);
+  const std::string rule(79, '=');
+  const std::pair<std::string, int> titleBlock[] = {
+      {rule, 8},
+      {std::string(doorTitleText) + "version " + doorVersionText + " - the music database of this board", 9},
+      {"Browse, search, rate and comment on records; add your own with A at the menu.", 9},
+      {rule, 8},
+  };
+  for (const auto& [line, colour] : titleBlock) {
+    appScreen.text = line;
+    appScreen.foreground = colour;
+    printHere();
   }
+  door_.NewLines(3);
+  door_.NewLines(4);
+  appScreen.foreground = 7;
+  for (const char* line : disclaimer) {
+    appScreen.text = line;
+    printHere();
+  }
+  door_.PressEnter();
+  door_.ClearScreen(0);
+  door_.DisplayFile(door_.caller.ansiMode ? "brief.ans" : "brief.asc");
+  door_.PressEnter();
+  showMainMenu();
 }
 
 void App::showMainMenu() {
