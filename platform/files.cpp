@@ -64,15 +64,15 @@ FileLock::~FileLock() {
 
 RecordFile::RecordFile(std::filesystem::path path, int location, Mode mode)
     : path_(std::move(path)), location_(location) {
-  int flags = O_CLOEXEC | (mode == Mode::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY);
+  flags_ = O_CLOEXEC | (mode == Mode::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY);
   do {
-    descriptor_ = ::open(path_.c_str(), flags, 0644);
+    descriptor_ = ::open(path_.c_str(), flags_, 0644);
   } while (descriptor_ < 0 && errno == EINTR);
   if (descriptor_ < 0) throwFileFailure(errno, location_, "open", path_.string());
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : path_(std::move(other.path_)), location_(other.location_), descriptor_(other.descriptor_) {
+    : path_(std::move(other.path_)), location_(other.location_), flags_(other.flags_), descriptor_(other.descriptor_) {
   other.descriptor_ = -1;
 }
 
@@ -117,8 +117,23 @@ void RecordFile::sync() {
 }
 
 FileLock RecordFile::lock() {
-  lockWhole(descriptor_);
-  return FileLock(descriptor_);
+  for (;;) {
+    lockWhole(descriptor_);
+    // A new file may have been renamed over the path while this one waited on
+    // the old: the lock counts only on the file that is at the path now.
+    struct stat held {};
+    struct stat atPath {};
+    if (fstat(descriptor_, &held) == 0 && ::stat(path_.c_str(), &atPath) == 0 && held.st_dev == atPath.st_dev &&
+        held.st_ino == atPath.st_ino)
+      return FileLock(descriptor_);
+    int fresh;
+    do {
+      fresh = ::open(path_.c_str(), flags_, 0644);
+    } while (fresh < 0 && errno == EINTR);
+    if (fresh < 0) throwFileFailure(errno, location_, "open", path_.string());
+    ::close(descriptor_);  // and with it the lock on the old file
+    descriptor_ = fresh;
+  }
 }
 
 bool fileReadable(const std::filesystem::path& path) {

@@ -48,7 +48,9 @@ class RecordFile {
   void write(std::uint64_t offset, std::string_view bytes);
   void truncate(std::uint64_t size);
   void sync();
-  // Waits for the exclusive lock on the whole file.
+  // Waits for the exclusive lock on the whole file. When another process has
+  // renamed a new file over the path meanwhile, the file is opened again and
+  // the new one locked, so a writer never adds to a replaced file.
   [[nodiscard]] FileLock lock();
   int descriptor() const { return descriptor_; }
   const std::filesystem::path& path() const { return path_; }
@@ -56,6 +58,7 @@ class RecordFile {
  private:
   std::filesystem::path path_;
   int location_;
+  int flags_ = 0;
   int descriptor_ = -1;
 };
 

@@ -66,6 +66,18 @@ TEST(FileLock, SerialisesReadModifyWriteAcrossProcesses) {
     EXPECT_EQ(std::count(content.begin(), content.end(), 'a' + c), appends);
 }
 
+// A file renamed over the path while a writer held the old one open: the
+// writer's lock is taken on the new file, so nothing is added to the old.
+TEST(FileLock, FollowsAFileRenamedOverThePath) {
+  TempDir dir;
+  dir.write("comments.dat", "old");
+  RecordFile file(dir / "comments.dat", 0);
+  replaceFile(dir / "comments.dat", "new", 0);
+  FileLock lock = file.lock();
+  file.write(file.length(), "+");
+  EXPECT_EQ(dir.read("comments.dat"), "new+");
+}
+
 TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporary) {
   TempDir dir;
   dir.write("DOOR.SYS", "old");
