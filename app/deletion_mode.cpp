@@ -46,7 +46,8 @@ class LocalText {
     if (terminal_) {
       static constexpr int ansiDigit[] = {0, 4, 2, 6, 1, 5, 3, 7};
       write("\x1b[0;" + std::string(colour > 7 ? "1;" : "") + "3" + std::to_string(ansiDigit[colour & 7]) + "m");
-      write(cp437::toUtf8(text));
+      // Line ends stay line ends; every other byte shows as its PC glyph.
+      for (char c : text) write(c == '\n' ? std::string_view("\n") : cp437::glyphUtf8(static_cast<unsigned char>(c)));
     } else {
       write(text);
     }
