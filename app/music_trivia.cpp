@@ -1,9 +1,11 @@
 // Main-menu key 7: name the artist of a song from a random record, with a
 // single high score kept in trivia.dat.
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -18,6 +20,31 @@ namespace {
 constexpr int triviaLocation = 190;
 constexpr const char* triviaFileName = "trivia.dat";
 constexpr std::int32_t answerTimeOut = 180;
+constexpr int tries = 3;
+
+void say(App& app, std::string_view text, int foreground, bool newLine) {
+  app.appScreen.text = std::string(text);
+  app.appScreen.foreground = foreground;
+  app.appScreen.background = 0;
+  app.appScreen.newLine = newLine;
+  app.printHere();
+}
+
+// A title on the banner's middle band.
+void sayOnBanner(App& app, std::string_view text, int column, int foreground) {
+  app.appScreen.text = std::string(text);
+  app.appScreen.row = 2;
+  app.appScreen.column = column;
+  app.appScreen.foreground = foreground;
+  app.appScreen.background = 7;
+  app.printAt();
+}
+
+// A prompt with its reply: one key when length is 1, a line ended by Enter when 0.
+std::string ask(Door& door, std::string_view prompt, int foreground, int length) {
+  door.LineInput(length, answerTimeOut, 14, 1, length > 0 ? 1 : 0, prompt, foreground, 0, 0, 0, 1);
+  return door.inputText;
+}
 
 struct HighScore {
   std::string name;
@@ -37,162 +64,137 @@ HighScore readHighScore(RecordFile& file) {
   return initial;
 }
 
-// Whether a guess shows the answer's character at position i.
+HighScore currentHighScore(const std::filesystem::path& path) {
+  RecordFile file(path, triviaLocation);
+  FileLock held = file.lock();
+  return readHighScore(file);
+}
+
+// The score to beat is the one in the file now, not the one shown at the
+// start: another node may have set a new high score during this game.
+bool storeIfBeaten(const std::filesystem::path& path, std::int16_t score, std::string_view callerName) {
+  RecordFile file(path, triviaLocation);
+  FileLock held = file.lock();
+  if (score < readNumber(readHighScore(file).score)) return false;
+  const std::string content = std::string(callerName) + "\r\n" + numberText(score) + "\r\n";
+  file.write(0, content);
+  file.truncate(content.size());
+  file.sync();
+  return true;
+}
+
 bool sameLetter(char a, char b) { return upperCase(std::string_view(&a, 1)) == upperCase(std::string_view(&b, 1)); }
 
-}  // namespace
-
-void App::playTrivia() {
-  const std::filesystem::path triviaPath = dataFolder_ / triviaFileName;
-  auto say = [this](std::string_view text, int foreground, bool newLine) {
-    appScreen.text = std::string(text);
-    appScreen.foreground = foreground;
-    appScreen.background = 0;
-    appScreen.newLine = newLine;
-    printHere();
-  };
-  auto sayAt = [this](std::string_view text, int row, int column, int foreground, int background) {
-    appScreen.text = std::string(text);
-    appScreen.row = row;
-    appScreen.column = column;
-    appScreen.foreground = foreground;
-    appScreen.background = background;
-    printAt();
-  };
-  auto prompt = [this](std::string_view text, int foreground, int length) {
-    door_.LineInput(length, answerTimeOut, 14, 1, length > 0 ? 1 : 0, text, foreground, 0, 0, 0, 1);
-    return door_.inputText;
-  };
-  auto noRecords = [this, &say] {
-    door_.ClearScreen(0);
-    say("No Records.", 12, true);
-    door_.PressEnter();
-  };
-
-  const ClockReading time = door_.clock().now();
-  std::mt19937 random(static_cast<std::uint32_t>(time.hour * 3600 + time.minute * 60 + time.second));
-  if (MusicFile(dataFolder_).recordCount() < 1) return noRecords();
-
-  door_.ClearScreen(0);
-  drawBanner();
-  sayAt(" Music Trivia! ", 2, 35, 4, 7);
-  door_.NewLines(3);
-  HighScore opening;
-  {
-    RecordFile file(triviaPath, triviaLocation);
-    FileLock held = file.lock();
-    opening = readHighScore(file);
+// The hint in runs of one colour: "*" in colour 3 for each character of the
+// answer, a blank for a blank, and in colour 12 the characters that the
+// guess has at the same place.
+std::vector<std::pair<std::string, int>> hintRuns(std::string_view answer, std::string_view guess) {
+  std::vector<std::pair<std::string, int>> runs;
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    const bool shown = answer[i] != ' ' && i < guess.size() && sameLetter(answer[i], guess[i]);
+    const int colour = shown ? 12 : 3;
+    if (runs.empty() || runs.back().second != colour) runs.emplace_back("", colour);
+    runs.back().first += answer[i] == ' ' ? ' ' : shown ? answer[i] : '*';
   }
-  say(" The current High Score is " + trimRight(opening.name) + " With a Score of " + opening.score + "!", 12, true);
-  door_.NewLines(1);
+  return runs;
+}
+
+void showOpening(App& app, const HighScore& high) {
+  Door& door = app.door();
+  door.ClearScreen(0);
+  app.drawBanner();
+  sayOnBanner(app, " Music Trivia! ", 35, 4);
+  door.NewLines(3);
+  say(app, " The current High Score is " + trimRight(high.name) + " With a Score of " + high.score + "!", 12, true);
+  door.NewLines(1);
   for (const char* line : {"        Test your musical knowledge!  For each question you will be given a",
                            " song from an album that is in the Vinylorn.  Your task will be to",
                            " guess which GROUP/ARTIST performed the song.  You will be given a 'hint' in ",
                            " the form of * which represent the name of the Group or Artist.  If you beat",
                            " the high score your name will be displayed at the beginning of the trivia",
                            " section!"})
-    say(line, 15, true);
-  door_.NewLines(2);
-  say(" Want to Play? <^Y^/^n^> : ", 9, false);
+    say(app, line, 15, true);
+  door.NewLines(2);
+}
+
+void showNoRecords(App& app) {
+  app.door().ClearScreen(0);
+  say(app, "No Records.", 12, true);
+  app.door().PressEnter();
+}
+
+// One question with up to three tries: true when answered right, nullopt
+// when the database has no record to ask about.
+std::optional<bool> askQuestion(App& app, std::mt19937& random, std::int16_t score) {
+  Door& door = app.door();
+  door.ClearScreen(0);
+  app.drawBanner();
+  sayOnBanner(app, "    Vinylorn Trivia - Current Score = " + numberText(score), 3, 0);
+  door.NewLines(1);
+
+  std::string song;
+  {
+    MusicFile music(app.dataFolder());
+    const std::int32_t count = music.recordCount();
+    if (count < 1) return std::nullopt;
+    app.currentRecord = music.readRecord(std::uniform_int_distribution<std::int32_t>(1, count)(random));
+    song = app.currentRecord.songs[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
+  }
+  const std::string answer = trimRight(app.currentRecord.artist);
+  const std::string songLine = "Song   : " + fixedField(song, music::entryWidth);
+
+  std::string guess;
+  for (int attempt = 1; attempt <= tries; ++attempt) {
+    if (attempt > 1) door.NewLines(1);
+    say(app, songLine, 13, true);
+    if (attempt == 1) door.NewLines(1);
+    say(app, "HINT   : ", 11, false);
+    for (const auto& [run, colour] : hintRuns(answer, guess)) say(app, run, colour, false);
+    door.NewLines(2);
+    guess = ask(door, "ANSWER : ", 11, 0);
+    if (upperCase(guess) == upperCase(answer)) {
+      say(app, " That's Right!", 12, true);
+      return true;
+    }
+    if (attempt == tries) break;
+    door.NewLines(1);
+    if (attempt == 1) say(app, "Wrong-- ", 12, false);
+    const char* offer = attempt == 1 ? " Want to Try Again [^Y^/^N^]? " : " ^Wrong^ -- Want a Final Try [^Y^/^N^] ? ";
+    if (upperCase(ask(door, offer, 3, 1)) == "N") return false;
+  }
+  door.NewLines(2);
+  say(app, " Sorry... that was incorrect. ", 12, true);
+  return false;
+}
+
+}  // namespace
+
+void App::playTrivia() {
+  const std::filesystem::path triviaPath = dataFolder_ / triviaFileName;
+  const ClockReading time = door_.clock().now();
+  std::mt19937 random(static_cast<std::uint32_t>(time.hour * 3600 + time.minute * 60 + time.second));
+  if (MusicFile(dataFolder_).recordCount() < 1) return showNoRecords(*this);
+
+  showOpening(*this, currentHighScore(triviaPath));
+  say(*this, " Want to Play? <^Y^/^n^> : ", 9, false);
   appScreen.replyLength = 1;
   readReply();
   if (upperCase(door_.inputText) == "N") return;
 
   std::int16_t score = 0;
-  for (;;) {
-    door_.ClearScreen(0);
-    drawBanner();
-    sayAt("    Vinylorn Trivia - Current Score = " + numberText(score), 2, 3, 0, 7);
+  do {
+    const std::optional<bool> right = askQuestion(*this, random, score);
+    if (!right) return showNoRecords(*this);
+    if (*right) ++score;
     door_.NewLines(1);
-
-    std::string song;
-    {
-      MusicFile music(dataFolder_);
-      const std::int32_t count = music.recordCount();
-      if (count < 1) return noRecords();
-      currentRecord = music.readRecord(std::uniform_int_distribution<std::int32_t>(1, count)(random));
-      song = currentRecord.songs[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
-    }
-    const std::string answer = trimRight(currentRecord.artist);
-
-    auto songLine = [&] { say("Song   : " + fixedField(song, music::entryWidth), 13, true); };
-    // The hint: "*" for each character of the answer, a blank for a blank,
-    // and the characters a wrong guess had at the right place in colour 12.
-    auto hintLine = [&](std::string_view guess) {
-      say("HINT   : ", 11, false);
-      std::string run;
-      int runColour = 3;
-      auto flush = [&] {
-        if (!run.empty()) say(run, runColour, false);
-        run.clear();
-      };
-      for (std::size_t i = 0; i < answer.size(); ++i) {
-        const bool shown = answer[i] != ' ' && i < guess.size() && sameLetter(answer[i], guess[i]);
-        const int colour = shown ? 12 : 3;
-        if (colour != runColour) flush();
-        runColour = colour;
-        run += answer[i] == ' ' ? ' ' : shown ? answer[i] : '*';
-      }
-      flush();
-      door_.NewLines(2);
-    };
-    auto isRight = [&](const std::string& reply) { return upperCase(reply) == upperCase(answer); };
-
-    // Three tries; after each wrong one but the last the caller may give up.
-    bool right = false;
-    std::string guess;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-      if (attempt == 1) {
-        songLine();
-        door_.NewLines(1);
-      } else {
-        door_.NewLines(1);
-        songLine();
-      }
-      hintLine(guess);
-      guess = prompt("ANSWER : ", 11, 0);
-      if (isRight(guess)) {
-        right = true;
-        break;
-      }
-      if (attempt == 3) {
-        door_.NewLines(2);
-        say(" Sorry... that was incorrect. ", 12, true);
-        break;
-      }
-      door_.NewLines(1);
-      if (attempt == 1) say("Wrong-- ", 12, false);
-      const char* offer = attempt == 1 ? " Want to Try Again [^Y^/^N^]? " : " ^Wrong^ -- Want a Final Try [^Y^/^N^] ? ";
-      if (upperCase(prompt(offer, 3, 1)) == "N") break;
-    }
-    if (right) {
-      say(" That's Right!", 12, true);
-      ++score;
-    }
-    door_.NewLines(1);
-    if (upperCase(prompt(" Want to try another one [@Y@/@N@] ? ", 9, 1)) != "Y") break;
-  }
+  } while (upperCase(ask(door_, " Want to try another one [@Y@/@N@] ? ", 9, 1)) == "Y");
 
   door_.ClearScreen(0);
-  // The score to beat is the one in the file now: another node may have set
-  // a new high score during this game.
-  bool beaten = false;
-  {
-    RecordFile file(triviaPath, triviaLocation);
-    FileLock held = file.lock();
-    if (score >= readNumber(readHighScore(file).score)) {
-      beaten = true;
-      const std::string content = door_.caller.callerName + "\r\n" + numberText(score) + "\r\n";
-      file.write(0, content);
-      file.truncate(content.size());
-      file.sync();
-    }
-  }
-  if (beaten) {
-    say("You've Beaten the Highest Score!", 12, true);
-    say("Putting YOUR name and SCORE into the high score File!", 12, true);
+  if (storeIfBeaten(triviaPath, score, door_.caller.callerName)) {
+    say(*this, "You've Beaten the Highest Score!", 12, true);
+    say(*this, "Putting YOUR name and SCORE into the high score File!", 12, true);
   } else {
-    say("Sorry, you didn't beat the high score.", 14, true);
+    say(*this, "Sorry, you didn't beat the high score.", 14, true);
   }
   door_.PressEnter();
 }
