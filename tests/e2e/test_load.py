@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Many callers at once: a door process per call, each over its own socket,
+against one shared data folder, every caller walking the menus at random
+for a bounded time; then every data file is checked against what the
+callers did. VINYLORN_LOAD_SECONDS (default 60) and VINYLORN_LOAD_CALLERS
+(default 32) size the run."""
+import concurrent.futures
+import os
+import time
+import traceback
+
+from doorlib import arguments, check, run_cases
+from scripted_caller import Board, CallerGone, Integrity, Ledger, Walker, artists_by_song, node_rng
+
+BINARY, DATA = arguments()
+SECONDS = float(os.environ.get("VINYLORN_LOAD_SECONDS", "60"))
+CALLERS = int(os.environ.get("VINYLORN_LOAD_CALLERS", "32"))
+
+
+def node_caller(folder, node, deadline, seed):
+    """One node's caller, call after call until the deadline; its ledger."""
+    board = Board(BINARY, DATA, folder=folder)
+    ledger = Ledger(node)
+    rng = node_rng(seed, node)
+    songs = artists_by_song(board.file("music.dat"))
+    try:
+        while time.monotonic() < deadline:
+            session = board.call(node)
+            ledger.sessions += 1
+            try:
+                session.through_opening()
+                walker = Walker(session, ledger, rng, songs)
+                for _ in range(rng.randint(2, 6)):
+                    if time.monotonic() >= deadline:
+                        break
+                    walker.feature()
+                session.send("Q")
+            except CallerGone:
+                ledger.problems.append(f"call {ledger.sessions}: the door hung up\n{session.terminal.dump()}")
+            except AssertionError as error:
+                ledger.problems.append(f"call {ledger.sessions}: {error}")
+                session.hang_up()
+            status = session.finish()
+            ledger.statuses.append(status)
+            if status != 0:
+                ledger.problems.append(f"call {ledger.sessions}: exit status {status}")
+            lines = board.drop_file_lines(node)
+            if len(lines) != 52:
+                ledger.problems.append(f"call {ledger.sessions}: DOOR.SYS written back with {len(lines)} lines")
+    except Exception:  # noqa: BLE001 - the ledger carries it to the report
+        ledger.problems.append(traceback.format_exc())
+    return ledger.as_dict()
+
+
+def callers_keep_every_record_whole():
+    board = Board(BINARY, DATA)
+    try:
+        for node in range(1, CALLERS + 1):
+            board.add_node(node)
+        initial = board.file("music.dat")
+        seed = int(os.environ.get("VINYLORN_LOAD_SEED", str(int(time.time()))))
+        started = time.monotonic()
+        deadline = started + SECONDS
+        with concurrent.futures.ProcessPoolExecutor(max_workers=CALLERS) as pool:
+            futures = [pool.submit(node_caller, board.folder, node, deadline, seed)
+                       for node in range(1, CALLERS + 1)]
+            ledgers = [future.result(timeout=SECONDS + 300) for future in futures]
+        elapsed = time.monotonic() - started
+
+        integrity = Integrity(board, initial, ledgers)
+        problems = integrity.check()
+        actions = {}
+        for ledger in ledgers:
+            for action, count in ledger["actions"].items():
+                actions[action] = actions.get(action, 0) + count
+        sessions = sum(ledger["sessions"] for ledger in ledgers)
+        print(f"load: {CALLERS} callers for {elapsed:.0f} s (seed {seed}): {sessions} calls, "
+              f"{sum(actions.values())} menu actions")
+        print("  actions: " + ", ".join(f"{name} {count}" for name, count in sorted(actions.items())))
+        print("  data files: " + ", ".join(f"{name} {value}" for name, value in integrity.figures.items()))
+        caller_problems = [f"node {ledger['node']}: {problem}" for ledger in ledgers for problem in ledger["problems"]]
+        print(f"  lost or doubled: {len(problems)} integrity problems, {len(caller_problems)} caller problems")
+        for problem in (problems + caller_problems)[:20]:
+            print("   - " + problem)
+        check(not problems and not caller_problems, "the load run found problems")
+        check(sessions >= CALLERS, f"only {sessions} calls for {CALLERS} callers")
+    finally:
+        board.remove()
+
+
+run_cases([callers_keep_every_record_whole])
