@@ -96,6 +96,40 @@ std::string twoDigits(int value) {
   return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
 
+// What the readers' stops show on the local screen before the run ends.
+[[noreturn]] void endOnDropFileStop(Door& door, const DropFileStop& stop) {
+  LocalScreen& screen = door.screen();
+  switch (stop.kind) {
+    case DropFileStop::Kind::UnknownName:
+      beep(screen);
+      printLines(screen, {"Configuration error!  You must specify the path to one of the following:",
+                          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                          "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
+      door.refreshConsole(true);
+      door.pauseSeconds(3, false);
+      break;
+    case DropFileStop::Kind::Missing:
+      screen.clearWindow();
+      beep(screen);
+      screen.setAttribute(lightRedOnBlack);
+      screen.setCursor(19, 20);
+      screen.print("Error reading System File!!");
+      door.refreshConsole(true);
+      door.pauseSeconds(4, true);
+      door.ReportFailure(code::fileNotFound, stop.lineCode, "drop file " + door.caller.dropFilePath);
+    case DropFileStop::Kind::PcboardSysShort:
+      beep(screen);
+      printLines(screen, {"Error reading PCBOARD.SYS"});
+      door.refreshConsole(true);
+      door.pauseSeconds(4, true);
+      break;
+    case DropFileStop::Kind::BlankConnectSpeed:
+    case DropFileStop::Kind::NothingToWrite:
+      break;
+  }
+  throw ProgramEnd{configurationErrorStatus};
+}
+
 }  // namespace
 
 void Door::DoorStartUp(std::string_view commandLineText) {
@@ -123,34 +157,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
     try {
       ReadDropFile(caller, DropFileContext{environment(), clock().now(), configurationLines});
     } catch (const DropFileStop& stop) {
-      switch (stop.kind) {
-        case DropFileStop::Kind::UnknownName:
-          beep(screen_);
-          printLines(screen_, {"Configuration error!  You must specify the path to one of the following:",
-                               "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-                               "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
-          refreshConsole(true);
-          pauseSeconds(3, false);
-          throw ProgramEnd{configurationErrorStatus};
-        case DropFileStop::Kind::Missing:
-          screen_.clearWindow();
-          beep(screen_);
-          screen_.setAttribute(lightRedOnBlack);
-          screen_.setCursor(19, 20);
-          screen_.print("Error reading System File!!");
-          refreshConsole(true);
-          pauseSeconds(4, true);
-          ReportFailure(code::fileNotFound, stop.lineCode, "drop file " + caller.dropFilePath);
-        case DropFileStop::Kind::PcboardSysShort:
-          beep(screen_);
-          printLines(screen_, {"Error reading PCBOARD.SYS"});
-          refreshConsole(true);
-          pauseSeconds(4, true);
-          throw ProgramEnd{configurationErrorStatus};
-        case DropFileStop::Kind::BlankConnectSpeed:
-        case DropFileStop::Kind::NothingToWrite:
-          throw ProgramEnd{configurationErrorStatus};
-      }
+      endOnDropFileStop(*this, stop);
     }
   }
 

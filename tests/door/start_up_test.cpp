@@ -280,6 +280,31 @@ TEST_F(StartUp, UnknownDropFileNameShowsTheConfigurationError) {
   EXPECT_EQ(portsMade, 0);
 }
 
+TEST_F(StartUp, PcboardSysStopsEndTheRunWithoutALogLine) {
+  struct Case {
+    std::string record;
+    const char* shown;
+  } cases[] = {
+      {std::string(100, ' '), "Error reading PCBOARD.SYS"},
+      {std::string(128, ' '), nullptr},  // a blank connect speed ends at once, silently
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record.size());
+    makeDoor();
+    dir.write("door.cfg", crlf({"PCBOARD.SYS", "Test BBS", "Ada", "Marrowick"}));
+    dir.write("PCBOARD.SYS", c.record);
+    const int paused = clock.sleptSeconds + clock.waits;
+    const std::optional<int> status = startUp("door.cfg");
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    const bool shown = screenText().find("Error reading PCBOARD.SYS") != std::string::npos;
+    EXPECT_EQ(shown, c.shown != nullptr);
+    EXPECT_EQ(clock.sleptSeconds + clock.waits - paused, c.shown ? 4 : 0);
+    EXPECT_FALSE(dir.exists("HNGWAY.ERR"));
+    EXPECT_EQ(portsMade, 0);
+  }
+}
+
 TEST_F(StartUp, MissingDoorSysShowsTheSystemFileErrorThenReportsFiftyThreeAtThirty) {
   dir.write("door.cfg", configuration);
   std::string shown;
