@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""A fresh install: cmake --install to a temporary prefix, --init a node
+folder from the installed kit, and a remote run from that folder reaches
+the main menu."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+from doorlib import Door, arguments, check, run_cases
+
+BINARY, DATA = arguments()
+BUILD = os.path.dirname(BINARY)
+
+
+def installed_door_sets_up_a_node_folder_that_runs():
+    prefix = tempfile.mkdtemp(prefix="vinylorn-prefix-")
+    door = None
+    try:
+        done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], capture_output=True, text=True)
+        check(done.returncode == 0, f"cmake --install failed:\n{done.stdout}{done.stderr}")
+        installed = os.path.join(prefix, "bin", "vinylorn")
+        share = os.path.join(prefix, "share", "vinylorn")
+        for name in ("1.ans", "1.asc", "brief.ans", "brief.asc", "2.ans", "3.ans", "music.dat", "door.cfg",
+                     "DOOR.SYS", "xdown.bat", "ydown.bat", "zdown.bat"):
+            check(os.path.isfile(os.path.join(share, name)), f"{name} is not installed")
+        check(os.access(os.path.join(share, "zdown.bat"), os.X_OK), "the transfer scripts are not executable")
+        page = os.path.join(prefix, "share", "man", "man1", "vinylorn.1")
+        check(os.path.isfile(page), "no man page vinylorn(1)")
+        shown = subprocess.run(["man", "-l", page], capture_output=True, text=True,
+                               env=dict(os.environ, MANWIDTH="80"))
+        if shown.returncode == 0:
+            check("--init" in shown.stdout and "SYNOPSIS" in shown.stdout, "the man page does not render")
+
+        for option, expected in (("--version", "vinylorn 1.0"), ("--help", "--init DIR")):
+            answer = subprocess.run([installed, option], capture_output=True, text=True)
+            check(answer.returncode == 0 and expected in answer.stdout, f"{option}: {answer.stdout!r}")
+
+        node = os.path.join(prefix, "bbs", "vinylorn")
+        made = subprocess.run([installed, "--init", node], capture_output=True, text=True)
+        check(made.returncode == 0, f"--init failed: {made.stderr}")
+        check(share in made.stdout, f"--init did not use the installed kit: {made.stdout}")
+        check(os.access(os.path.join(node, "xdown.bat"), os.X_OK), "the scripts lost their execute bit")
+
+        # A second --init keeps what the sysop has changed.
+        with open(os.path.join(node, "door.cfg"), "rb") as config:
+            configured = config.read().replace(b"Vinyl Haven BBS", b"Fresh Install BBS")
+        with open(os.path.join(node, "door.cfg"), "wb") as config:
+            config.write(configured)
+        again = subprocess.run([installed, "--init", node], capture_output=True, text=True)
+        check(again.returncode == 0 and "0 files copied" in again.stdout, f"second --init: {again.stdout}")
+
+        # The installed program in (a copy of) the folder as --init left it.
+        door = Door(installed, node, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
+        door.wait_for(r"Vinylorn.*1\.0", timeout=25)
+        door.wait_for(r"Press \(ENTER\) to Continue")
+        door.send("\r")
+        door.wait_gone(r"The Artists, Songs")
+        door.wait_for(r"Press \(ENTER\) to Continue")
+        door.send("\r")
+        door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
+        door.send("Q")
+        door.wait_for(r"Please wait while Fresh Install BBS reloads\.")
+        check(door.wait_exit() == 0, "the run did not end with status 0", door.terminal)
+    finally:
+        if door:
+            door.close()
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+run_cases([installed_door_sets_up_a_node_folder_that_runs])
