@@ -16,6 +16,7 @@ import time
 from doorlib import TelnetCaller, crlf_lines, fail
 
 MUSIC_SIZE, VOTE_SIZE, COMMENT_SIZE = 1018, 38, 438
+OLD_TIME = 946684800  # 2000-01-01, the time a drop file gets before a call
 
 # Every wait for a reply ends the door's output with an empty print at the
 # reply's place (cursor position, colour, reset); the pause prompt too.
@@ -79,11 +80,25 @@ class Board:
             out.write("\r\n".join(lines).encode("cp437"))
         with open(os.path.join(path, "door.cfg"), "wb") as out:
             out.write(f"{path}/DOOR.SYS\r\nVinyl Haven BBS\r\nAda\r\nMarrowick\r\n".encode("cp437"))
+        self.age_drop_file(node)
         return name
 
+    def drop_file_path(self, node):
+        return os.path.join(self.folder, "nodes", str(node), "DOOR.SYS")
+
+    def age_drop_file(self, node):
+        """Dates the drop file back, so a write-back shows in its time."""
+        os.utime(self.drop_file_path(node), (OLD_TIME, OLD_TIME))
+
     def drop_file_lines(self, node):
-        with open(os.path.join(self.folder, "nodes", str(node), "DOOR.SYS"), "rb") as source:
-            return crlf_lines(source.read())
+        """The lines of the drop file if the door wrote it back since it was
+        dated back (and dates it back again); None otherwise."""
+        if os.stat(self.drop_file_path(node)).st_mtime == OLD_TIME:
+            return None
+        with open(self.drop_file_path(node), "rb") as source:
+            lines = crlf_lines(source.read())
+        self.age_drop_file(node)
+        return lines
 
     def call(self, node, options=(), preexec_fn=None):
         """Starts the door for node's caller over a socket pair; the caller's end."""
@@ -204,14 +219,16 @@ class Session:
 
     def hang_up(self):
         self.caller.close()
+        self.caller.closed = True
 
     def finish(self, timeout=30):
         """Waits for the door to end; its exit status."""
-        try:
-            self.caller.wait_closed(timeout)
-        except AssertionError:
-            pass
-        self.caller.close()
+        if not self.caller.closed:
+            try:
+                self.caller.wait_closed(timeout)
+            except (AssertionError, OSError):
+                pass
+            self.caller.close()
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:

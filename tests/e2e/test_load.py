@@ -45,7 +45,9 @@ def node_caller(folder, node, deadline, seed):
             if status != 0:
                 ledger.problems.append(f"call {ledger.sessions}: exit status {status}")
             lines = board.drop_file_lines(node)
-            if len(lines) != 52:
+            if lines is None:
+                ledger.problems.append(f"call {ledger.sessions}: DOOR.SYS was not written back")
+            elif len(lines) != 52:
                 ledger.problems.append(f"call {ledger.sessions}: DOOR.SYS written back with {len(lines)} lines")
     except Exception:  # noqa: BLE001 - the ledger carries it to the report
         ledger.problems.append(traceback.format_exc())
