@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/cp437.h"
 #include "core/failure.h"
@@ -84,6 +85,7 @@ class CursesConsole final : public SysopConsole {
     set_term(screen_);
     endwin();
     delscreen(screen_);
+    leaveLastScreen();
     std::fclose(input_);
     std::fclose(output_);
   }
@@ -92,6 +94,29 @@ class CursesConsole final : public SysopConsole {
   CursesConsole& operator=(const CursesConsole&) = delete;
 
   bool hasTerminal() const override { return true; }
+
+  // Once curses ends, the terminal shows what it showed before the door; the
+  // caller's part of the last screen is left below it, as a DOS program
+  // leaves its screen, so the sysop can read how the run ended.
+  void leaveLastScreen() {
+    if (drawnGeneration_ == 0) return;
+    std::vector<std::string> lines;
+    std::size_t lastFilled = 0;
+    for (int row = 1; row <= 23; ++row) {
+      std::string line;
+      std::size_t used = 0;
+      for (int column = 1; column <= LocalScreen::columns; ++column) {
+        auto character = static_cast<unsigned char>(drawn_[(row - 1) * LocalScreen::columns + column - 1] & 0xFF);
+        line += cp437::glyphUtf8(character);
+        if (character != ' ' && character != 0) used = line.size();
+      }
+      line.resize(used);
+      if (used > 0) lastFilled = lines.size() + 1;
+      lines.push_back(std::move(line));
+    }
+    for (std::size_t i = 0; i < lastFilled; ++i) std::fprintf(output_, "%s\n", lines[i].c_str());
+    std::fflush(output_);
+  }
 
   void update(const LocalScreen& screen, bool force) override {
     if (suspended_) return;

@@ -246,6 +246,21 @@ TEST_F(CursesConsoleTest, DrawsOnlyChangesAndOnlyWhenTheScreenChanged) {
   EXPECT_TRUE(std::regex_search(drawn, std::regex("\x1b\\[([0-9;]*;)?5[;m]"))) << drawn;
 }
 
+TEST_F(CursesConsoleTest, LeavesTheLastScreenBehindWhenItEnds) {
+  PseudoTerminal terminal(25, 80);
+  LocalScreen screen;
+  screen.write("\x1b[2;1H\xDB Returning you to DOS\x1b[24;1Hstatus row");
+  {
+    auto console = makeCursesConsole(terminal.path());
+    console->update(screen, true);
+    ASSERT_TRUE(terminal.waitFor("Returning"));
+    terminal.clearReceived();
+  }
+  ASSERT_TRUE(terminal.waitFor("\u2588 Returning you to DOS\r\n"));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(terminal.received().find("status row"), std::string::npos);  // the sysop's rows stay behind
+}
+
 TEST_F(CursesConsoleTest, DrawsWhatFitsOnASmallTerminal) {
   PseudoTerminal terminal(10, 40);
   LocalScreen screen;
