@@ -34,6 +34,10 @@ struct DoorPlatform {
   std::function<std::unique_ptr<Port>(const CallerRecord&)> makePort;
   // The door's folder: configuration-relative names, screens, HNGWAY.ERR.
   std::filesystem::path folder = ".";
+  // The command line names the caller's connection (--stdio, --socket, ...):
+  // the board has handed a caller over, whatever its drop file says of the
+  // port (Linux boards write COM0: or "LOCAL" for a telnet caller).
+  bool connectionNamed = false;
 };
 
 // Local keys and the sysop-key dispatch speak DOS key codes: first

@@ -165,7 +165,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
     const std::size_t blank = caller.callerName.find(' ');
     if (blank != std::string::npos) caller.firstName = caller.callerName.substr(0, blank);
   }
-  caller.localMode = caller.connectSpeed == "LOCAL";
+  caller.localMode = caller.connectSpeed == "LOCAL" && !platform_.connectionNamed;
   DrawStatusLine();
   cursorRow = screen_.cursorRow();
   cursorColumn = screen_.cursorColumn();

@@ -120,7 +120,8 @@ RunResult runDoor(const Options& options) {
     if (utf8) port = std::make_unique<Utf8Port>(std::move(port));
     return port;
   };
-  Door door(DoorPlatform{clock, *console, processes, environment, makePort, "."});
+  Door door(DoorPlatform{clock, *console, processes, environment, makePort, ".",
+                         options.port.kind != PortSettings::Kind::None});
   door.utf8Caller = options.utf8;
   App app(door, ".");
   const int status = runApplication(app, door, options.commandLine);

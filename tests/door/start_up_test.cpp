@@ -60,7 +60,7 @@ class StartUp : public ::testing::Test {
                                                  ++portsMade;
                                                  return made;
                                                },
-                                               dir.path()});
+                                               dir.path(), connectionNamed});
     door->caller.doorTitle = "Marrowick's Vinylorn ";
   }
 
@@ -101,6 +101,7 @@ class StartUp : public ::testing::Test {
   TempDir dir;
   FakePort* port = nullptr;
   int portsMade = 0;
+  bool connectionNamed = false;
   std::unique_ptr<Door> door;
 };
 
@@ -209,6 +210,22 @@ TEST_F(StartUp, DropFileDecidesFirstNameAndLocalMode) {
     EXPECT_EQ(door->caller.firstName, c.firstName);
     EXPECT_EQ(portsMade, c.local ? 0 : 1);
   }
+}
+
+// A board that hands the caller over on a named connection often writes a
+// local port into its DOOR.SYS; the caller is on the line all the same.
+TEST_F(StartUp, NamedConnectionMakesTheRunRemoteWhateverThePortLine) {
+  for (const char* line1 : {"COM0:", "LOCAL"}) {
+    SCOPED_TRACE(line1);
+    connectionNamed = true;
+    makeDoor();
+    dir.write("door.cfg", configuration);
+    dir.write("DOOR.SYS", doorSys({{1, line1}}));
+    ASSERT_EQ(startUp("door.cfg"), std::nullopt);
+    EXPECT_FALSE(door->caller.localMode);
+    EXPECT_EQ(portsMade, 1);
+  }
+  connectionNamed = false;
 }
 
 TEST_F(StartUp, EnvironmentTokensReplaceTheirFirstOccurrenceOnly) {
