@@ -1,1 +1,0 @@
-// Keeps a layer's library buildable while its folder is being filled.
