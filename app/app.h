@@ -71,6 +71,8 @@ class App {
   // paging) and the searches (without). False when the menu is left for the
   // main menu: Q, or an abandoned comment; music.dat is closed then.
   bool recordMenu(bool paging);
+  // The end of a walk through the records: music.dat closed, "End of Records.".
+  void endOfRecords();
 
   Door& door() { return door_; }
   const std::filesystem::path& dataFolder() const { return dataFolder_; }

@@ -131,16 +131,17 @@ void App::browseRecords() {
     currentRecord = musicFile->readRecord(currentRecordNumber);
     showRecord();
     if (!recordMenu(true)) return;
-    if (currentRecordNumber > n) {
-      musicFile.reset();
-      door_.ClearScreen(0);
-      appScreen.text = "End of Records.";
-      appScreen.foreground = 12;
-      printHere();
-      door_.PressEnter();
-      return;
-    }
+    if (currentRecordNumber > n) return endOfRecords();
   }
+}
+
+void App::endOfRecords() {
+  musicFile.reset();
+  door_.ClearScreen(0);
+  appScreen.text = "End of Records.";
+  appScreen.foreground = 12;
+  printHere();
+  door_.PressEnter();
 }
 
 }  // namespace vinylorn

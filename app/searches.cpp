@@ -109,12 +109,7 @@ void App::searchRecords(SearchKind kind) {
     starCount = 0;
   }
 
-  musicFile.reset();
-  door_.ClearScreen(0);
-  appScreen.text = "End of Records.";
-  appScreen.foreground = 12;
-  printHere();
-  door_.PressEnter();
+  endOfRecords();
 }
 
 }  // namespace vinylorn
