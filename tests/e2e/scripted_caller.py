@@ -101,16 +101,20 @@ class Board:
         return lines
 
     def call(self, node, options=(), preexec_fn=None):
-        """Starts the door for node's caller over a socket pair; the caller's end."""
+        """Starts the door for node's caller over a socket pair; the caller's session."""
         ours, theirs = socket.socketpair()
+        return Session(self.call_over(node, theirs, options, preexec_fn), ours)
+
+    def call_over(self, node, connection, options=(), preexec_fn=None):
+        """Starts the door with connection as the caller's socket; the process."""
         log = open(os.path.join(self.folder, "nodes", str(node), "stderr.log"), "ab")
         process = subprocess.Popen(
-            [self.binary, "--headless", *options, "--socket", str(theirs.fileno()), f"nodes/{node}/door.cfg"],
-            cwd=self.folder, pass_fds=[theirs.fileno()], stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+            [self.binary, "--headless", *options, "--socket", str(connection.fileno()), f"nodes/{node}/door.cfg"],
+            cwd=self.folder, pass_fds=[connection.fileno()], stdin=subprocess.DEVNULL, stdout=log, stderr=log,
             start_new_session=True, preexec_fn=preexec_fn)
-        theirs.close()
+        connection.close()
         log.close()
-        return Session(process, ours)
+        return process
 
     def file(self, name):
         path = os.path.join(self.folder, name)
@@ -510,12 +514,18 @@ class Integrity:
         self.problems.append(text)
 
     def check(self):
+        """The problems found, a failure log among them."""
+        self.check_without_log()
+        if self.board.file("HNGWAY.ERR"):
+            self.problem("HNGWAY.ERR: " + self.board.file("HNGWAY.ERR").decode("cp437").strip())
+        return self.problems
+
+    def check_without_log(self):
+        """The problems of the data files."""
         music = self.check_music()
         self.check_votes(len(music))
         self.check_comments(len(music))
         self.check_trivia()
-        if self.board.file("HNGWAY.ERR"):
-            self.problem("HNGWAY.ERR: " + self.board.file("HNGWAY.ERR").decode("cp437").strip())
         return self.problems
 
     def whole(self, name, size):
@@ -556,7 +566,7 @@ class Integrity:
         # Saved listings, each once, as typed.
         appended = music[len(self.initial):]
         expected = [listing for ledger in self.ledgers for listing in ledger["listings"]]
-        stored = sorted((r["title"].rstrip(), r["artist"].rstrip(), r["year"], r["genre"].rstrip(), r["time"],
+        stored = sorted((r["title"].rstrip(), r["artist"].rstrip(), r["year"], r["genre"].rstrip(), r["time"].rstrip(),
                          tuple(p.rstrip() for p in r["performers"]), tuple(s.rstrip() for s in r["songs"]))
                         for r in appended)
         wanted = sorted((listing["title"], listing["artist"], listing["year"], listing["genre"], listing["time"],
