@@ -22,10 +22,11 @@ constexpr const char* triviaFileName = "trivia.dat";
 constexpr std::int32_t answerTimeOut = 180;
 constexpr int tries = 3;
 
+// The background stays as the last print left it: light grey right after a
+// banner title, black after any printHere.
 void say(App& app, std::string_view text, int foreground, bool newLine) {
   app.appScreen.text = std::string(text);
   app.appScreen.foreground = foreground;
-  app.appScreen.background = 0;
   app.appScreen.newLine = newLine;
   app.printHere();
 }
@@ -119,6 +120,7 @@ void showOpening(App& app, const HighScore& high) {
 
 void showNoRecords(App& app) {
   app.door().ClearScreen(0);
+  app.appScreen.background = 0;
   say(app, "No Records.", 12, true);
   app.door().PressEnter();
 }

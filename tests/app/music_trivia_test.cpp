@@ -60,6 +60,14 @@ TEST_F(TriviaTest, EachHintShowsTheLettersTheLastGuessHadInPlace) {
   EXPECT_EQ(hints(sent), (std::vector<std::string>{"****", "Abb*", "**ba"}));
   EXPECT_NE(sent.find("\x1b[1;31;40mAbb\x1b[0m\x1b[13;13f\x1b[0;36;40m*"), std::string::npos)
       << "the guessed letters are not in colour 12";
+  // The first print after a banner title keeps the title's light grey background.
+  const struct {
+    const char* colouredText;
+    int count;
+  } colours[] = {{"\x1b[1;31;47m The current High Score is ", 1},
+                 {"\x1b[1;35;47mSong   : ", 1},
+                 {"\x1b[1;35;40mSong   : ", 2}};
+  for (const auto& c : colours) EXPECT_EQ(occurrences(sent, c.colouredText), c.count) << c.colouredText + 1;
   const std::string plain = withoutEscapes(sent);
   EXPECT_NE(plain.find(" The current High Score is JANE ROE With a Score of  3!"), std::string::npos);
   EXPECT_NE(plain.find(" Sorry... that was incorrect. "), std::string::npos);
