@@ -130,8 +130,8 @@ int runDeletion(const std::filesystem::path& folder, std::FILE* input, LocalText
   const std::string reply = readLine(input);
   if (upperCase(reply) == "Q") return 0;
 
-  // A number outside 16 bits names no record either.
-  const std::int32_t k = roundHalfEvenChecked(readNumber(reply)).value_or(0);
+  // 32 bits, as in the viewer: every record of a large database can be deleted.
+  const std::int32_t k = roundHalfEvenChecked32(readNumber(reply)).value_or(0);
   if (k < 1 || k > n) {
     out.print("No Such Record!.\n", 15);
     return 0;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,23 @@ TEST(DeletionMode, QuitAndNumbersOutsideTheFileTouchNothing) {
     EXPECT_EQ(dir.read("rating.dat"), encodeRatingRecord({"VOTER", 2}));
     EXPECT_FALSE(dir.exists("music.$$$"));
   }
+}
+
+TEST(DeletionMode, ARecordNumberBeyond16BitsIsDeleted) {
+  TempDir dir;
+  const std::uintmax_t blankRecords = 32768;
+  const std::filesystem::path music = dir / "music.dat";
+  dir.write("music.dat", "");
+  std::filesystem::resize_file(music, blankRecords * music::recordSize);
+  std::ofstream(music, std::ios::binary | std::ios::app) << records({7, 8});
+  const DeletionRun run = deleteWith(dir, "32769");
+  EXPECT_EQ(run.shown, "There are Currently  32770 Music Records.\n\n\n" + promptLine + "\n 32769 Has Been Deleted.\n");
+  ASSERT_EQ(std::filesystem::file_size(music), (blankRecords + 1) * music::recordSize);
+  std::ifstream left(music, std::ios::binary);
+  left.seekg(static_cast<std::streamoff>(blankRecords * music::recordSize));
+  std::string last(music::recordSize, '\0');
+  left.read(last.data(), static_cast<std::streamsize>(last.size()));
+  EXPECT_EQ(last, records({8}));
 }
 
 TEST(DeletionMode, AnEmptyDatabaseHasNoRecordToDelete) {
