@@ -133,7 +133,7 @@ int runDeletion(const std::filesystem::path& folder, std::FILE* input, LocalText
   // 32 bits, as in the viewer: every record of a large database can be deleted.
   const std::int32_t k = roundHalfEvenChecked32(readNumber(reply)).value_or(0);
   if (k < 1 || k > n) {
-    out.print("No Such Record!.\n", 15);
+    out.print("No Such Record!.\n", 13);
     return 0;
   }
   const std::filesystem::path base = folder.empty() ? std::filesystem::path(".") : folder;

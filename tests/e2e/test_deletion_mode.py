@@ -28,6 +28,21 @@ def deletes_a_record_on_the_sysops_terminal():
         door.close()
 
 
+def a_refused_number_is_told_in_the_prompts_colour():
+    door = Door(BINARY, DATA, ["DELETE"])
+    try:
+        before = door.file("music.dat")
+        door.wait_for(r"Enter Record Number to Delete", row=4)
+        door.send("0\r")
+        door.wait_for(r"^No Such Record!\.", row=5)
+        check(door.wait_exit() == 0, "DELETE did not end with status 0", door.terminal)
+        cell = door.terminal.buffer[4][0]
+        check((cell.fg, cell.bold) == ("magenta", True), f"No Such Record!. in {cell.fg}, bold {cell.bold}")
+        check(door.file("music.dat") == before, "music.dat changed")
+    finally:
+        door.close()
+
+
 def a_script_can_answer_through_a_pipe():
     node = tempfile.mkdtemp(prefix="vinylorn-e2e-")
     try:
@@ -45,4 +60,5 @@ def a_script_can_answer_through_a_pipe():
         shutil.rmtree(node, ignore_errors=True)
 
 
-run_cases([deletes_a_record_on_the_sysops_terminal, a_script_can_answer_through_a_pipe])
+run_cases([deletes_a_record_on_the_sysops_terminal, a_refused_number_is_told_in_the_prompts_colour,
+           a_script_can_answer_through_a_pipe])
