@@ -65,7 +65,9 @@ void runTransfer(Door& door, const std::string& program, const std::string& file
   }
   const bool onTerminal = streams.output < 0;
   if (onTerminal) door.console().suspend();
-  door.processes().run({program, numberText(door.caller.comPort), fileName}, streams);
+  // The port goes as the batch file's first word saw it on the command line:
+  // the blank that numberText puts before it only separated the words there.
+  door.processes().run({program, trimmedNumberText(door.caller.comPort), fileName}, streams);
   if (onTerminal) door.console().resume();
   if (discard >= 0) close(discard);
   if (port) port->purgeInput();

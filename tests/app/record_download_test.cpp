@@ -123,7 +123,7 @@ TEST_F(DownloadTest, EachProtocolRunsItsBatchFileWithPortAndFileName) {
     download(c.keys);
     ASSERT_EQ(f.processes.runs.size(), 1u);
     EXPECT_EQ(f.processes.runs[0],
-              (std::vector<std::string>{(f.dir / c.batch).string(), " 2", "1407Moon.rec"}));
+              (std::vector<std::string>{(f.dir / c.batch).string(), "2", "1407Moon.rec"}));
     EXPECT_TRUE(fileThereDuringTransfer);
     EXPECT_FALSE(f.dir.exists("1407Moon.rec"));
     EXPECT_TRUE(f.port->input.empty()) << "input that arrived during the transfer was kept";

@@ -157,7 +157,7 @@ def a_hostile_title_downloads_under_a_safe_name():
 def the_scripts_refuse_names_that_are_not_plain_files():
     for script in ("xdown.bat", "ydown.bat", "zdown.bat"):
         for bad in ("-x", "../music.dat", "/etc/passwd", "", "missing.rec"):
-            result = subprocess.run([os.path.join(DATA, script), " 1", bad], cwd=DATA, capture_output=True,
+            result = subprocess.run([os.path.join(DATA, script), "1", bad], cwd=DATA, capture_output=True,
                                     stdin=subprocess.DEVNULL, timeout=10)
             check(result.returncode == 2, f"{script} {bad!r}: status {result.returncode}")
             check(b"refusing" in result.stderr or b"no file" in result.stderr, f"{script} {bad!r}: {result.stderr!r}")
