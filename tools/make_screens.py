@@ -21,6 +21,10 @@ from pathlib import Path
 
 ROWS, COLS = 22, 79
 ESC = "\x1b"
+# The door never shows a screen file's last byte (DOS files end in this
+# mark); without it the final line end would be lost and a plain caller's
+# prompt would overwrite the bottom line.
+EOF_MARK = b"\x1a"
 # PC colour number (0-7) to ANSI colour digit.
 ANSI_DIGIT = [0, 4, 2, 6, 1, 5, 3, 7]
 
@@ -101,7 +105,7 @@ class Screen:
                     attribute = (fg, bg)
                 out.append(ch)
             out.append(ESC + "[0m\r\n")
-        return "".join(out).encode("latin-1")
+        return "".join(out).encode("latin-1") + EOF_MARK
 
     def asc(self):
         lines = []
@@ -110,7 +114,7 @@ class Screen:
             lines.append(text.rstrip())
         while lines and not lines[-1]:
             lines.pop()
-        return ("\r\n".join(lines) + "\r\n").encode("ascii")
+        return ("\r\n".join(lines) + "\r\n").encode("ascii") + EOF_MARK
 
 
 def logo(screen, top, left):

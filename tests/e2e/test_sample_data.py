@@ -99,6 +99,9 @@ def render(name):
 def screens_stay_on_rows_1_to_22_within_79_columns():
     for name in ("brief.ans", "brief.asc", "1.ans", "1.asc", "2.ans", "3.ans"):
         data = read(os.path.join(DATA, name))
+        # The door leaves out a file's last byte: the end-of-file mark, so the last line end is shown.
+        check(data.endswith(b"\r\n\x1a"), f"{name} does not end with a line end and the end-of-file mark")
+        data = data[:-1]
         check(all(b >= 32 or b in (13, 10, 27) for b in data), f"{name} holds a control byte")
         check(b"\n" not in data.replace(b"\r\n", b""), f"{name} has a bare LF")
         screen = render(name)
