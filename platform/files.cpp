@@ -103,7 +103,18 @@ std::string RecordFile::read(std::uint64_t offset, std::size_t size) const {
 }
 
 void RecordFile::write(std::uint64_t offset, std::string_view bytes) {
-  writeAll(descriptor_, bytes, static_cast<off_t>(offset), location_, path_);
+  const std::uint64_t before = length();
+  try {
+    writeAll(descriptor_, bytes, static_cast<off_t>(offset), location_, path_);
+  } catch (const Failure&) {
+    // A write that stopped part way (a full disk) must not leave a partial
+    // record behind: what it added to the file goes again.
+    if (length() > before) {
+      while (::ftruncate(descriptor_, static_cast<off_t>(before)) < 0 && errno == EINTR) {
+      }
+    }
+    throw;
+  }
 }
 
 void RecordFile::truncate(std::uint64_t size) {

@@ -44,7 +44,8 @@ class RecordFile {
   std::uint64_t length() const;
   // Up to size bytes at offset; fewer at the end of the file.
   std::string read(std::uint64_t offset, std::size_t size) const;
-  // All of bytes at offset, or the failure (a full disk is code 61).
+  // All of bytes at offset, or the failure (a full disk is code 61) with the
+  // file no longer than it was: no partial record is left behind.
   void write(std::uint64_t offset, std::string_view bytes);
   void truncate(std::uint64_t size);
   void sync();
