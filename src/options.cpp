@@ -88,6 +88,12 @@ class OptionReader {
     } else if (name == "--tty") {
       options_.port.device = valueOf(name, attached, "a device");
       connection(name, PortSettings::Kind::Tty);
+    } else if (name == "--stall") {
+      const std::string value = valueOf(name, attached, "a number of seconds");
+      const auto seconds = wholeNumber(value, 86400);
+      if (!seconds || *seconds == 0)
+        throw OptionError("--stall: '" + value + "' is not a number of seconds from 1 to 86400");
+      options_.port.stallSeconds = static_cast<int>(*seconds);
     } else if (name == "--raw") {
       flag(options_.port.raw);
     } else if (name == "--console") {
@@ -147,6 +153,7 @@ std::string usageText() {
          "  --connect HOST:PORT   connect out to a board waiting for its door\n"
          "  --tty DEVICE          a serial line\n"
          "  --utf8                the caller's terminal speaks UTF-8, not code page 437\n"
+         "  --stall SECONDS       a caller who takes no output this long is gone (60)\n"
          "\n"
          "The sysop's console (the controlling terminal, except with --stdio):\n"
          "  --console TTY         show the local screen on this terminal\n"
