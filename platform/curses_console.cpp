@@ -44,6 +44,26 @@ void useUtf8Output() {
 
 std::string extendedKey(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
 
+// The sequences of the sysop's keys that many terminals send whatever their
+// TERM says (PuTTY, screen and tmux, the Linux console), so HOME and the
+// F-keys work under a terminal description that names other ones.
+void defineCommonKeySequences() {
+  struct Sequence {
+    const char* text;
+    int key;
+  };
+  const Sequence sequences[] = {
+      {"\x1b[1~", KEY_HOME},    {"\x1b[7~", KEY_HOME},    {"\x1b[H", KEY_HOME},     {"\x1bOH", KEY_HOME},
+      {"\x1b[13~", KEY_F(3)},   {"\x1b[14~", KEY_F(4)},   {"\x1bOR", KEY_F(3)},     {"\x1bOS", KEY_F(4)},
+      {"\x1b[[C", KEY_F(3)},    {"\x1b[[D", KEY_F(4)},    {"\x1b[[E", KEY_F(5)},    {"\x1b[15~", KEY_F(5)},
+      {"\x1b[17~", KEY_F(6)},   {"\x1b[18~", KEY_F(7)},   {"\x1b[19~", KEY_F(8)},   {"\x1b[20~", KEY_F(9)},
+      {"\x1b[21~", KEY_F(10)},  {"\x1b[A", KEY_UP},       {"\x1b[B", KEY_DOWN},     {"\x1b[C", KEY_RIGHT},
+      {"\x1b[D", KEY_LEFT},     {"\x1bOA", KEY_UP},       {"\x1bOB", KEY_DOWN},     {"\x1bOC", KEY_RIGHT},
+      {"\x1bOD", KEY_LEFT},
+  };
+  for (const auto& sequence : sequences) define_key(sequence.text, sequence.key);
+}
+
 std::string functionKeyCode(wint_t key) {
   struct Entry {
     wint_t key;
@@ -76,6 +96,7 @@ class CursesConsole final : public SysopConsole {
     nonl();
     intrflush(window_, FALSE);
     keypad(window_, TRUE);
+    defineCommonKeySequences();
     nodelay(window_, TRUE);
     set_escdelay(escapeDelayMilliseconds);
     setUpColours();
@@ -275,11 +296,22 @@ class CursesConsole final : public SysopConsole {
     if (kind == OK) {
       if (next == L'x' || next == L'X') return extendedKey(scan::altX);
       if (next == L'n' || next == L'N') return extendedKey(scan::altN);
+      if (next == L'[' || next == L'O') return skipUnknownSequence(next);
       unget_wch(static_cast<wchar_t>(next));
     } else if (kind == KEY_CODE_YES) {
       ungetch(static_cast<int>(next));
     }
     return "\x1b";
+  }
+
+  // A key whose sequence no description knows is no key: its rest is not
+  // typed into the caller's reply.
+  std::string skipUnknownSequence(wint_t introducer) {
+    wint_t next = 0;
+    while (wget_wch(window_, &next) == OK) {
+      if (introducer == L'O' || (next >= 0x40 && next <= 0x7E)) break;
+    }
+    return {};
   }
 
   std::string characterKey(wint_t key) {

@@ -292,6 +292,14 @@ TEST_F(CursesConsoleTest, KeysBecomeDosKeyCodes) {
       {"\x1bn", {std::string{'\0', 0x31}}},
       {"\x1b", {"\x1b"}},
       {"\x1bq", {"\x1b", "q"}},
+      // What PuTTY, screen and tmux, the Linux console send under any TERM.
+      {"\x1b[1~\x1b[H\x1b[7~", {std::string{'\0', 0x47}, std::string{'\0', 0x47}, std::string{'\0', 0x47}}},
+      {"\x1b[13~\x1b[14~", {std::string{'\0', 0x3D}, std::string{'\0', 0x3E}}},
+      {"\x1b[[C\x1b[A", {std::string{'\0', 0x3D}, std::string{'\0', 0x48}}},
+      // Keys without a meaning here type nothing into the reply.
+      {"\x1b[99~a", {"a"}},
+      {"\x1b[1;2Pb", {"b"}},
+      {"\x1bOjc", {"c"}},
       {"\r", {"\r"}},
       {"\x7f\b", {"\b", "\b"}},
       {"a\xC3\xA9\xE2\x82\xAC!", {"a", "\x82", "!"}},
