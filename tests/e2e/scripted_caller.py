@@ -44,7 +44,6 @@ ROW_STATES = [
     ("again", "Want to Try Again"),
     ("final", "Want a Final Try"),
     ("another", "Want to try another one"),
-    ("protocol", ""),  # the download's choice: an empty prompt under " [A]bort"
 ]
 NUMBERED_PROMPT = re.compile(r"^ ?(\d+):")
 
@@ -182,7 +181,7 @@ class Session:
     def classify(self):
         row = self.cursor_row()
         for state, text in ROW_STATES:
-            if text and text in row:
+            if text in row:
                 return state
         numbered = NUMBERED_PROMPT.match(row)
         if numbered:
@@ -193,6 +192,7 @@ class Session:
                 return "performer"
             if "Songs" in heading:
                 return "song"
+        # The download's protocol choice: an empty prompt under its list.
         if any(r.startswith(" [A]bort") for r in self.terminal.display) and not row.strip():
             return "protocol"
         return None
@@ -454,9 +454,6 @@ class Walker:
 
     def on_another(self):
         self.s.send("Y" if self.rng.random() < 0.4 else "N")
-
-    def on_protocol(self):
-        self.s.send("A\r")
 
     def on_number(self):
         fail("record number prompt out of turn", self.s.terminal)

@@ -148,7 +148,7 @@ def run_case(board, action):
     stray = [name for name in os.listdir(board.folder) if name.endswith(".tmp")]
     if stray:
         problems.append(f"left behind: {stray}")
-    return status, new_lines, problems
+    return status, new_lines, problems, stored
 
 
 CASES = [
@@ -167,8 +167,9 @@ def failures_on_a_full_disk_are_reported_and_damage_nothing():
     failed = False
     for name, action in CASES:
         with full_board() as board:
-            status, lines, problems = run_case(board, action)
-        print(f"full disk, {name}: exit status {status}; HNGWAY.ERR + {lines!r}; "
+            status, lines, problems, stored = run_case(board, action)
+        fitted = f" ({len(stored)} fitted before the disk was full)" if stored else ""
+        print(f"full disk, {name}{fitted}: exit status {status}; HNGWAY.ERR + {lines!r}; "
               f"{'data and drop file whole' if not problems else '; '.join(problems)}")
         failed = failed or bool(problems)
     check(not failed, "a full disk did damage or went unreported")
@@ -188,7 +189,7 @@ def file_size_limit_stands_in():
 
         original_call = board.call
         board.call = lambda node: original_call(node, preexec_fn=limited)
-        status, lines, problems = run_case(board, listings_until_full)
+        status, lines, problems, _ = run_case(board, listings_until_full)
         print(f"file-size limit, add listings: exit status {status}; HNGWAY.ERR + {lines!r}; "
               f"{'data and drop file whole' if not problems else '; '.join(problems)}")
         check(not problems, "the file-size limit did damage or went unreported")

@@ -10,7 +10,7 @@ import select
 import socket
 
 from doorlib import arguments, check, run_cases
-from scripted_caller import Board, ROW_STATES
+from scripted_caller import Board
 
 BINARY, DATA = arguments()
 NODE = 1
