@@ -8,6 +8,7 @@ one does, with the same data files, in bounded memory."""
 import random
 import select
 import socket
+import subprocess
 
 from doorlib import arguments, check, run_cases
 from scripted_caller import Board
@@ -146,7 +147,15 @@ def hostile_input_changes_nothing_beyond_ordinary_characters():
     check(status == 0 and drop_file is not None, f"exit status {status}, drop file written back: {drop_file is not None}")
     for name, content in clean.items():
         check(files[name] == content, f"{name} differs from the clean call's")
-    check(peak < clean_peak + 16 * 1024, f"peak memory {peak} kB against {clean_peak} kB for the clean call")
+    if sanitized(BINARY):
+        print("  (an AddressSanitizer build keeps freed memory in quarantine: its leak check stands in for the bound)")
+    else:
+        check(peak < clean_peak + 16 * 1024, f"peak memory {peak} kB against {clean_peak} kB for the clean call")
+
+
+def sanitized(binary):
+    linked = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+    return "libasan" in linked
 
 
 run_cases([hostile_input_changes_nothing_beyond_ordinary_characters])
