@@ -117,31 +117,33 @@ double roundHalfEvenWhole(double value) {
   return std::nearbyint(value);
 }
 
-std::optional<std::int16_t> roundHalfEvenChecked(double value) {
+namespace {
+
+// roundHalfEvenWhole into the field type Int; nullopt when it does not fit.
+template <class Int>
+std::optional<Int> roundedInto(double value) {
   double whole = roundHalfEvenWhole(value);
-  if (!(whole >= std::numeric_limits<std::int16_t>::min() && whole <= std::numeric_limits<std::int16_t>::max()))
-    return std::nullopt;
-  return static_cast<std::int16_t>(whole);
+  if (!(whole >= std::numeric_limits<Int>::min() && whole <= std::numeric_limits<Int>::max())) return std::nullopt;
+  return static_cast<Int>(whole);
 }
 
-std::optional<std::int32_t> roundHalfEvenChecked32(double value) {
-  double whole = roundHalfEvenWhole(value);
-  if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
-    return std::nullopt;
-  return static_cast<std::int32_t>(whole);
-}
-
-std::int16_t roundHalfEven(double value, int location) {
-  auto result = roundHalfEvenChecked(value);
-  if (!result) throw Failure(code::overflow, location, "number too large for a 16-bit field");
+template <class Int>
+Int roundedIntoOrOverflow(double value, int location) {
+  auto result = roundedInto<Int>(value);
+  if (!result) {
+    throw Failure(code::overflow, location,
+                  "number too large for a " + std::to_string(std::numeric_limits<Int>::digits + 1) + "-bit field");
+  }
   return *result;
 }
 
-std::int32_t roundHalfEven32(double value, int location) {
-  auto result = roundHalfEvenChecked32(value);
-  if (!result) throw Failure(code::overflow, location, "number too large for a 32-bit field");
-  return *result;
-}
+}  // namespace
+
+std::optional<std::int16_t> roundHalfEvenChecked(double value) { return roundedInto<std::int16_t>(value); }
+std::optional<std::int32_t> roundHalfEvenChecked32(double value) { return roundedInto<std::int32_t>(value); }
+
+std::int16_t roundHalfEven(double value, int location) { return roundedIntoOrOverflow<std::int16_t>(value, location); }
+std::int32_t roundHalfEven32(double value, int location) { return roundedIntoOrOverflow<std::int32_t>(value, location); }
 
 std::string numberText(long long value) {
   if (value < 0) return std::to_string(value);
