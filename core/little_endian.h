@@ -3,45 +3,47 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace vinylorn::le {
 
+// The count bytes at offset as an unsigned number, lowest byte first.
+inline std::uint64_t getBytes(std::string_view bytes, std::size_t offset, int count) {
+  std::uint64_t v = 0;
+  for (int i = count - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return v;
+}
+
+// The low count bytes of value at offset, lowest byte first.
+inline void putBytes(std::string& bytes, std::size_t offset, std::uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 inline std::int16_t getInt16(std::string_view bytes, std::size_t offset) {
-  auto b = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(getBytes(bytes, offset, 2)));
 }
 
 inline std::int32_t getInt32(std::string_view bytes, std::size_t offset) {
-  auto b = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-  std::uint32_t v = std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
-                    (std::uint32_t{b[3]} << 24);
-  return static_cast<std::int32_t>(v);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(getBytes(bytes, offset, 4)));
 }
 
 inline double getDouble(std::string_view bytes, std::size_t offset) {
-  auto b = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
-  return std::bit_cast<double>(v);
+  return std::bit_cast<double>(getBytes(bytes, offset, 8));
 }
 
 inline void putInt16(std::string& bytes, std::size_t offset, std::int32_t value) {
-  auto v = static_cast<std::uint16_t>(value);
-  bytes[offset] = static_cast<char>(v & 0xFF);
-  bytes[offset + 1] = static_cast<char>(v >> 8);
+  putBytes(bytes, offset, static_cast<std::uint16_t>(value), 2);
 }
 
 inline void putInt32(std::string& bytes, std::size_t offset, std::int64_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  putBytes(bytes, offset, static_cast<std::uint32_t>(value), 4);
 }
 
 inline void putDouble(std::string& bytes, std::size_t offset, double value) {
-  auto v = std::bit_cast<std::uint64_t>(value);
-  for (int i = 0; i < 8; ++i) bytes[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  putBytes(bytes, offset, std::bit_cast<std::uint64_t>(value), 8);
 }
 
 // A blank-filled text field of width bytes.
@@ -50,7 +52,7 @@ inline std::string getText(std::string_view bytes, std::size_t offset, std::size
 }
 
 inline void putText(std::string& bytes, std::size_t offset, std::size_t width, std::string_view text) {
-  for (std::size_t i = 0; i < width; ++i) bytes[offset + i] = i < text.size() ? text[i] : ' ';
+  bytes.replace(offset, width, fixedField(text, width));
 }
 
 }  // namespace vinylorn::le
