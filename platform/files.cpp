@@ -31,6 +31,15 @@ void writeAll(int fd, std::string_view bytes, off_t offset, int location, const 
   }
 }
 
+// open(2), retried when a signal interrupts it; -1 with errno on failure.
+int openRetrying(const std::filesystem::path& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 void lockWhole(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -65,9 +74,7 @@ FileLock::~FileLock() {
 RecordFile::RecordFile(std::filesystem::path path, int location, Mode mode)
     : path_(std::move(path)), location_(location) {
   flags_ = O_CLOEXEC | (mode == Mode::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY);
-  do {
-    descriptor_ = ::open(path_.c_str(), flags_, 0644);
-  } while (descriptor_ < 0 && errno == EINTR);
+  descriptor_ = openRetrying(path_, flags_);
   if (descriptor_ < 0) throwFileFailure(errno, location_, "open", path_.string());
 }
 
@@ -137,10 +144,7 @@ FileLock RecordFile::lock() {
     if (fstat(descriptor_, &held) == 0 && ::stat(path_.c_str(), &atPath) == 0 && held.st_dev == atPath.st_dev &&
         held.st_ino == atPath.st_ino)
       return FileLock(descriptor_);
-    int fresh;
-    do {
-      fresh = ::open(path_.c_str(), flags_, 0644);
-    } while (fresh < 0 && errno == EINTR);
+    int fresh = openRetrying(path_, flags_);
     if (fresh < 0) throwFileFailure(errno, location_, "open", path_.string());
     ::close(descriptor_);  // and with it the lock on the old file
     descriptor_ = fresh;
@@ -181,10 +185,7 @@ void replaceFile(const std::filesystem::path& path, std::string_view content, in
   std::filesystem::path temporary =
       folder / ("." + path.filename().string() + "." + std::to_string(getpid()) + "." + std::to_string(entropy()) + ".tmp");
 
-  int fd;
-  do {
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
+  int fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
   if (fd < 0) throwFileFailure(errno, location, "create", temporary.string());
 
   // Keep the old file's permission bits: the board may rely on them.
@@ -212,10 +213,7 @@ void replaceFile(const std::filesystem::path& path, std::string_view content, in
 }
 
 void appendToFile(const std::filesystem::path& path, std::string_view content, int location) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
+  int fd = openRetrying(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
   if (fd < 0) throwFileFailure(errno, location, "open", path.string());
   try {
     writeAll(fd, content, -1, location, path);
