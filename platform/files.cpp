@@ -51,6 +51,17 @@ void lockWhole(int fd) {
   }
 }
 
+// The name of folder's entry that matches name ignoring letter case.
+std::optional<std::filesystem::path> entryIgnoringCase(const std::filesystem::path& folder,
+                                                       const std::filesystem::path& name) {
+  std::error_code error;
+  std::string wanted = upperCase(name.string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (upperCase(entry.path().filename().string()) == wanted) return entry.path().filename();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
@@ -229,25 +240,15 @@ std::filesystem::path findIgnoringCase(const std::filesystem::path& path) {
   if (std::filesystem::exists(path, error)) return path;
 
   // Match each missing component in its folder, ignoring letter case.
-  std::filesystem::path found = path.is_absolute() ? path.root_path() : std::filesystem::path();
+  std::filesystem::path found = path.root_path();
   for (const auto& component : path.relative_path()) {
-    std::filesystem::path exact = found / component;
-    if (found.empty()) exact = component;
-    if (std::filesystem::exists(exact, error)) {
-      found = exact;
+    if (std::filesystem::exists(found / component, error)) {
+      found /= component;
       continue;
     }
-    std::filesystem::path folder = found.empty() ? std::filesystem::path(".") : found;
-    std::string wanted = upperCase(component.string());
-    bool matched = false;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      if (upperCase(entry.path().filename().string()) == wanted) {
-        found = found.empty() ? entry.path().filename() : found / entry.path().filename();
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) return path;
+    auto match = entryIgnoringCase(found.empty() ? std::filesystem::path(".") : found, component);
+    if (!match) return path;
+    found /= *match;
   }
   return found;
 }
