@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "dropfiles/caller_record.h"
@@ -27,6 +28,14 @@ namespace pcboard {
 inline constexpr std::size_t sysSize = 128;
 inline constexpr std::size_t userRecordSize = 400;
 }  // namespace pcboard
+
+// Text of a binary field; boards pad with NUL as often as with blanks.
+std::string fieldText(std::string_view bytes, std::size_t offset, std::size_t width);
+// One byte field; a value outside 0..255 cannot be stored.
+void putByte(std::string& bytes, std::size_t offset, long long value, int location);
+
+// The file called name in the folder of a USERS.SYS path.
+std::string besideUsersSys(std::string_view usersSysPath, std::string_view name);
 
 // Reads the PCBOARD.SYS record; a file shorter than one record and a blank
 // connect speed are the readers' stops. Bytes after the record are kept.

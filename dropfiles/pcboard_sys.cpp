@@ -20,20 +20,9 @@ constexpr int pcboardSysLine = 50;
 constexpr int pcboardDatLocation = 51;
 constexpr int userFileLocation = 52;
 
-// Text of a binary field; boards pad with NUL as often as with blanks.
-std::string fieldText(std::string_view bytes, std::size_t offset, std::size_t width) {
-  return zeroBytesToBlanks(bytes.substr(offset, width));
-}
-
 bool readFlag(std::string_view bytes, std::size_t offset) { return bytes.substr(offset, 2) == "-1"; }
 
 void writeFlag(std::string& bytes, std::size_t offset, bool value) { le::putText(bytes, offset, 2, value ? "-1" : " 0"); }
-
-// One byte field; a value outside 0..255 cannot be stored.
-void putByte(std::string& bytes, std::size_t offset, long long value, int location) {
-  if (value < 0 || value > 255) throw Failure(code::illegalFunctionCall, location, "value does not fit a byte field");
-  bytes[offset] = static_cast<char>(value);
-}
 
 unsigned char byteAt(std::string_view bytes, std::size_t offset) { return static_cast<unsigned char>(bytes[offset]); }
 
@@ -56,6 +45,15 @@ RecordFile openBinary(const std::filesystem::path& path, int location, RecordFil
 }
 
 }  // namespace
+
+std::string fieldText(std::string_view bytes, std::size_t offset, std::size_t width) {
+  return zeroBytesToBlanks(bytes.substr(offset, width));
+}
+
+void putByte(std::string& bytes, std::size_t offset, long long value, int location) {
+  if (value < 0 || value > 255) throw Failure(code::illegalFunctionCall, location, "value does not fit a byte field");
+  bytes[offset] = static_cast<char>(value);
+}
 
 void readPcboardSysRecord(CallerRecord& caller, const std::filesystem::path& path, DropFileType type) {
   RecordFile file = openBinary(path, pcboardSysLine, RecordFile::Mode::ReadOnly);
@@ -117,7 +115,7 @@ void ReadPcboardDat(CallerRecord& caller, const DropFileContext& context) {
   if (path.empty()) {
     const std::string& drop = caller.dropFilePath;
     if (caller.dropFileType == DropFileType::UsersSys)
-      path = drop.substr(0, drop.size() - std::min<std::size_t>(9, drop.size())) + "PCBOARD.DAT";
+      path = besideUsersSys(drop, "PCBOARD.DAT");
     else
       path = drop.substr(0, drop.size() - std::min<std::size_t>(3, drop.size())) + "DAT";
   }

@@ -10,8 +10,8 @@
 //   222 expiration day int16  226 last conference int16  228 bytes down int32
 //   232 bytes up int32   236 delete byte     250 messages read int32
 //   254 messages left int32  258 alias switch  259 alias (26)
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/failure.h"
 #include "core/little_endian.h"
@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_files.h"
+#include "dropfiles/text_lines.h"
 #include "platform/files.h"
 
 namespace vinylorn {
@@ -27,22 +28,14 @@ namespace {
 constexpr std::size_t shortRecord = 258, longRecord = 285;
 constexpr int usersSysLocation = 55;
 
-std::string nameField(std::string_view bytes, std::size_t offset, std::size_t width) {
-  return trim(zeroBytesToBlanks(bytes.substr(offset, width)));
-}
-
-std::filesystem::path pcboardSysPath(const std::string& dropFilePath) {
-  return dropFilePath.substr(0, dropFilePath.size() - std::min<std::size_t>(9, dropFilePath.size())) + "PCBOARD.SYS";
-}
-
 std::size_t recordLength(std::int16_t version) { return version < 1500 ? shortRecord : longRecord; }
 
-void putByte(std::string& bytes, std::size_t offset, long long value) {
-  if (value < 0 || value > 255) throw Failure(code::illegalFunctionCall, usersSysLocation, "value does not fit a byte field");
-  bytes[offset] = static_cast<char>(value);
-}
-
 }  // namespace
+
+std::string besideUsersSys(std::string_view usersSysPath, std::string_view name) {
+  return std::string(usersSysPath.substr(0, usersSysPath.size() - std::min<std::size_t>(9, usersSysPath.size()))) +
+         std::string(name);
+}
 
 std::int32_t expirationDayNumber(std::string_view yymmdd) {
   if (trim(yymmdd).empty()) return 0;
@@ -59,7 +52,7 @@ std::int32_t expirationDayNumber(std::string_view yymmdd) {
 
 void readUsersSys(CallerRecord& caller, const DropFileContext& context) {
   caller.dropFileType = DropFileType::UsersSys;
-  readPcboardSysRecord(caller, pcboardSysPath(caller.dropFilePath), DropFileType::UsersSys);
+  readPcboardSysRecord(caller, besideUsersSys(caller.dropFilePath, "PCBOARD.SYS"), DropFileType::UsersSys);
   ReadPcboardDat(caller, context);
   readUserRecord(caller, DropFileType::UsersSys);
 
@@ -72,10 +65,10 @@ void readUsersSys(CallerRecord& caller, const DropFileContext& context) {
   caller.usersSysImage = r.substr(0, length);
   r = caller.usersSysImage;
 
-  caller.callerName = nameField(r, 40, 26);
-  caller.city = nameField(r, 66, 25);
-  caller.dataPhone = nameField(r, 104, 14);
-  caller.homePhone = nameField(r, 118, 14);
+  caller.callerName = trim(fieldText(r, 40, 26));
+  caller.city = trim(fieldText(r, 66, 25));
+  caller.dataPhone = trim(fieldText(r, 104, 14));
+  caller.homePhone = trim(fieldText(r, 118, 14));
   caller.expertMode = r[140] == 1 ? "Y" : "N";
   caller.defaultProtocol = r.substr(141, 1);
   caller.securityLevel = le::getInt16(r, 145);
@@ -84,7 +77,7 @@ void readUsersSys(CallerRecord& caller, const DropFileContext& context) {
   caller.uploads = le::getInt16(r, 150);
   caller.downloads = le::getInt16(r, 152);
   caller.downloadBytesToday = le::getInt32(r, 154);
-  caller.comment = nameField(r, 158, 31);
+  caller.comment = trim(fieldText(r, 158, 31));
   caller.elapsedMinutesToday = le::getInt16(r, 220);
   caller.lastConference = le::getInt16(r, 226);
   caller.downloadBytesTotal = le::getInt32(r, 228);
@@ -92,21 +85,19 @@ void readUsersSys(CallerRecord& caller, const DropFileContext& context) {
   caller.deleteFlag = static_cast<unsigned char>(r[236]);
   caller.messagesRead = le::getInt32(r, 250);
   caller.messagesLeft = le::getInt32(r, 254);
-  if (length == longRecord) caller.alias = r[258] == '0' ? std::string() : nameField(r, 259, 26);
+  if (length == longRecord) caller.alias = r[258] == '0' ? std::string() : trim(fieldText(r, 259, 26));
 }
 
 void writeUsersSys(CallerRecord& caller, const DropFileContext& context) {
   writeUserRecord(caller);
-  writePcboardSysRecord(caller, pcboardSysPath(caller.dropFilePath), DropFileType::UsersSys);
+  writePcboardSysRecord(caller, besideUsersSys(caller.dropFilePath, "PCBOARD.SYS"), DropFileType::UsersSys);
 
   std::string r = caller.usersSysImage;
   r[39] = 1;
-  char now[8];
-  std::snprintf(now, sizeof now, "%02d:%02d", context.now.hour, context.now.minute);
-  le::putText(r, 134, 6, now);
+  le::putText(r, 134, 6, clockTimeText(context.now));
   le::putText(r, 141, 1, caller.defaultProtocol);
   le::putInt16(r, 145, caller.securityLevel);
-  putByte(r, 149, caller.pageLength);
+  putByte(r, 149, caller.pageLength, usersSysLocation);
   le::putInt16(r, 150, caller.uploads);
   le::putInt16(r, 152, caller.downloads);
   le::putInt32(r, 154, caller.downloadBytesToday);
@@ -115,7 +106,7 @@ void writeUsersSys(CallerRecord& caller, const DropFileContext& context) {
   le::putInt16(r, 226, caller.lastConference);
   le::putInt32(r, 228, caller.downloadBytesTotal);
   le::putInt32(r, 232, caller.uploadBytesTotal);
-  putByte(r, 236, caller.deleteFlag);
+  putByte(r, 236, caller.deleteFlag, usersSysLocation);
   le::putInt32(r, 250, caller.messagesRead);
   le::putInt32(r, 254, caller.messagesLeft);
   if (r.size() == longRecord) le::putText(r, 259, 26, caller.alias);
