@@ -77,10 +77,9 @@ bool storeIfBeaten(const std::filesystem::path& path, std::int16_t score, std::s
   RecordFile file(path, triviaLocation);
   FileLock held = file.lock();
   if (score < readNumber(readHighScore(file).score)) return false;
-  const std::string content = std::string(callerName) + "\r\n" + numberText(score) + "\r\n";
-  file.write(0, content);
-  file.truncate(content.size());
-  file.sync();
+  // A new file renamed over the old one: a disk that fills part way leaves
+  // the old high score whole. Other nodes' locks follow the rename.
+  replaceFile(path, std::string(callerName) + "\r\n" + numberText(score) + "\r\n", triviaLocation);
   return true;
 }
 
