@@ -86,7 +86,7 @@ bool startsWithDigit(std::string_view text) { return !text.empty() && text[0] >=
 void readPort(CallerRecord& caller, const std::string& line) {
   caller.comPortText = line;
   caller.comPort = startsWithDigit(line) ? roundHalfEven(readNumber(line), lineCode) : portAfterCom(line, lineCode);
-  if (caller.comPort < 1 || caller.comPort > 15) makeLocal(caller);
+  makeLocalUnlessModemPort(caller);
 }
 
 }  // namespace
@@ -113,8 +113,7 @@ void readCallinfoBbs(CallerRecord& caller, const DropFileContext&) {
   readPort(caller, lines.line(29));
   if (!lines.line(31).empty()) caller.portSpeed = lines.line(31);
   if (contains(lines.line(33), "MNP")) caller.errorCorrected = true;
-  if (!lines.line(35).empty())
-    caller.nodeNumber = std::max(roundHalfEven(readNumber(lines.line(35)), lineCode), std::int16_t{1});
+  if (!lines.line(35).empty()) caller.nodeNumber = numberAtLeastOne(lines.line(35), lineCode);
 }
 
 void writeCallinfoBbs(CallerRecord& caller, const DropFileContext&) {

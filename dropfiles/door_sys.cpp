@@ -67,7 +67,7 @@ const LineRule doorSysLines[] = {
 void readPort(CallerRecord& caller, const std::string& line) {
   caller.comPortText = upperCase(line) == "LOCAL" ? std::string("COM0:") : line;
   caller.comPort = portAfterCom(caller.comPortText, lineCode);
-  if (caller.comPort < 1 || caller.comPort > 15) makeLocal(caller);
+  makeLocalUnlessModemPort(caller);
 }
 
 // mm/dd/yy as mm-dd-yy.

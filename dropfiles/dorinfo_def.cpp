@@ -1,6 +1,4 @@
 // DORINFOx.DEF: 13 lines; the node number is the digit in the file's name.
-#include <algorithm>
-
 #include "core/numbers.h"
 #include "core/text.h"
 #include "dropfiles/formats.h"
@@ -34,7 +32,7 @@ const LineRule dorinfoLines[] = {
 std::int16_t nodeOfName(std::string_view path) {
   std::string_view name = rightPart(path, 12);
   std::string_view digit = name.size() > 7 ? name.substr(7, 1) : std::string_view{};
-  return std::max(roundHalfEven(readNumber(digit), lineCode), std::int16_t{1});
+  return numberAtLeastOne(digit, lineCode);
 }
 
 }  // namespace
@@ -48,10 +46,8 @@ void readDorinfoDef(CallerRecord& caller, const DropFileContext& context) {
 
   caller.comPortText = lines.line(4);
   caller.comPort = portAfterCom(caller.comPortText, lineCode);
-  if (caller.comPort >= 1 && caller.comPort <= 15)
-    caller.localMode = false;
-  else
-    makeLocal(caller);
+  caller.localMode = false;
+  makeLocalUnlessModemPort(caller);
 
   readLineRules(dorinfoLines, lines, caller, lineCode);
   caller.colourMode = trimLeft(caller.graphicsText) != "0";

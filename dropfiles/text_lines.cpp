@@ -1,5 +1,6 @@
 #include "dropfiles/text_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -100,6 +101,14 @@ void makeLocal(CallerRecord& caller) {
   caller.comPort = 0;
   caller.localMode = true;
   caller.connectSpeed = "LOCAL";
+}
+
+void makeLocalUnlessModemPort(CallerRecord& caller) {
+  if (caller.comPort < 1 || caller.comPort > 15) makeLocal(caller);
+}
+
+std::int16_t numberAtLeastOne(std::string_view text, int location) {
+  return std::max(roundHalfEven(readNumber(text), location), std::int16_t{1});
 }
 
 void setLogonTime(CallerRecord& caller, std::string time) {

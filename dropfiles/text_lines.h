@@ -55,6 +55,12 @@ std::int16_t portAfterCom(std::string_view text, int location);
 // No caller on a modem: port 0, local mode, speed "LOCAL".
 void makeLocal(CallerRecord& caller);
 
+// makeLocal unless comPort is a modem's port, 1 to 15.
+void makeLocalUnlessModemPort(CallerRecord& caller);
+
+// The number value of a node or port text, 1 when it is below 1.
+std::int16_t numberAtLeastOne(std::string_view text, int location);
+
 // logonTime and logonMinute from an hh:mm text.
 void setLogonTime(CallerRecord& caller, std::string time);
 
