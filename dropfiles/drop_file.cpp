@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "core/failure.h"
-#include "core/numbers.h"
 #include "core/text.h"
 #include "dropfiles/formats.h"
 #include "platform/files.h"
@@ -36,16 +35,6 @@ bool fits(std::string_view upperPath, const NameRule& rule) {
   return rule.withinLastTwelve ? contains(rightPart(upperPath, 12), rule.name) : endsWith(upperPath, rule.name);
 }
 
-constexpr int gtuserLineCode = 45;
-
-// A configuration line giving GTUSER.BBS's port or node: 1 when it is
-// missing or not positive.
-std::int16_t positiveConfigurationNumber(const std::vector<std::string>& lines, std::size_t index) {
-  if (index >= lines.size()) return 1;
-  std::int16_t value = roundHalfEven(readNumber(lines[index]), gtuserLineCode);
-  return value <= 0 ? std::int16_t{1} : value;
-}
-
 void readUserinfoWithDoorSys(CallerRecord& caller, const DropFileContext& context) {
   std::string userinfoPath = caller.dropFilePath;
   caller.dropFilePath = userinfoPath.substr(0, userinfoPath.size() - 12) + "DOOR.SYS";
@@ -57,12 +46,6 @@ void readUserinfoWithDoorSys(CallerRecord& caller, const DropFileContext& contex
   }
   caller.dropFilePath = userinfoPath;
   readUserinfoDat(caller, context);
-}
-
-void readGtuserWithConfiguration(CallerRecord& caller, const DropFileContext& context) {
-  caller.comPort = positiveConfigurationNumber(context.configurationLines, 4);
-  caller.nodeNumber = positiveConfigurationNumber(context.configurationLines, 5);
-  readGtuserBbs(caller, context);
 }
 
 }  // namespace
@@ -83,7 +66,7 @@ void ReadDropFile(CallerRecord& caller, const DropFileContext& context) {
     case DropFileType::DorinfoDef: return readDorinfoDef(caller, context);
     case DropFileType::SfdoorsDat: return readSfdoorsDat(caller, context);
     case DropFileType::UserinfoDat: return readUserinfoWithDoorSys(caller, context);
-    case DropFileType::GtuserBbs: return readGtuserWithConfiguration(caller, context);
+    case DropFileType::GtuserBbs: return readGtuserBbs(caller, context);
     case DropFileType::TribbsSys: return readTribbsSys(caller, context);
     case DropFileType::Door32Sys: return readDoor32Sys(caller, context);
     case DropFileType::None: break;

@@ -36,9 +36,17 @@ std::array<std::size_t, 10> wordEnds(const std::string& line) {
   return ends;
 }
 
+// A configuration line giving the port or the node: 1 when it is missing or
+// not positive.
+std::int16_t configurationNumber(const std::vector<std::string>& lines, std::size_t index) {
+  return index < lines.size() ? numberAtLeastOne(lines[index], lineCode) : std::int16_t{1};
+}
+
 }  // namespace
 
 void readGtuserBbs(CallerRecord& caller, const DropFileContext& context) {
+  caller.comPort = configurationNumber(context.configurationLines, 4);
+  caller.nodeNumber = configurationNumber(context.configurationLines, 5);
   LineList lines = openTextDropFile(caller, DropFileType::GtuserBbs, lineCode, 1, true);
   const std::string& line = lines.line(1);
   if (line.empty()) throw Failure(code::illegalFunctionCall, lineCode, "GTUSER.BBS is empty");
