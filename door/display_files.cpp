@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/failure.h"
@@ -15,12 +16,14 @@ namespace {
 
 constexpr int displayFileLocation = 80;
 constexpr std::size_t chunkSize = 256;
+// The file is read a block of chunks at a time: one read serves many chunks.
+constexpr std::size_t blockSize = 64 * chunkSize;
 
 // A screen file open for reading; closed on every way out.
 class ScreenFile {
  public:
   explicit ScreenFile(const std::filesystem::path& path)
-      : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+      : path_(path), descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat status {};
     if (descriptor_ >= 0 && (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))) {
       ::close(descriptor_);
@@ -38,23 +41,36 @@ class ScreenFile {
   std::uint64_t length() const { return length_; }
 
   // size bytes from offset (counted from 0); a short file is a read past the end.
-  std::string read(std::uint64_t offset, std::size_t size, const std::filesystem::path& path) const {
-    std::string bytes(size, '\0');
-    std::size_t got = 0;
-    while (got < size) {
-      ssize_t n = ::pread(descriptor_, bytes.data() + got, size - got,
-                          static_cast<off_t>(offset + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throwFileFailure(errno, displayFileLocation, "read", path.string());
-      if (n == 0) throw Failure(code::inputPastEnd, displayFileLocation, path.string());
-      got += static_cast<std::size_t>(n);
+  std::string_view chunk(std::uint64_t offset, std::size_t size) {
+    if (offset < blockStart_ || offset + size > blockStart_ + block_.size()) {
+      blockStart_ = offset;
+      readBlock(std::max<std::uint64_t>(size, std::min<std::uint64_t>(blockSize, length_ - offset)));
+      if (block_.size() < size) throw Failure(code::inputPastEnd, displayFileLocation, path_.string());
     }
-    return bytes;
+    return std::string_view(block_).substr(static_cast<std::size_t>(offset - blockStart_), size);
   }
 
  private:
+  // Up to size bytes from blockStart_; fewer at the end of the file.
+  void readBlock(std::uint64_t size) {
+    block_.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < block_.size()) {
+      ssize_t n = ::pread(descriptor_, block_.data() + got, block_.size() - got,
+                          static_cast<off_t>(blockStart_ + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throwFileFailure(errno, displayFileLocation, "read", path_.string());
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    block_.resize(got);
+  }
+
+  std::filesystem::path path_;
   int descriptor_ = -1;
   std::uint64_t length_ = 0;
+  std::string block_;
+  std::uint64_t blockStart_ = 0;
 };
 
 // Widens the local text window for as long as it lives.
@@ -102,7 +118,7 @@ void Door::DisplayFile(std::string_view fileName) {
 
       const bool last = position + chunkSize > file.length();
       const std::size_t size = last ? static_cast<std::size_t>(file.length() - position) : chunkSize;
-      const std::string chunk = file.read(position - 1, size, path);
+      const std::string_view chunk = file.chunk(position - 1, size);
       writeLocal(chunk);
       sendToCaller(chunk);
       if (last) break;

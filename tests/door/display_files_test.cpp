@@ -21,7 +21,7 @@ TEST(DisplayFile, SendsChunksAndLeavesOutTheFinalByte) {
     std::size_t shown;
     int sends;
   } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 1}, {256, 255, 1}, {257, 256, 1}, {300, 299, 2},
-               {512, 511, 2}, {1000, 999, 4}};
+               {512, 511, 2}, {1000, 999, 4}, {40000, 39999, 157}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     DoorFixture f;
