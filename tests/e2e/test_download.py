@@ -72,7 +72,10 @@ def to_record_menu(caller, k=1):
 
 
 def show_record_pages(caller):
+    # A key typed while the page's screen file is still arriving is the
+    # screen file's (a blank even stops it): wait for the fields printed after it.
     caller.wait_for(r"Record Page 1 of 2")
+    caller.wait_for(r"Album/Title \S +\S", row=3)
     caller.send(" ")
     caller.wait_for(r"Record Page 2 of 2")
     caller.wait_for(r"\[Q\]uit :", row=23)
