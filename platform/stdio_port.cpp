@@ -1,4 +1,3 @@
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,11 +24,7 @@ class StdioPort final : public StreamPort {
 
   TransferStreams transferStreams() const override { return {callerInput, callerOutput}; }
 
-  std::optional<std::pair<int, int>> windowSize() const override {
-    winsize size{};
-    if (ioctl(callerInput, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
-    return std::pair<int, int>{size.ws_col, size.ws_row};
-  }
+  std::optional<std::pair<int, int>> windowSize() const override { return terminalWindowSize(callerInput); }
 
  protected:
   Line openLine() override {

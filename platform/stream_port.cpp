@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,12 @@ constexpr int maxPurgeReads = 64;
 void throwPortFailure(int errnoValue, std::string_view operation, std::string_view line) {
   throw Failure(code::deviceUnavailable, portFailureLocation,
                 std::string(operation) + " " + std::string(line) + ": " + std::strerror(errnoValue));
+}
+
+std::optional<std::pair<int, int>> terminalWindowSize(int descriptor) {
+  winsize size{};
+  if (ioctl(descriptor, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
+  return std::pair<int, int>{size.ws_col, size.ws_row};
 }
 
 NonBlockingScope::NonBlockingScope(int descriptor) : descriptor_(descriptor), savedFlags_(fcntl(descriptor, F_GETFL)) {

@@ -75,6 +75,9 @@ class StreamPort : public Port {
   std::size_t readPosition_ = 0;
 };
 
+// Columns and rows of the terminal on descriptor, when it reports a size.
+std::optional<std::pair<int, int>> terminalWindowSize(int descriptor);
+
 // Makes a descriptor non-blocking for one operation and puts its flags back,
 // because the open file description is shared with the board and with the
 // transfer programs that inherit it.

@@ -31,13 +31,8 @@ class TtyPort final : public StreamPort {
 
   TransferStreams transferStreams() const override { return {descriptor_, descriptor_}; }
 
-  std::optional<std::pair<int, int>> windowSize() const override {
-    winsize size{};
-    if (descriptor_ < 0 || ioctl(descriptor_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-      return std::nullopt;
-    }
-    return std::pair<int, int>{size.ws_col, size.ws_row};
-  }
+  // No device open yet: the descriptor is -1 and reports no size.
+  std::optional<std::pair<int, int>> windowSize() const override { return terminalWindowSize(descriptor_); }
 
  protected:
   Line openLine() override {
