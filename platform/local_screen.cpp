@@ -13,9 +13,11 @@ constexpr int maxParameters = 16;
 constexpr int maxParameterValue = 9999;
 constexpr int tabWidth = 8;
 
-constexpr LocalScreen::Cell blankCell(std::uint8_t attribute) {
-  return static_cast<LocalScreen::Cell>(' ' | (attribute << 8));
+constexpr LocalScreen::Cell makeCell(unsigned char character, std::uint8_t attribute) {
+  return static_cast<LocalScreen::Cell>(character | (attribute << 8));
 }
+
+constexpr LocalScreen::Cell blankCell(std::uint8_t attribute) { return makeCell(' ', attribute); }
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
 // to the PC's (black, blue, green, cyan, red, magenta, brown, grey).
@@ -234,7 +236,7 @@ void LocalScreen::print(std::string_view text) {
 
 void LocalScreen::putCell(int row, int column, unsigned char character, std::uint8_t attr) {
   if (row < 1 || row > rows || column < 1 || column > columns) return;
-  cells_[index(row, column)] = static_cast<Cell>(character | (attr << 8));
+  cells_[index(row, column)] = makeCell(character, attr);
   changed();
 }
 
@@ -247,7 +249,7 @@ std::string LocalScreen::rowText(int row) const {
 }
 
 void LocalScreen::putGlyph(unsigned char character) {
-  cells_[index(cursorRow_, cursorColumn_)] = static_cast<Cell>(character | (attribute_ << 8));
+  cells_[index(cursorRow_, cursorColumn_)] = makeCell(character, attribute_);
   changed();
   if (++cursorColumn_ > columns) {
     cursorColumn_ = 1;
