@@ -20,16 +20,9 @@ bool isAbort(std::string_view reply) { return upperCase(reply) == "/Q"; }
 }  // namespace
 
 void App::addListing() {
-  auto say = [this](std::string_view text, int foreground, bool newLine) {
-    appScreen.text = std::string(text);
-    appScreen.foreground = foreground;
-    appScreen.background = 0;
-    appScreen.newLine = newLine;
-    printHere();
-  };
   // A prompt on the current line, then the caller's reply.
-  auto ask = [this, &say](std::string_view prompt, int foreground, int length) {
-    say(prompt, foreground, false);
+  auto ask = [this](std::string_view prompt, int foreground, int length) {
+    printHere(prompt, foreground, false);
     appScreen.replyLength = length;
     readReply();
     return door_.inputText;
@@ -37,11 +30,11 @@ void App::addListing() {
   auto abort = [this] { door_.ClearScreen(0); };
 
   door_.ClearScreen(0);
-  say("\xFE ~Add New Listing to the Database...~", 8, true);
+  printHere("\xFE ~Add New Listing to the Database...~", 8);
   door_.NewLines(1);
-  say("        Here you will be able to add a Musical Listing to the Online Databasse.", 7, true);
-  say(" You can ABORT an Entry at anytime by putting a /Q on a blank line.  You will ", 7, true);
-  say(" also be given an opportunity to Save or Trash your listing when done.", 7, true);
+  printHere("        Here you will be able to add a Musical Listing to the Online Databasse.", 7);
+  printHere(" You can ABORT an Entry at anytime by putting a /Q on a blank line.  You will ", 7);
+  printHere(" also be given an opportunity to Save or Trash your listing when done.", 7);
   door_.NewLines(2);
 
   MusicRecord& listing = currentRecord;
@@ -63,8 +56,8 @@ void App::addListing() {
   listing.runningTime = std::string(leftPart(runningTime, music::runningTimeWidth));
 
   door_.ClearScreen(0);
-  say("Enter up to 10 Performers from the Media and what they Do in the Media. For", 14, true);
-  say("Example, Jonah Quist \\ Vocals. Enter on Blank Line goes to next Section.", 14, true);
+  printHere("Enter up to 10 Performers from the Media and what they Do in the Media. For", 14);
+  printHere("Example, Jonah Quist \\ Vocals. Enter on Blank Line goes to next Section.", 14);
   door_.NewLines(2);
   std::array<std::string, 10> performers;
   for (std::size_t i = 0; i < performers.size(); ++i) {
@@ -77,7 +70,7 @@ void App::addListing() {
   door_.NewLines(1);
 
   door_.ClearScreen(0);
-  say("Enter up to 20 Songs from the Media. Enter on Blank Line Goes to Next Section.", 14, true);
+  printHere("Enter up to 20 Songs from the Media. Enter on Blank Line Goes to Next Section.", 14);
   std::array<std::string, 20> songs;
   for (std::size_t j = 0; j < songs.size(); ++j) {
     const std::string reply = ask(numberText(static_cast<long long>(j + 1)) + ":", 5, entryLength);

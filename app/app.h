@@ -47,6 +47,8 @@ class App {
   // Screen helpers.
   void printAt();
   void printHere();
+  // printHere of text in foreground; the background stays as the last print left it.
+  void printHere(std::string_view text, int foreground, bool newLine = true);
   void readReply();
   void drawBanner();
 

@@ -113,26 +113,18 @@ std::string recordText(const MusicRecord& record) {
 }  // namespace
 
 void App::downloadRecord() {
-  auto say = [this](std::string_view text, int foreground) {
-    appScreen.text = std::string(text);
-    appScreen.foreground = foreground;
-    appScreen.background = 0;
-    appScreen.newLine = true;
-    printHere();
-  };
-
   door_.ClearScreen(0);
-  say("One Moment.. formatting ascii record...", 7);
+  printHere("One Moment.. formatting ascii record...", 7);
   door_.NewLines(1);
   const std::string fileName = recordFileName(currentRecord, door_.clock().now());
   const std::filesystem::path file = dataFolder_ / fileName;
   replaceFile(file, recordText(currentRecord), downloadLocation);
 
-  say("Filename: " + fileName, 13);
+  printHere("Filename: " + fileName, 13);
   door_.NewLines(1);
-  say(" Select File Transfer Protocol :", 15);
+  printHere(" Select File Transfer Protocol :", 15);
   door_.NewLines(1);
-  for (const char* choice : {" [^X^]modem", " [^Y^]modem", " [^Z^]modem", " [^A^]bort"}) say(choice, 3);
+  for (const char* choice : {" [^X^]modem", " [^Y^]modem", " [^Z^]modem", " [^A^]bort"}) printHere(choice, 3);
   door_.LineInput(1, 180, 12, 0, 0, "", 8, 7, 0, 0, 1);
 
   const std::string reply = upperCase(door_.inputText);

@@ -25,6 +25,13 @@ void App::printHere() {
   s.newLine = true;
 }
 
+void App::printHere(std::string_view text, int foreground, bool newLine) {
+  appScreen.text = std::string(text);
+  appScreen.foreground = foreground;
+  appScreen.newLine = newLine;
+  printHere();
+}
+
 void App::readReply() {
   door_.LineInput(appScreen.replyLength, replyTimeOutSeconds, echoForeground, echoBackground, 1, "", 0, 0, 0, 0,
                   1);
@@ -34,12 +41,7 @@ void App::drawBanner() {
   if (!door_.caller.ansiMode) return;
   constexpr std::size_t width = 80;
   const std::pair<char, int> bands[] = {{'\xDC', 8}, {'\xDB', 7}, {'\xDF', 8}};
-  for (const auto& [block, colour] : bands) {
-    appScreen.text = std::string(width, block);
-    appScreen.foreground = colour;
-    appScreen.newLine = true;
-    printHere();
-  }
+  for (const auto& [block, colour] : bands) printHere(std::string(width, block), colour);
 }
 
 }  // namespace vinylorn
