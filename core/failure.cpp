@@ -30,9 +30,12 @@ int failureCodeForErrno(int errnoValue) {
   }
 }
 
+std::string systemErrorDetail(int errnoValue, std::string_view operation, std::string_view subject) {
+  return std::string(operation) + " " + std::string(subject) + ": " + std::strerror(errnoValue);
+}
+
 void throwFileFailure(int errnoValue, int location, std::string_view operation, std::string_view path) {
-  throw Failure(failureCodeForErrno(errnoValue), location,
-                std::string(operation) + " " + std::string(path) + ": " + std::strerror(errnoValue));
+  throw Failure(failureCodeForErrno(errnoValue), location, systemErrorDetail(errnoValue, operation, path));
 }
 
 std::string_view failureName(int failureCode) {

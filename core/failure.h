@@ -37,6 +37,9 @@ struct Failure : std::runtime_error {
 // The failure code for an errno value of a file operation.
 int failureCodeForErrno(int errnoValue);
 
+// "operation subject: errno text", the detail of a failed system call.
+std::string systemErrorDetail(int errnoValue, std::string_view operation, std::string_view subject);
+
 // Throws the Failure for errno of a failed operation on path.
 [[noreturn]] void throwFileFailure(int errnoValue, int location, std::string_view operation,
                                    std::string_view path);

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "core/failure.h"
 
@@ -32,8 +31,7 @@ constexpr int maxPurgeReads = 64;
 }  // namespace
 
 void throwPortFailure(int errnoValue, std::string_view operation, std::string_view line) {
-  throw Failure(code::deviceUnavailable, portFailureLocation,
-                std::string(operation) + " " + std::string(line) + ": " + std::strerror(errnoValue));
+  throw Failure(code::deviceUnavailable, portFailureLocation, systemErrorDetail(errnoValue, operation, line));
 }
 
 std::optional<std::pair<int, int>> terminalWindowSize(int descriptor) {
