@@ -42,6 +42,10 @@ std::string_view rightPart(std::string_view text, std::size_t n) {
   return n >= text.size() ? text : text.substr(text.size() - n);
 }
 
+std::string_view midPart(std::string_view text, std::size_t start, std::size_t n) {
+  return start < text.size() ? text.substr(start, n) : std::string_view{};
+}
+
 bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
 bool contains(std::string_view text, std::string_view part) {

@@ -22,6 +22,9 @@ std::string fixedField(std::string_view text, std::size_t width);
 std::string_view leftPart(std::string_view text, std::size_t n);
 // The last n characters (all of them when shorter).
 std::string_view rightPart(std::string_view text, std::size_t n);
+// Up to n characters from position start (counted from 0); none when the
+// text ends before it.
+std::string_view midPart(std::string_view text, std::size_t start, std::size_t n);
 
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);

@@ -36,8 +36,7 @@ void updateTimeAccounting(CallerRecord& caller, int minuteOfDayNow) {
 }
 
 std::int16_t minuteOfDay(std::string_view timeText) {
-  std::string_view minutes = timeText.size() > 3 ? timeText.substr(3, 2) : std::string_view{};
-  return hoursAndMinutes(leftPart(timeText, 2), minutes);
+  return hoursAndMinutes(leftPart(timeText, 2), midPart(timeText, 3, 2));
 }
 
 std::int16_t logonMinuteOf(std::string_view timeText) {

@@ -72,8 +72,7 @@ void readPort(CallerRecord& caller, const std::string& line) {
 
 // mm/dd/yy as mm-dd-yy.
 std::string dashedDate(std::string_view date) {
-  std::string_view day = date.size() > 3 ? date.substr(3, 2) : std::string_view{};
-  return std::string(leftPart(date, 2)) + "-" + std::string(day) + "-" + std::string(rightPart(date, 2));
+  return std::string(leftPart(date, 2)) + "-" + std::string(midPart(date, 3, 2)) + "-" + std::string(rightPart(date, 2));
 }
 
 }  // namespace

@@ -30,9 +30,7 @@ const LineRule dorinfoLines[] = {
 
 // The eighth character of the name's last twelve: the 1 of DORINFO1.DEF.
 std::int16_t nodeOfName(std::string_view path) {
-  std::string_view name = rightPart(path, 12);
-  std::string_view digit = name.size() > 7 ? name.substr(7, 1) : std::string_view{};
-  return numberAtLeastOne(digit, lineCode);
+  return numberAtLeastOne(midPart(rightPart(path, 12), 7, 1), lineCode);
 }
 
 }  // namespace

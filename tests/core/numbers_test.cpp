@@ -58,6 +58,17 @@ TEST(Text, TrimsBlanksOnlyAndUpperCasesAToZOnly) {
   EXPECT_EQ(zeroBytesToBlanks(std::string("AB\0\0", 4)), "AB  ");
 }
 
+TEST(Text, PartsStopAtTheEndOfTheText) {
+  EXPECT_EQ(leftPart("10:15", 2), "10");
+  EXPECT_EQ(leftPart("1", 2), "1");
+  EXPECT_EQ(rightPart("10:15", 2), "15");
+  EXPECT_EQ(rightPart("5", 2), "5");
+  EXPECT_EQ(midPart("10:15", 3, 2), "15");
+  EXPECT_EQ(midPart("10:1", 3, 2), "1");
+  EXPECT_EQ(midPart("10:", 3, 2), "");
+  EXPECT_EQ(midPart("", 3, 2), "");
+}
+
 TEST(Text, SplitLinesAcceptsCrLfAndLf) {
   EXPECT_EQ(splitLines("a\r\nb\nc"), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(splitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
