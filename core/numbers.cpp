@@ -152,4 +152,8 @@ std::string numberText(long long value) {
 
 std::string trimmedNumberText(long long value) { return std::to_string(value); }
 
+std::string twoDigitText(int value) {
+  return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
 }  // namespace vinylorn

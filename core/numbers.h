@@ -35,4 +35,8 @@ std::string numberText(long long value);
 // numberText without its leading blank.
 std::string trimmedNumberText(long long value);
 
+// The last two digits of a number of 0 and above, a leading zero included
+// (7 -> "07", 1995 -> "95"): clock and date fields.
+std::string twoDigitText(int value);
+
 }  // namespace vinylorn

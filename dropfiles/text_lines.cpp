@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/failure.h"
 #include "core/numbers.h"
@@ -117,15 +116,11 @@ void setLogonTime(CallerRecord& caller, std::string time) {
 }
 
 std::string clockTimeText(const ClockReading& now) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", now.hour % 100, now.minute % 100);
-  return text;
+  return twoDigitText(now.hour) + ":" + twoDigitText(now.minute);
 }
 
 std::string clockDateText(const ClockReading& now) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", now.month % 100, now.day % 100, now.year % 100);
-  return text;
+  return twoDigitText(now.month) + "-" + twoDigitText(now.day) + "-" + twoDigitText(now.year);
 }
 
 const std::string& keptLine(const CallerRecord& caller, int line) {

@@ -48,6 +48,10 @@ TEST(NumberText, LeadingBlankForZeroAndAbove) {
   EXPECT_EQ(numberText(0), " 0");
   EXPECT_EQ(numberText(-7), "-7");
   EXPECT_EQ(trimmedNumberText(45), "45");
+  EXPECT_EQ(twoDigitText(7), "07");
+  EXPECT_EQ(twoDigitText(0), "00");
+  EXPECT_EQ(twoDigitText(59), "59");
+  EXPECT_EQ(twoDigitText(1995), "95");
 }
 
 TEST(Text, TrimsBlanksOnlyAndUpperCasesAToZOnly) {
