@@ -1,22 +1,18 @@
 // The sysop's DELETE run: one record leaves music.dat on the local terminal,
 // and the votes and comments of the records behind it move down with them.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/app.h"
-#include "app/comments.h"
-#include "app/ratings.h"
+#include "app/renumbering.h"
 #include "core/cp437.h"
 #include "core/failure.h"
-#include "core/little_endian.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "platform/files.h"
@@ -69,59 +65,6 @@ std::string readLine(std::FILE* input) {
   return line;
 }
 
-void syncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Rewrites a record file, opened and locked by the caller, through a scratch
-// file beside it: keep gets each record (numbered from 1) and gives the bytes to
-// write or nullopt to drop it. The scratch file is made anew, flushed to disk
-// and renamed over the file, so an interruption at any point leaves either
-// the old or the new file whole. A partial record at the end stays.
-void rewriteRecords(RecordFile& original, std::string_view scratchName, std::size_t recordSize,
-                    const std::function<std::optional<std::string>(std::uint64_t, std::string)>& keep) {
-  const std::filesystem::path& path = original.path();
-  const std::filesystem::path scratch = path.parent_path() / scratchName;
-  std::error_code ignored;
-  std::filesystem::remove(scratch, ignored);
-  {
-    RecordFile copy(scratch, deletionLocation);
-    const std::uint64_t length = original.length();
-    const std::uint64_t count = length / recordSize;
-    std::uint64_t written = 0;
-    for (std::uint64_t i = 0; i < count; ++i) {
-      if (auto kept = keep(i + 1, original.read(i * recordSize, recordSize))) {
-        copy.write(written, *kept);
-        written += kept->size();
-      }
-    }
-    const std::string tail = original.read(count * recordSize, static_cast<std::size_t>(length - count * recordSize));
-    if (!tail.empty()) copy.write(written, tail);
-    copy.sync();
-  }
-  if (::rename(scratch.c_str(), path.c_str()) < 0) throwFileFailure(errno, deletionLocation, "rename", scratch.string());
-  syncFolder(path.parent_path());
-}
-
-// Votes and comments name their record by number: those of record k go, and
-// those of every record behind it follow it down one number.
-void renumberAfterDeletion(const std::filesystem::path& path, std::string_view scratchName, std::size_t recordSize,
-                           std::size_t numberOffset, std::int32_t k) {
-  if (!std::filesystem::exists(path)) return;
-  RecordFile file(path, deletionLocation);
-  FileLock held = file.lock();
-  rewriteRecords(file, scratchName, recordSize,
-                 [&](std::uint64_t, std::string bytes) -> std::optional<std::string> {
-                   const double number = le::getDouble(bytes, numberOffset);
-                   if (number == k) return std::nullopt;
-                   if (number > k) le::putDouble(bytes, numberOffset, number - 1);
-                   return bytes;
-                 });
-}
-
 int runDeletion(const std::filesystem::path& folder, std::FILE* input, LocalText& out) {
   out.clear();
   const std::int32_t n = MusicFile(folder).recordCount();
@@ -141,14 +84,13 @@ int runDeletion(const std::filesystem::path& folder, std::FILE* input, LocalText
   // so no node adds one under the new numbers before they are moved.
   RecordFile musicFile(base / music::fileName, deletionLocation);
   FileLock held = musicFile.lock();
-  rewriteRecords(musicFile, "music.$$$", music::recordSize,
+  rewriteRecords(musicFile, "music.$$$", music::recordSize, deletionLocation,
                  [k](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
                    if (i == static_cast<std::uint64_t>(k)) return std::nullopt;
                    return bytes;
                  });
-  renumberAfterDeletion(base / rating::fileName, "rating.$$$", rating::recordSize, rating::musicRecordNumberOffset, k);
-  renumberAfterDeletion(base / comments::fileName, "comments.$$$", comments::recordSize,
-                        comments::musicRecordNumberOffset, k);
+  renumberVotes(base, k);
+  renumberComments(base, k);
   out.print("\n", 15);
   out.print(numberText(k) + " Has Been Deleted.\n", 12);
   return 0;

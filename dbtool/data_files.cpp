@@ -1,7 +1,5 @@
 #include "dbtool/data_files.h"
 
-#include <cmath>
-
 namespace vinylorn::dbtool {
 
 std::filesystem::path dataPath(const Context& context, const char* name) { return context.folder / name; }
@@ -29,11 +27,6 @@ MusicRecord readMusicRecord(const RecordFile& file, std::int64_t k) {
   const std::string bytes = file.read(static_cast<std::uint64_t>(k - 1) * music::recordSize, music::recordSize);
   if (bytes.size() < music::recordSize) throw ToolError("music.dat ended inside record " + std::to_string(k));
   return decodeMusicRecord(bytes);
-}
-
-std::optional<std::int64_t> storedRecordNumber(double number) {
-  if (!std::isfinite(number) || number < 1 || number > 2147483647.0 || number != std::floor(number)) return std::nullopt;
-  return static_cast<std::int64_t>(number);
 }
 
 }  // namespace vinylorn::dbtool

@@ -9,6 +9,7 @@
 #include "app/comments.h"
 #include "app/music_record.h"
 #include "app/ratings.h"
+#include "app/renumbering.h"
 #include "dbtool/tool.h"
 #include "platform/files.h"
 
@@ -28,9 +29,5 @@ RecordFile openMusicForReading(const Context& context);
 std::int64_t wholeRecords(const RecordFile& file, std::size_t recordSize);
 
 MusicRecord readMusicRecord(const RecordFile& file, std::int64_t k);
-
-// A record number as stored in votes and comments, when it is a whole
-// number from 1 on.
-std::optional<std::int64_t> storedRecordNumber(double number);
 
 }  // namespace vinylorn::dbtool

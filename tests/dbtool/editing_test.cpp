@@ -23,7 +23,7 @@ struct FiveRecords : ::testing::Test {
 };
 
 TEST_F(FiveRecords, DeleteMovesTheRecordsBehindAndTheirVotesAndCommentsDownOne) {
-  folder.write(rating::fileName, voteBytes({{"ANN", 1}, {"ANN", 3}, {"BOB", 4}, {"BOB", 3}, {"CY", 5}, {"CY", 2.5}}) + "tail");
+  folder.write(rating::fileName, voteBytes({{"ANN", 1}, {"ANN", 3}, {"BOB", 4}, {"BOB", 3}, {"CY", 5}, {"CY", 2.5}, {"DI", 4.5}}) + "tail");
   folder.write(comments::fileName, commentBytes({comment("ANN", 5), comment("BOB", 3), comment("CY", 2)}));
   const ToolResult result = runDb(folder.path(), {"delete", "3"});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -32,9 +32,10 @@ TEST_F(FiveRecords, DeleteMovesTheRecordsBehindAndTheirVotesAndCommentsDownOne) 
 
   EXPECT_TRUE(folder.read(music::fileName) == musicBytes({records[0], records[1], records[3], records[4]}));
   const std::string votes = folder.read(rating::fileName);
-  // A vote naming no whole record number stays as it was, and so does a partial tail.
-  EXPECT_EQ(numbersIn(votes, rating::recordSize, rating::musicRecordNumberOffset), (std::vector<double>{1, 3, 4, 2.5}));
-  EXPECT_EQ(votes.substr(4 * rating::recordSize), "tail");
+  // A vote naming no whole record number, before k or behind it, stays as it was, and so does a partial tail.
+  EXPECT_EQ(numbersIn(votes, rating::recordSize, rating::musicRecordNumberOffset),
+            (std::vector<double>{1, 3, 4, 2.5, 4.5}));
+  EXPECT_EQ(votes.substr(5 * rating::recordSize), "tail");
   EXPECT_EQ(numbersIn(folder.read(comments::fileName), comments::recordSize, comments::musicRecordNumberOffset),
             (std::vector<double>{4, 2}));
 }
