@@ -17,18 +17,51 @@ constexpr int entryLength = 30;
 
 bool isAbort(std::string_view reply) { return upperCase(reply) == "/Q"; }
 
+// A prompt on the current line, then the caller's reply.
+std::string ask(App& app, std::string_view prompt, int foreground, int length) {
+  app.printHere(prompt, foreground, false);
+  app.appScreen.replyLength = length;
+  app.readReply();
+  return app.door().inputText;
+}
+
+// Title, artist, year, genre and running time; false when the caller aborts.
+bool askDetails(App& app, MusicRecord& listing) {
+  const std::string title = ask(app, "Enter Album/Single/Media Title : ", 15, entryLength);
+  if (isAbort(title)) return false;
+  listing.title = title;
+  const std::string artist = ask(app, "Enter Artist/Group : ", 15, entryLength);
+  if (isAbort(artist)) return false;
+  listing.artist = artist;
+  const std::string year = ask(app, "Enter Year this Media was Released : ", 15, entryLength);
+  if (isAbort(year)) return false;
+  // A number the 16-bit field cannot hold is stored as no year.
+  listing.releaseYear = roundHalfEvenChecked(readNumber(year)).value_or(0);
+  const std::string genre = ask(app, "Enter Genre Type of this Media : ", 15, entryLength);
+  if (isAbort(genre)) return false;
+  listing.genre = std::string(leftPart(genre, music::genreWidth));
+  const std::string runningTime = ask(app, "Enter Running Time of this Media : ", 15, entryLength);
+  if (isAbort(runningTime)) return false;
+  listing.runningTime = std::string(leftPart(runningTime, music::runningTimeWidth));
+  return true;
+}
+
+// The numbered entries of a list in upper case, up to a blank reply; false
+// when the caller aborts.
+template <std::size_t count>
+bool askEntries(App& app, std::array<std::string, count>& entries) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string reply = ask(app, numberText(static_cast<long long>(i + 1)) + ":", 5, entryLength);
+    if (reply.empty()) break;
+    if (isAbort(reply)) return false;
+    entries[i] = upperCase(reply);
+  }
+  return true;
+}
+
 }  // namespace
 
 void App::addListing() {
-  // A prompt on the current line, then the caller's reply.
-  auto ask = [this](std::string_view prompt, int foreground, int length) {
-    printHere(prompt, foreground, false);
-    appScreen.replyLength = length;
-    readReply();
-    return door_.inputText;
-  };
-  auto abort = [this] { door_.ClearScreen(0); };
-
   door_.ClearScreen(0);
   printHere("\xFE ~Add New Listing to the Database...~", 8);
   door_.NewLines(1);
@@ -38,52 +71,27 @@ void App::addListing() {
   door_.NewLines(2);
 
   MusicRecord& listing = currentRecord;
-  const std::string title = ask("Enter Album/Single/Media Title : ", 15, entryLength);
-  if (isAbort(title)) return abort();
-  listing.title = title;
-  const std::string artist = ask("Enter Artist/Group : ", 15, entryLength);
-  if (isAbort(artist)) return abort();
-  listing.artist = artist;
-  const std::string year = ask("Enter Year this Media was Released : ", 15, entryLength);
-  if (isAbort(year)) return abort();
-  // A number the 16-bit field cannot hold is stored as no year.
-  listing.releaseYear = roundHalfEvenChecked(readNumber(year)).value_or(0);
-  const std::string genre = ask("Enter Genre Type of this Media : ", 15, entryLength);
-  if (isAbort(genre)) return abort();
-  listing.genre = std::string(leftPart(genre, music::genreWidth));
-  const std::string runningTime = ask("Enter Running Time of this Media : ", 15, entryLength);
-  if (isAbort(runningTime)) return abort();
-  listing.runningTime = std::string(leftPart(runningTime, music::runningTimeWidth));
+  if (!askDetails(*this, listing)) return door_.ClearScreen(0);
 
   door_.ClearScreen(0);
   printHere("Enter up to 10 Performers from the Media and what they Do in the Media. For", 14);
   printHere("Example, Jonah Quist \\ Vocals. Enter on Blank Line goes to next Section.", 14);
   door_.NewLines(2);
-  std::array<std::string, 10> performers;
-  for (std::size_t i = 0; i < performers.size(); ++i) {
-    const std::string reply = ask(numberText(static_cast<long long>(i + 1)) + ":", 5, entryLength);
-    if (reply.empty()) break;
-    if (isAbort(reply)) return abort();
-    performers[i] = upperCase(reply);
-  }
+  decltype(listing.performers) performers;
+  if (!askEntries(*this, performers)) return door_.ClearScreen(0);
   listing.performers = performers;
   door_.NewLines(1);
 
   door_.ClearScreen(0);
   printHere("Enter up to 20 Songs from the Media. Enter on Blank Line Goes to Next Section.", 14);
-  std::array<std::string, 20> songs;
-  for (std::size_t j = 0; j < songs.size(); ++j) {
-    const std::string reply = ask(numberText(static_cast<long long>(j + 1)) + ":", 5, entryLength);
-    if (reply.empty()) break;
-    if (isAbort(reply)) return abort();
-    songs[j] = upperCase(reply);
-  }
+  decltype(listing.songs) songs;
+  if (!askEntries(*this, songs)) return door_.ClearScreen(0);
   listing.songs = songs;
   listing.ratingCount = 0;
   listing.ratingTotal = 0;
 
   door_.ClearScreen(0);
-  const std::string choice = ask("\xFE ~~[^S^~]ave or [~^T^~]rash this listing : ~", 8, 1);
+  const std::string choice = ask(*this, "\xFE ~~[^S^~]ave or [~^T^~]rash this listing : ~", 8, 1);
   if (upperCase(choice) == "T") return;
   MusicFile(dataFolder_).appendRecord(listing);
   door_.ClearScreen(0);
