@@ -30,6 +30,29 @@ CellColours coloursOf(LocalScreen::Cell cell) {
   return {attribute & 0x0F, (attribute >> 4) & 0x07, (attribute >> 7) & 0x01};
 }
 
+// What a chat or the shell puts back when it ends: the caller's screen, the
+// cursor and the entry the caller was typing.
+struct CallerView {
+  LocalScreen::Cells cells{};
+  int row = 0;
+  int column = 0;
+  std::string entry;
+};
+
+CallerView saveCallerView(const Door& door) {
+  CallerView view{{}, door.cursorRow, door.cursorColumn, door.inputText};
+  door.SaveScreen(view.cells, 0, 1);
+  return view;
+}
+
+void restoreCallerView(Door& door, const CallerView& view) {
+  door.RepaintScreen(view.cells);
+  door.cursorRow = view.row;
+  door.cursorColumn = view.column;
+  door.PrintText("", 15, 0, 0, 0, door.cursorRow, door.cursorColumn, 0, 0, 0, 0);
+  door.inputText = view.entry;
+}
+
 std::string shellOf(const Environment& environment) {
   std::string shell = environment.value("SHELL");
   return shell.empty() ? "/bin/sh" : shell;
@@ -111,27 +134,16 @@ void Door::sysopLocalDisplayKey() {
     refreshConsole(true);
     return;
   }
+  // The status line opens its rows, and leaves the window, the colour and
+  // the cursor as the caller's text needs them.
   caller.localDisplay = true;
-  local.setWindow(1, 25);
-  local.setCursorVisible(true);
-  for (int row = 24; row <= 25; ++row) {
-    for (int column = 1; column <= LocalScreen::columns; ++column) local.putCell(row, column, ' ', 0x70);
-  }
-  local.setAttribute(0x07);
-  local.setWindow(1, 23);
-  local.setCursor(1, 1);
-  local.setCursorVisible(true);
   DrawStatusLine();
 }
 
 void Door::SysopChat() {
   bool displayBefore = caller.localDisplay;
   caller.localDisplay = true;
-  LocalScreen::Cells saved{};
-  SaveScreen(saved, 0, 1);
-  int rowBefore = cursorRow;
-  int columnBefore = cursorColumn;
-  std::string entryBefore = inputText;
+  const CallerView saved = saveCallerView(*this);
 
   ClearScreen(0);
   PrintText("Sysop CHAT active at " + timeText().substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
@@ -160,20 +172,12 @@ void Door::SysopChat() {
     screen().setWindow(1, 25);
     screen().clearWindow();
   }
-  RepaintScreen(saved);
-  cursorRow = rowBefore;
-  cursorColumn = columnBefore;
-  PrintText("", 15, 0, 0, 0, cursorRow, cursorColumn, 0, 0, 0, 0);
-  inputText = entryBefore;
+  restoreCallerView(*this, saved);
 }
 
 void Door::SysopShell() {
   if (!console().hasTerminal()) return;
-  LocalScreen::Cells saved{};
-  SaveScreen(saved, 0, 1);
-  int rowBefore = cursorRow;
-  int columnBefore = cursorColumn;
-  std::string entryBefore = inputText;
+  const CallerView saved = saveCallerView(*this);
 
   NewLines(1);
   PrintText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
@@ -195,11 +199,7 @@ void Door::SysopShell() {
   NewLines(2);
   PrintText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
   PressEnter();
-  RepaintScreen(saved);
-  cursorRow = rowBefore;
-  cursorColumn = columnBefore;
-  PrintText("", 15, 0, 0, 0, cursorRow, cursorColumn, 0, 0, 0, 0);
-  inputText = entryBefore;
+  restoreCallerView(*this, saved);
 }
 
 void Door::RepaintScreen(const LocalScreen::Cells& cells) {
