@@ -15,14 +15,6 @@ namespace {
 
 constexpr int toolFileLocation = 900;
 
-bool stillAtPath(const RecordFile& file) {
-  struct stat held {};
-  struct stat atPath {};
-  if (::fstat(file.descriptor(), &held) < 0) throwFileFailure(errno, toolFileLocation, "stat", file.path().string());
-  if (::stat(file.path().c_str(), &atPath) < 0) return false;
-  return held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
-}
-
 bool pathExists(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
@@ -42,20 +34,14 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<LockedFile> lockExisting(const std::filesystem::path& path) {
-  for (;;) {
-    if (!pathExists(path)) return std::nullopt;
-    RecordFile file(path, toolFileLocation);
-    FileLock lock = file.lock();
-    if (stillAtPath(file)) return LockedFile{std::move(file), std::move(lock)};
-  }
+  if (!pathExists(path)) return std::nullopt;
+  return lockCreating(path);
 }
 
 LockedFile lockCreating(const std::filesystem::path& path) {
-  for (;;) {
-    RecordFile file(path, toolFileLocation);
-    FileLock lock = file.lock();
-    if (stillAtPath(file)) return LockedFile{std::move(file), std::move(lock)};
-  }
+  RecordFile file(path, toolFileLocation);
+  FileLock lock = file.lock();
+  return LockedFile{std::move(file), std::move(lock)};
 }
 
 Replacement::Replacement(const std::filesystem::path& path) : path_(path) {

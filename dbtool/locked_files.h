@@ -1,6 +1,5 @@
-// The data files as the tool changes them beside running doors: a lock taken
-// on the file that is at the path now, and replacements that keep every
-// writer in step.
+// The data files as the tool changes them beside running doors: a lock held
+// with its file, and replacements that keep every writer in step.
 #pragma once
 
 #include <filesystem>
@@ -19,10 +18,8 @@ struct LockedFile {
   FileLock lock;
 };
 
-// Opens path and waits for its lock. Another process may have renamed a new
-// file over the path while this one waited on the old, so the lock only
-// counts once the locked file is still the one at the path; otherwise it is
-// taken again on the new one. nullopt when the file is missing.
+// Opens path and waits for its lock, which RecordFile::lock takes on the file
+// at the path when the lock is granted. nullopt when the file is missing.
 std::optional<LockedFile> lockExisting(const std::filesystem::path& path);
 // As lockExisting, creating an empty file when it is missing.
 LockedFile lockCreating(const std::filesystem::path& path);
@@ -30,7 +27,7 @@ LockedFile lockCreating(const std::filesystem::path& path);
 // Records written one after another to a new file in the same folder, which
 // then takes the place of the locked file. The lock on the old file stays
 // held until the caller releases it: writers waiting on it find the path
-// renamed under them and lock the new file (lockExisting's re-check).
+// renamed under them and lock the new file (RecordFile::lock's re-check).
 class Replacement {
  public:
   explicit Replacement(const std::filesystem::path& path);
