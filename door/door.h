@@ -115,6 +115,9 @@ class Door {
   // ---- call watchdogs ---------------------------------------------------
   std::int32_t SecondsOfDay();
   std::int16_t MinuteOfDay();
+  // Seconds from earlier, a SecondsOfDay reading, to now; an interval that
+  // passed midnight gains a day.
+  std::int32_t secondsSince(std::int32_t earlier);
   void WatchCall();
   [[noreturn]] void OnCarrierLost();
   // Runs OnCarrierLost when the connection says the caller is gone (a safe point).

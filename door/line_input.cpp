@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <numeric>
 
 #include "door/door.h"
 
@@ -115,14 +114,11 @@ class Entry {
     if (door_.inputText.empty() && !wrapped_.empty()) {
       door_.inputText = std::move(wrapped_.back());
       wrapped_.pop_back();
+      wrappedLength_ -= door_.inputText.size();
       door_.cursorRow = std::max(1, door_.cursorRow - 1);
       door_.cursorColumn = static_cast<int>(door_.inputText.size()) +
                            (wrapped_.empty() ? startColumn_ : 1);
       door_.PrintText("", 15, 0, 0, 0, door_.cursorRow, door_.cursorColumn, 0, 0, 0, 0);
-      wrappedLength_ = std::accumulate(wrapped_.begin(), wrapped_.end(), std::size_t{0},
-                                       [](std::size_t sum, const std::string& line) {
-                                         return sum + line.size();
-                                       });
     }
   }
 
@@ -160,12 +156,10 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
 
   for (;;) {
     WatchCall();
-    if (SecondsOfDay() % 30 == 0) {
-      if (!statusDrawn) DrawStatusLine();
-      statusDrawn = true;
-    } else {
-      statusDrawn = false;
-    }
+    // Once in each second that is a whole half minute.
+    const bool halfMinute = SecondsOfDay() % 30 == 0;
+    if (halfMinute && !statusDrawn) DrawStatusLine();
+    statusDrawn = halfMinute;
 
     bool received = false;
     if (!caller.localMode) {
@@ -174,10 +168,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
         int character = port_->readChar();
         received = character != 0;
         if (useFossil && character == '*') character = 0;
-        if (character != 0 && entry.take(character)) {
-          endNormally();
-          return;
-        }
+        if (character != 0 && entry.take(character)) return endNormally();
       }
     }
 
@@ -185,10 +176,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
     if (!key.empty()) {
       received = true;
       const int character = static_cast<unsigned char>(key[0]);
-      if (character != 0 && entry.take(character)) {
-        endNormally();
-        return;
-      }
+      if (character != 0 && entry.take(character)) return endNormally();
       lastActivity = SecondsOfDay();
       if (dispatchSysopKey(key)) {
         inputText = escapeChar;
@@ -196,13 +184,9 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
       }
     }
 
-    if (timeOut != 0) {
-      std::int32_t elapsed = SecondsOfDay() - start;
-      if (elapsed < 0) elapsed += 86400;
-      if (elapsed > timeOutSeconds) {
-        inputText = "-1";
-        return;
-      }
+    if (timeOut != 0 && secondsSince(start) > timeOutSeconds) {
+      inputText = "-1";
+      return;
     }
 
     const bool callerOnLine = !caller.localMode && port_;

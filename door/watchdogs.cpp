@@ -12,12 +12,6 @@ namespace {
 
 constexpr std::int32_t secondsPerDay = 86400;
 
-// Seconds from earlier to later; an interval that passed midnight gains a day.
-std::int32_t elapsedSeconds(std::int32_t earlier, std::int32_t later) {
-  std::int32_t elapsed = later - earlier;
-  return elapsed < 0 ? elapsed + secondsPerDay : elapsed;
-}
-
 bool inRefreshWindow(std::int32_t idleSeconds) {
   return (idleSeconds >= 50 && idleSeconds <= 55) || (idleSeconds >= 110 && idleSeconds <= 115);
 }
@@ -34,6 +28,11 @@ std::int32_t Door::SecondsOfDay() {
   return now.hour * 3600 + now.minute * 60 + now.second;
 }
 
+std::int32_t Door::secondsSince(std::int32_t earlier) {
+  const std::int32_t elapsed = SecondsOfDay() - earlier;
+  return elapsed < 0 ? elapsed + secondsPerDay : elapsed;
+}
+
 std::int16_t Door::MinuteOfDay() {
   ClockReading now = clock().now();
   return static_cast<std::int16_t>(now.hour * 60 + now.minute);
@@ -41,7 +40,7 @@ std::int16_t Door::MinuteOfDay() {
 
 void Door::WatchCall() {
   if (lastActivity <= 0) lastActivity = SecondsOfDay();
-  std::int32_t idleSeconds = elapsedSeconds(lastActivity, SecondsOfDay());
+  const std::int32_t idleSeconds = secondsSince(lastActivity);
   if (idleLimitSeconds < 60) idleLimitSeconds = 300;
 
   if (idleSeconds > idleLimitSeconds) {
