@@ -34,6 +34,10 @@ inline constexpr const char* doorVersionText = "1.0";
 // any letter case after leading blanks, and nothing after it.
 bool isDeletionCommand(std::string_view commandLine);
 
+// A caller's name as rating.dat and comments.dat compare it: its first 30
+// characters, trailing blanks removed, upper case.
+std::string comparableCallerName(std::string_view name);
+
 class App {
  public:
   App(Door& door, std::filesystem::path dataFolder);

@@ -20,10 +20,6 @@ constexpr int commentFileLocation = 160;
 constexpr int commentLineLength = 79;
 constexpr const char* alreadyCommented = "You've Already Commented on this Album.";
 
-std::string comparableName(std::string_view name) {
-  return upperCase(trimRight(leftPart(name, authorNameWidth)));
-}
-
 std::uint64_t commentCount(const RecordFile& file) { return file.length() / recordSize; }
 
 CommentRecord readComment(const RecordFile& file, std::uint64_t index) {
@@ -32,11 +28,11 @@ CommentRecord readComment(const RecordFile& file, std::uint64_t index) {
 
 // Scans the file a record at a time.
 bool commentedIn(const RecordFile& file, std::string_view callerName, double k) {
-  const std::string author = comparableName(callerName);
+  const std::string author = comparableCallerName(callerName);
   const std::uint64_t count = commentCount(file);
   for (std::uint64_t i = 0; i < count; ++i) {
     const CommentRecord comment = readComment(file, i);
-    if (comment.musicRecordNumber == k && comparableName(comment.authorName) == author) return true;
+    if (comment.musicRecordNumber == k && comparableCallerName(comment.authorName) == author) return true;
   }
   return false;
 }

@@ -17,11 +17,6 @@ static_assert(musicRecordNumberOffset + 8 == recordSize);
 
 constexpr int ratingFileLocation = 150;
 
-// How a stored or given name compares: its first 30 characters, trailing blanks removed, upper case.
-std::string comparableName(std::string_view name) {
-  return upperCase(trimRight(leftPart(name, voterNameWidth)));
-}
-
 }  // namespace
 
 std::string encodeRatingRecord(const RatingRecord& record) {
@@ -39,10 +34,10 @@ bool recordVote(const std::filesystem::path& folder, std::string_view callerName
   RecordFile file(folder / fileName, ratingFileLocation);
   FileLock held = file.lock();
   const std::uint64_t count = file.length() / recordSize;
-  const std::string voter = comparableName(callerName);
+  const std::string voter = comparableCallerName(callerName);
   for (std::uint64_t i = 0; i < count; ++i) {
     const RatingRecord vote = decodeRatingRecord(file.read(i * recordSize, recordSize));
-    if (vote.musicRecordNumber == k && comparableName(vote.voterName) == voter) return false;
+    if (vote.musicRecordNumber == k && comparableCallerName(vote.voterName) == voter) return false;
   }
   file.write(count * recordSize, encodeRatingRecord({upperCase(callerName), static_cast<double>(k)}));
   return true;
