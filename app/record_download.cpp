@@ -25,10 +25,6 @@ const std::string separator = [] {
   return line + "-";
 }();
 
-std::string twoDigits(int value) {
-  return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
-}
-
 bool isLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // The name of a transfer program in the door's folder or on PATH, as
@@ -81,7 +77,7 @@ std::string recordFileName(const MusicRecord& record, const ClockReading& time) 
   std::string title = fixedField(record.title, music::titleWidth).substr(0, 4);
   for (char& c : title)
     if (!isLetterOrDigit(c)) c = '_';
-  return twoDigits(time.hour) + twoDigits(time.second) + title + ".rec";
+  return twoDigitText(time.hour) + twoDigitText(time.second) + title + ".rec";
 }
 
 std::string recordText(const MusicRecord& record) {

@@ -92,10 +92,6 @@ void printLines(LocalScreen& screen, const std::vector<std::string_view>& lines)
   }
 }
 
-std::string twoDigits(int value) {
-  return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
-}
-
 // What the readers' stops show on the local screen before the run ends.
 [[noreturn]] void endOnDropFileStop(Door& door, const DropFileStop& stop) {
   LocalScreen& screen = door.screen();
@@ -187,7 +183,7 @@ void Door::applyLocalDefaults() {
   caller.logonTime = timeText().substr(0, 5);
   caller.logonMinute = minuteOfDay(caller.logonTime);
   const ClockReading today = clock().now();
-  caller.lastCallDate = twoDigits(today.month) + twoDigits(today.day) + twoDigits(today.year % 100);
+  caller.lastCallDate = twoDigitText(today.month) + twoDigitText(today.day) + twoDigitText(today.year % 100);
   caller.connectSpeed = "LOCAL";
   caller.portSpeed = "LOCAL";
 }
