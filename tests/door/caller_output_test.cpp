@@ -78,7 +78,9 @@ TEST(PrintText, OptionsOnTheCallersBytes) {
     DoorFixture f;
     f.door->PrintText(c.text, c.foreground, 0, c.blink, c.beep, c.row, c.column, 0, c.centre,
                       c.caseMode, c.colourCodes);
-    if (c.sent != nullptr) EXPECT_EQ(f.port->sent, c.sent);
+    if (c.sent != nullptr) {
+      EXPECT_EQ(f.port->sent, c.sent);
+    }
     EXPECT_EQ(f.door->cursorColumn, c.columnAfter);
   }
 }
