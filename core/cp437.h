@@ -16,5 +16,8 @@ std::string toUtf8(std::string_view text);
 // The CP437 byte of a code point, when it has one (control codes 0-31 and 127
 // map to themselves, not to their glyphs, so typed keys stay keys).
 std::optional<unsigned char> fromUnicode(char32_t codePoint);
+// A whole UTF-8 text as CP437; nullopt for bad UTF-8 or a character that
+// code page 437 lacks.
+std::optional<std::string> fromUtf8(std::string_view text);
 
 }  // namespace vinylorn::cp437

@@ -10,21 +10,6 @@
 namespace vinylorn::dbtool {
 namespace {
 
-// The code point at text[i], advancing i; nullopt for bad UTF-8.
-std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t j) { return static_cast<unsigned char>(text[j]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t j = 1; j < length; ++j) {
-    if ((byte(i + j) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(i + j) & 0x3F);
-  }
-  i += length;
-  return c;
-}
-
 std::vector<std::string> filledEntries(const auto& entries) {
   std::vector<std::string> out;
   for (const std::string& entry : entries) out.push_back(shown(entry));
@@ -59,19 +44,6 @@ void checkEntries(std::string_view name, const std::vector<std::string>& given, 
 
 }  // namespace
 
-std::optional<std::string> cp437FromUtf8(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::optional<char32_t> c = nextCodePoint(text, i);
-    if (!c) return std::nullopt;
-    const std::optional<unsigned char> byte = cp437::fromUnicode(*c);
-    if (!byte) return std::nullopt;
-    out += static_cast<char>(*byte);
-  }
-  return out;
-}
-
 std::string shown(std::string_view field) { return cp437::toUtf8(trimRight(field)); }
 
 std::string numberForExport(double value) {
@@ -95,7 +67,7 @@ RecordFields fieldsOf(const MusicRecord& record) {
 }
 
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
-  const std::optional<std::string> bytes = cp437FromUtf8(utf8);
+  const std::optional<std::string> bytes = cp437::fromUtf8(utf8);
   if (!bytes) return {"", std::string(name) + ": not UTF-8 text, or a character code page 437 lacks"};
   std::string text = trimRight(*bytes);
   if (text.size() > width)

@@ -18,10 +18,6 @@ struct RecordFields {
   std::string ratingCount, ratingTotal;
 };
 
-// The CP437 bytes of a UTF-8 text; nullopt for bad UTF-8 or a character that
-// code page 437 lacks.
-std::optional<std::string> cp437FromUtf8(std::string_view text);
-
 // A stored field for people: fill blanks removed, CP437 shown as UTF-8.
 std::string shown(std::string_view field);
 

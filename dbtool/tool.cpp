@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "core/cp437.h"
 #include "core/failure.h"
 #include "dbtool/csv.h"
 #include "dbtool/record_fields.h"
@@ -146,7 +147,7 @@ std::int32_t recordNumberArgument(const std::string& text) {
 }
 
 std::string cp437Argument(const std::string& option, const std::string& text) {
-  std::optional<std::string> bytes = cp437FromUtf8(text);
+  std::optional<std::string> bytes = cp437::fromUtf8(text);
   if (!bytes) throw UsageError(option + ": \"" + text + "\" has a character that code page 437 lacks");
   return *bytes;
 }

@@ -220,7 +220,7 @@ std::string discogsText(const char* name, const std::string& utf8, std::size_t w
     if (lead >= 0xF0) length = 4;
     else if (lead >= 0xE0) length = 3;
     else if (lead >= 0xC0) length = 2;
-    const std::optional<std::string> one = cp437FromUtf8(std::string_view(utf8).substr(i, length));
+    const std::optional<std::string> one = cp437::fromUtf8(std::string_view(utf8).substr(i, length));
     if (one) {
       bytes += *one;
     } else {
