@@ -22,15 +22,6 @@ constexpr const char* triviaFileName = "trivia.dat";
 constexpr std::int32_t answerTimeOut = 180;
 constexpr int tries = 3;
 
-// The background stays as the last print left it: light grey right after a
-// banner title, black after any printHere.
-void say(App& app, std::string_view text, int foreground, bool newLine) {
-  app.appScreen.text = std::string(text);
-  app.appScreen.foreground = foreground;
-  app.appScreen.newLine = newLine;
-  app.printHere();
-}
-
 // A title on the banner's middle band.
 void sayOnBanner(App& app, std::string_view text, int column, int foreground) {
   app.appScreen.text = std::string(text);
@@ -105,7 +96,7 @@ void showOpening(App& app, const HighScore& high) {
   app.drawBanner();
   sayOnBanner(app, " Music Trivia! ", 35, 4);
   door.NewLines(3);
-  say(app, " The current High Score is " + trimRight(high.name) + " With a Score of " + high.score + "!", 12, true);
+  app.printHere(" The current High Score is " + trimRight(high.name) + " With a Score of " + high.score + "!", 12);
   door.NewLines(1);
   for (const char* line : {"        Test your musical knowledge!  For each question you will be given a",
                            " song from an album that is in the Vinylorn.  Your task will be to",
@@ -113,14 +104,14 @@ void showOpening(App& app, const HighScore& high) {
                            " the form of * which represent the name of the Group or Artist.  If you beat",
                            " the high score your name will be displayed at the beginning of the trivia",
                            " section!"})
-    say(app, line, 15, true);
+    app.printHere(line, 15);
   door.NewLines(2);
 }
 
 void showNoRecords(App& app) {
   app.door().ClearScreen(0);
   app.appScreen.background = 0;
-  say(app, "No Records.", 12, true);
+  app.printHere("No Records.", 12);
   app.door().PressEnter();
 }
 
@@ -147,24 +138,24 @@ std::optional<bool> askQuestion(App& app, std::mt19937& random, std::int16_t sco
   std::string guess;
   for (int attempt = 1; attempt <= tries; ++attempt) {
     if (attempt > 1) door.NewLines(1);
-    say(app, songLine, 13, true);
+    app.printHere(songLine, 13);
     if (attempt == 1) door.NewLines(1);
-    say(app, "HINT   : ", 11, false);
-    for (const auto& [run, colour] : hintRuns(answer, guess)) say(app, run, colour, false);
+    app.printHere("HINT   : ", 11, false);
+    for (const auto& [run, colour] : hintRuns(answer, guess)) app.printHere(run, colour, false);
     door.NewLines(2);
     guess = ask(door, "ANSWER : ", 11, 0);
     if (upperCase(guess) == upperCase(answer)) {
-      say(app, " That's Right!", 12, true);
+      app.printHere(" That's Right!", 12);
       return true;
     }
     if (attempt == tries) break;
     door.NewLines(1);
-    if (attempt == 1) say(app, "Wrong-- ", 12, false);
+    if (attempt == 1) app.printHere("Wrong-- ", 12, false);
     const char* offer = attempt == 1 ? " Want to Try Again [^Y^/^N^]? " : " ^Wrong^ -- Want a Final Try [^Y^/^N^] ? ";
     if (upperCase(ask(door, offer, 3, 1)) == "N") return false;
   }
   door.NewLines(2);
-  say(app, " Sorry... that was incorrect. ", 12, true);
+  app.printHere(" Sorry... that was incorrect. ", 12);
   return false;
 }
 
@@ -177,7 +168,7 @@ void App::playTrivia() {
   if (MusicFile(dataFolder_).recordCount() < 1) return showNoRecords(*this);
 
   showOpening(*this, currentHighScore(triviaPath));
-  say(*this, " Want to Play? <^Y^/^n^> : ", 9, false);
+  printHere(" Want to Play? <^Y^/^n^> : ", 9, false);
   appScreen.replyLength = 1;
   readReply();
   if (upperCase(door_.inputText) == "N") return;
@@ -192,10 +183,10 @@ void App::playTrivia() {
 
   door_.ClearScreen(0);
   if (storeIfBeaten(triviaPath, score, door_.caller.callerName)) {
-    say(*this, "You've Beaten the Highest Score!", 12, true);
-    say(*this, "Putting YOUR name and SCORE into the high score File!", 12, true);
+    printHere("You've Beaten the Highest Score!", 12);
+    printHere("Putting YOUR name and SCORE into the high score File!", 12);
   } else {
-    say(*this, "Sorry, you didn't beat the high score.", 14, true);
+    printHere("Sorry, you didn't beat the high score.", 14);
   }
   door_.PressEnter();
 }
