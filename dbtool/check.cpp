@@ -146,8 +146,7 @@ void checkTrivia(const std::filesystem::path& path, Report& report) {
 
 int checkFiles(Context& context, const Arguments& arguments) {
   if (!arguments.positional.empty()) throw UsageError("check takes no arguments");
-  std::error_code error;
-  if (!std::filesystem::is_directory(context.folder, error)) throw ToolError("no folder " + context.folder.string());
+  requireFolder(context);
   Report report;
   report.repair = arguments.has("--repair");
 

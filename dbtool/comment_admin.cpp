@@ -47,8 +47,7 @@ int listComments(Context& context, std::int32_t k) {
 }
 
 int removeComment(Context& context, std::int32_t k) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(context.folder, error)) throw ToolError("no folder " + context.folder.string());
+  requireFolder(context);
   std::optional<LockedFile> held = lockExisting(dataPath(context, comments::fileName));
   const std::int64_t count = held ? wholeRecords(held->file, comments::recordSize) : 0;
   if (k > count) throw ToolError("no comment " + std::to_string(k) + ": comments.dat has " + std::to_string(count));

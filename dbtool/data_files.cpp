@@ -4,6 +4,11 @@ namespace vinylorn::dbtool {
 
 std::filesystem::path dataPath(const Context& context, const char* name) { return context.folder / name; }
 
+void requireFolder(const Context& context) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(context.folder, error)) throw ToolError("no folder " + context.folder.string());
+}
+
 std::optional<RecordFile> openForReading(const Context& context, const char* name) {
   std::error_code error;
   if (!std::filesystem::is_directory(context.folder, error))
@@ -17,6 +22,13 @@ RecordFile openMusicForReading(const Context& context) {
   std::optional<RecordFile> file = openForReading(context, music::fileName);
   if (!file) throw ToolError("no music.dat in " + context.folder.string() + " (--folder names the door's folder)");
   return std::move(*file);
+}
+
+LockedFile lockMusic(const Context& context) {
+  requireFolder(context);
+  std::optional<LockedFile> held = lockExisting(dataPath(context, music::fileName));
+  if (!held) throw ToolError("no music.dat in " + context.folder.string() + " (--folder names the door's folder)");
+  return std::move(*held);
 }
 
 std::int64_t wholeRecords(const RecordFile& file, std::size_t recordSize) {

@@ -10,6 +10,7 @@
 #include "app/music_record.h"
 #include "app/ratings.h"
 #include "app/renumbering.h"
+#include "dbtool/locked_files.h"
 #include "dbtool/tool.h"
 #include "platform/files.h"
 
@@ -19,11 +20,17 @@ inline constexpr const char* triviaFileName = "trivia.dat";
 
 std::filesystem::path dataPath(const Context& context, const char* name);
 
+// A ToolError when the folder does not exist.
+void requireFolder(const Context& context);
+
 // The file for reading, nullopt when it is missing; a folder that does not
 // exist is a ToolError.
 std::optional<RecordFile> openForReading(const Context& context, const char* name);
 // music.dat for reading; missing is a ToolError that names the folder.
 RecordFile openMusicForReading(const Context& context);
+// music.dat under its lock, for changes or one state of it all; missing is a
+// ToolError as above.
+LockedFile lockMusic(const Context& context);
 
 // Whole records of recordSize in a file.
 std::int64_t wholeRecords(const RecordFile& file, std::size_t recordSize);

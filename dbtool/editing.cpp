@@ -4,7 +4,6 @@
 #include "app/renumbering.h"
 #include "core/text.h"
 #include "dbtool/data_files.h"
-#include "dbtool/locked_files.h"
 #include "dbtool/record_fields.h"
 #include "dbtool/tool.h"
 
@@ -12,14 +11,6 @@ namespace vinylorn::dbtool {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-LockedFile lockMusic(const Context& context) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(context.folder, error)) throw ToolError("no folder " + context.folder.string());
-  std::optional<LockedFile> held = lockExisting(dataPath(context, music::fileName));
-  if (!held) throw ToolError("no music.dat in " + context.folder.string() + " (--folder names the door's folder)");
-  return std::move(*held);
-}
 
 std::int32_t existingRecord(const Arguments& arguments, const char* verb, const RecordFile& file) {
   if (arguments.positional.size() != 1) throw UsageError(std::string(verb) + " needs one record number");

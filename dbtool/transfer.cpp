@@ -285,13 +285,12 @@ int exportRecords(Context& context, const Arguments& arguments) {
   }
   std::ostream& out = arguments.positional.empty() ? context.out : file;
   // Held for the whole export, so it is one state of the file.
-  std::optional<LockedFile> music = lockExisting(dataPath(context, music::fileName));
-  if (!music) throw ToolError("no music.dat in " + context.folder.string() + " (--folder names the door's folder)");
-  const std::int64_t count = wholeRecords(music->file, music::recordSize);
+  const LockedFile music = lockMusic(context);
+  const std::int64_t count = wholeRecords(music.file, music::recordSize);
   if (format == Format::Csv) out << csvRow(csvColumns);
   else out << "[";
   for (std::int64_t k = 1; k <= count; ++k) {
-    const MusicRecord record = readMusicRecord(music->file, k);
+    const MusicRecord record = readMusicRecord(music.file, k);
     if (format == Format::Csv) out << csvRecord(fieldsOf(record));
     else out << (k > 1 ? ",\n " : "\n ") << jsonRecord(record).dump();
   }
@@ -334,8 +333,7 @@ int importRecords(Context& context, const Arguments& arguments) {
     throw ToolError(std::to_string(bad.size()) + " bad row" + (bad.size() == 1 ? "" : "s") +
                     ": nothing imported (--skip-bad imports the good rows)");
 
-  std::error_code error;
-  if (!std::filesystem::is_directory(context.folder, error)) throw ToolError("no folder " + context.folder.string());
+  requireFolder(context);
   LockedFile music = lockCreating(dataPath(context, music::fileName));
   const std::uint64_t start = static_cast<std::uint64_t>(wholeRecords(music.file, music::recordSize)) * music::recordSize;
   std::string bytes;
