@@ -162,8 +162,8 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
     statusDrawn = halfMinute;
 
     bool received = false;
+    checkCarrier();
     if (!caller.localMode) {
-      checkCarrier();
       if (port_) {
         int character = port_->readChar();
         received = character != 0;

@@ -82,8 +82,14 @@ void Door::OnCarrierLost() {
 }
 
 void Door::checkCarrier() {
-  if (exiting_ || caller.localMode || port() == nullptr) return;
-  if (port()->carrierLost()) OnCarrierLost();
+  if (exiting_) return;
+  // Without a caller the sysop at the console is the one using the door: its
+  // terminal gone, or a hang-up signal, ends the run.
+  if (caller.localMode) {
+    if (console().terminalLost() || hangupSignalled()) DoorExit("N");
+    return;
+  }
+  if (port() != nullptr && port()->carrierLost()) OnCarrierLost();
 }
 
 }  // namespace vinylorn

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -120,7 +121,7 @@ class CursesConsole final : public SysopConsole {
   // caller's part of the last screen is left below it, as a DOS program
   // leaves its screen, so the sysop can read how the run ended.
   void leaveLastScreen() {
-    if (drawnGeneration_ == 0) return;
+    if (drawnGeneration_ == 0 || lost_) return;
     std::vector<std::string> lines;
     std::size_t lastFilled = 0;
     for (int row = 1; row <= 23; ++row) {
@@ -140,7 +141,7 @@ class CursesConsole final : public SysopConsole {
   }
 
   void update(const LocalScreen& screen, bool force) override {
-    if (suspended_) return;
+    if (suspended_ || lost_) return;
     if (!fullRedraw_ && screen.generation() == drawnGeneration_) return;
     auto now = std::chrono::steady_clock::now();
     if (!force && now - lastFrame_ < frameInterval) return;
@@ -150,15 +151,19 @@ class CursesConsole final : public SysopConsole {
     drawnGeneration_ = screen.generation();
   }
 
-  int pollDescriptor() const override { return descriptor_; }
+  int pollDescriptor() const override { return lost_ ? -1 : descriptor_; }
+  bool terminalLost() const override { return lost_; }
 
   std::string readKey() override {
-    if (suspended_) return {};
+    if (suspended_ || lost_) return {};
     set_term(screen_);
     wint_t key = 0;
     for (;;) {
       int kind = wget_wch(window_, &key);
-      if (kind == ERR) return {};
+      if (kind == ERR) {
+        noticeHangUp();
+        return {};
+      }
       std::string code = kind == KEY_CODE_YES ? specialKey(key) : characterKey(key);
       if (!code.empty()) return code;
     }
@@ -289,6 +294,13 @@ class CursesConsole final : public SysopConsole {
     return functionKeyCode(key);
   }
 
+  // A terminal that hangs up stays readable for ever; its descriptor must
+  // leave the door's wait, or an idle door would spin.
+  void noticeHangUp() {
+    pollfd state{descriptor_, POLLIN, 0};
+    if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
+  }
+
   // Alt-X and Alt-N arrive as ESC and the letter.
   std::string escapeKey() {
     wint_t next = 0;
@@ -333,6 +345,7 @@ class CursesConsole final : public SysopConsole {
   ColourModel colourModel_ = ColourModel::None;
   LocalScreen::Cells drawn_{};
   std::uint64_t drawnGeneration_ = 0;
+  bool lost_ = false;
   bool fullRedraw_ = true;
   bool cursorShown_ = true;
   bool suspended_ = false;

@@ -36,6 +36,9 @@ class SysopConsole {
   virtual void resume() = 0;
   // The terminal's descriptor for a child's standard streams; -1 headless.
   virtual int terminalDescriptor() const = 0;
+  // True once the terminal has gone (its window closed, the line hung up).
+  // The console then draws nothing and offers no keys or descriptor.
+  virtual bool terminalLost() const { return false; }
 };
 
 std::unique_ptr<SysopConsole> makeHeadlessConsole();

@@ -201,5 +201,21 @@ TEST_F(WatchdogTest, CheckCarrierEndsOnlyARemoteCallThatLostIt) {
   EXPECT_THROW(door.checkCarrier(), ProgramEnd);
 }
 
+// Without a caller, a sysop's terminal that has gone would leave the door
+// waiting on a descriptor that is always ready: the run ends instead.
+TEST_F(WatchdogTest, LocalRunEndsWhenTheSysopsTerminalIsGone) {
+  door.caller.localMode = true;
+  door.localRun = true;
+  EXPECT_NO_THROW(door.checkCarrier());
+  f.console.lost = true;
+  try {
+    door.LineInput(1, 180, 14, 1, 1, "", 0, 0, 0, 0, 1);
+    FAIL() << "the input went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 0);
+  }
+  EXPECT_EQ(f.clock.waits, 0);
+}
+
 }  // namespace
 }  // namespace vinylorn::testing

@@ -45,13 +45,18 @@ class PseudoTerminal {
     reader_ = std::thread([this] { readAll(); });
   }
   ~PseudoTerminal() {
-    stop_ = true;
-    reader_.join();
-    ::close(master_);
+    if (master_ >= 0) hangUp();
     ::close(slave_);
   }
 
   const std::string& path() const { return path_; }
+  // The other end goes away, as when the sysop's window is closed.
+  void hangUp() {
+    stop_ = true;
+    reader_.join();
+    ::close(master_);
+    master_ = -1;
+  }
   int slave() const { return slave_; }
   void type(std::string_view bytes) const { EXPECT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
 
@@ -259,6 +264,20 @@ TEST_F(CursesConsoleTest, LeavesTheLastScreenBehindWhenItEnds) {
   ASSERT_TRUE(terminal.waitFor("\u2588 Returning you to DOS\r\n"));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(terminal.received().find("status row"), std::string::npos);  // the sysop's rows stay behind
+}
+
+TEST_F(CursesConsoleTest, AHungUpTerminalIsLostAndLeavesTheWait) {
+  auto terminal = std::make_unique<PseudoTerminal>(25, 80);
+  auto console = makeCursesConsole(terminal->path());
+  EXPECT_FALSE(console->terminalLost());
+  EXPECT_GE(console->pollDescriptor(), 0);
+  terminal->hangUp();
+  EXPECT_EQ(console->readKey(), "");
+  EXPECT_TRUE(console->terminalLost());
+  EXPECT_EQ(console->pollDescriptor(), -1);
+  EXPECT_EQ(console->readKey(), "");
+  LocalScreen screen;
+  console->update(screen, true);
 }
 
 TEST_F(CursesConsoleTest, DrawsWhatFitsOnASmallTerminal) {

@@ -126,12 +126,14 @@ class FakeConsole final : public SysopConsole {
   void suspend() override { ++suspends; }
   void resume() override { ++resumes; }
   int terminalDescriptor() const override { return terminal ? 0 : -1; }
+  bool terminalLost() const override { return lost; }
 
   void press(std::string key) { keys.push_back(std::move(key)); }
   void pressExtended(int scanCode) { keys.push_back(std::string{'\0', static_cast<char>(scanCode)}); }
 
   std::deque<std::string> keys;
   bool terminal = false;
+  bool lost = false;
   int updates = 0, suspends = 0, resumes = 0;
 };
 
