@@ -1,7 +1,6 @@
 // check [--repair]: damage in the data files, found and mended.
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstring>
 
 #include "core/little_endian.h"
@@ -42,13 +41,6 @@ std::string partialTail(std::uint64_t length, std::size_t recordSize) {
   return "partial record of " + std::to_string(length % recordSize) + " bytes at the end (a write cut short)";
 }
 
-bool ratingFiguresRight(const MusicRecord& record) {
-  const double count = record.ratingCount, total = record.ratingTotal;
-  if (!std::isfinite(count) || !std::isfinite(total) || count < 0 || count != std::floor(count)) return false;
-  if (count == 0) return total == 0;
-  return total >= count && total <= 5 * count;
-}
-
 bool holdsZeroBytes(const std::string& bytes) {
   return std::memchr(bytes.data(), 0, music::ratingCountOffset) != nullptr;
 }
@@ -58,7 +50,8 @@ bool holdsZeroBytes(const std::string& bytes) {
 std::string mendedMusicRecord(std::string bytes) {
   for (std::size_t i = 0; i < music::ratingCountOffset; ++i)
     if (bytes[i] == '\0') bytes[i] = ' ';
-  if (!ratingFiguresRight(decodeMusicRecord(bytes))) {
+  const MusicRecord record = decodeMusicRecord(bytes);
+  if (!ratingFiguresRight(record.ratingCount, record.ratingTotal)) {
     le::putDouble(bytes, music::ratingCountOffset, 0);
     le::putDouble(bytes, music::ratingTotalOffset, 0);
   }
@@ -74,7 +67,7 @@ std::int64_t checkMusic(const RecordFile& file, Report& report) {
   for (std::int64_t k = 1; k <= count; ++k) {
     const std::string bytes = file.read(static_cast<std::uint64_t>(k - 1) * music::recordSize, music::recordSize);
     const MusicRecord record = decodeMusicRecord(bytes);
-    if (!ratingFiguresRight(record))
+    if (!ratingFiguresRight(record.ratingCount, record.ratingTotal))
       report.add(name, "record " + std::to_string(k) + ": rating figures " + numberForExport(record.ratingCount) +
                            " votes totalling " + numberForExport(record.ratingTotal) + " cannot come from votes of 1 to 5");
     if (holdsZeroBytes(bytes)) report.add(name, "record " + std::to_string(k) + ": zero bytes in its texts");

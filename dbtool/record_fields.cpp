@@ -75,6 +75,12 @@ CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_
   return {text, ""};
 }
 
+bool ratingFiguresRight(double count, double total) {
+  if (!std::isfinite(count) || !std::isfinite(total) || count < 0 || count != std::floor(count)) return false;
+  if (count == 0) return total == 0;
+  return total >= count && total <= 5 * count;
+}
+
 std::optional<std::int16_t> parseYear(std::string_view text) {
   const std::string trimmed = trim(text);
   if (trimmed.empty()) return std::int16_t{0};
@@ -109,8 +115,7 @@ CheckedRecord checkedRecord(const RecordFields& fields) {
   const std::optional<double> total = parseNumber(fields.ratingTotal);
   if (!count || !total) {
     problems.push_back("ratingCount and ratingTotal must be numbers");
-  } else if (*count < 0 || *count != std::floor(*count) || (*count == 0) != (*total == 0) || *total < *count ||
-             *total > 5 * *count) {
+  } else if (!ratingFiguresRight(*count, *total)) {
     problems.push_back("ratingCount " + numberForExport(*count) + " and ratingTotal " + numberForExport(*total) +
                        " are no sum of votes from 1 to 5");
   } else {

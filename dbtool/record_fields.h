@@ -45,6 +45,9 @@ struct CheckedText {
 };
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width);
 
+// True when votes from 1 to 5 can add up to these figures (none: both 0).
+bool ratingFiguresRight(double count, double total);
+
 // A year as a whole number in 16 bits ("" is 0).
 std::optional<std::int16_t> parseYear(std::string_view text);
 
