@@ -270,6 +270,18 @@ class TelnetCaller:
         self.socket.close()
 
 
+def listening_address(door, timeout=15):
+    """The host and port a door started with --listen says it waits on."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = re.search(rb"waiting for a caller on (\S+):(\d+)", door.terminal.received)
+        if found:
+            return found.group(1).decode(), int(found.group(2))
+        if not door.pump(0.2):
+            break
+    fail("the door did not say where it listens", door.terminal)
+
+
 def crlf_lines(data):
     """The lines of a text file written with CR LF; fails on a bare LF."""
     text = data.decode("cp437")

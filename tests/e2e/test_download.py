@@ -7,9 +7,8 @@ import re
 import struct
 import subprocess
 import tempfile
-import time
 
-from doorlib import Door, TelnetCaller, arguments, check, fail, run_cases
+from doorlib import Door, TelnetCaller, arguments, listening_address, check, fail, run_cases
 
 BINARY, DATA = arguments()
 RECORD = 1018
@@ -45,17 +44,6 @@ def music_record(title, artist="Nobody", year=1999):
     data += b"FIRST SONG".ljust(30) + b" " * 570 + struct.pack("<dd", 0.0, 0.0)
     assert len(data) == RECORD
     return data
-
-
-def listening_address(door, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = re.search(rb"waiting for a caller on (\S+):(\d+)", door.terminal.received)
-        if found:
-            return found.group(1).decode(), int(found.group(2))
-        if not door.pump(0.2):
-            break
-    fail("the door did not say where it listens", door.terminal)
 
 
 def to_record_menu(caller, k=1):

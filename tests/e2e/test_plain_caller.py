@@ -6,7 +6,7 @@ a line of its own and the record pages as fields following one another."""
 import re
 import time
 
-from doorlib import Door, TelnetCaller, arguments, check, fail, run_cases
+from doorlib import Door, TelnetCaller, arguments, listening_address, check, fail, run_cases
 
 BINARY, DATA = arguments()
 
@@ -18,17 +18,6 @@ def plain_door_sys():
         lines = source.read().split(b"\r\n")
     lines[19] = b"NG"
     return b"\r\n".join(lines)
-
-
-def listening_address(door, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = re.search(rb"waiting for a caller on (\S+):(\d+)", door.terminal.received)
-        if found:
-            return found.group(1).decode(), int(found.group(2))
-        if not door.pump(0.2):
-            break
-    fail("the door did not say where it listens", door.terminal)
 
 
 def wait_received(caller, text, count=1, timeout=15):

@@ -1,22 +1,9 @@
 #!/usr/bin/python3
 """A remote caller over --listen: a telnet client on a loopback port."""
-import re
-import time
 
-from doorlib import Door, TelnetCaller, arguments, check, crlf_lines, fail, run_cases
+from doorlib import Door, TelnetCaller, arguments, listening_address, check, crlf_lines, fail, run_cases
 
 BINARY, DATA = arguments()
-
-
-def listening_address(door, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = re.search(rb"waiting for a caller on (\S+):(\d+)", door.terminal.received)
-        if found:
-            return found.group(1).decode(), int(found.group(2))
-        if not door.pump(0.2):
-            break
-    fail("the door did not say where it listens", door.terminal)
 
 
 def telnet_caller_gets_the_same_screens():
