@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""A remote call started with each drop-file format: the caller reaches the
+main menu, rates a record as the caller the drop file names, and quits; the
+drop file is written back, or left as it was for the formats the door only
+reads (GTUSER.BBS, DOOR32.SYS)."""
+import os
+import struct
+import time
+
+from doorlib import Door, arguments, check, run_cases
+
+BINARY, DATA = arguments()
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dropfiles", "fixtures")
+OLD = 946684800  # a drop file dated 2000 shows whether the door wrote it
+
+
+def fixture(relative):
+    with open(os.path.join(FIXTURES, relative), "rb") as source:
+        return source.read()
+
+
+def config(drop_file, extra=()):
+    lines = [drop_file, "Vinyl Haven BBS", "Ada", "Marrowick", *extra]
+    return ("\r\n".join(lines) + "\r\n").encode("cp437")
+
+
+def text_field(text, width):
+    return text.encode("cp437").ljust(width)[:width]
+
+
+def pcboard_sys(name="JANE DOE"):
+    record = bytearray(b" " * 128)
+    record[0:8] = b"-1 0 0 0"
+    record[9:11] = b" 0"
+    record[11:12] = b"Y"
+    record[18:23] = text_field("14400", 5)
+    record[23:25] = struct.pack("<h", 1)
+    record[25:40] = text_field(name.split()[0], 15)
+    now = time.localtime()
+    record[52:54] = struct.pack("<h", now.tm_hour * 60 + now.tm_min)
+    record[56:61] = text_field(f"{now.tm_hour:02d}:{now.tm_min:02d}", 5)
+    record[63:65] = struct.pack("<h", 250)
+    record[84:109] = text_field(name, 25)
+    record[109:111] = struct.pack("<h", 45)
+    record[111] = 1
+    record[125:126] = b"1"
+    return bytes(record)
+
+
+def pcboard_dat():
+    lines = [f"line {n}" for n in range(1, 120)]
+    lines[28] = "users"
+    lines[77] = "0"
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+def user_file():
+    record = bytearray(b" " * 400)
+    record[25:49] = text_field("SPRINGFIELD", 24)
+    record[87:93] = b"950314"
+    record[107] = 20
+    record[108:110] = struct.pack("<h", 7)
+    record[110] = 24
+    return bytes(record)
+
+
+def users_sys(name="MARY MAJOR"):
+    record = bytearray(b"\0" * 258)
+    record[0:2] = struct.pack("<h", 145)
+    record[40:66] = text_field(name, 26)
+    record[145:147] = struct.pack("<h", 30)
+    record[149] = 23
+    return bytes(record)
+
+
+def gtuser_bbs():
+    now = time.localtime()
+    return f"A JOHN DOE X 19200,2400 ANSI 03-14-95 60 45 {now.tm_hour:02d}:{now.tm_min:02d}\r\n".encode()
+
+
+# name in the configuration, files of the node, the caller's name, whether the door writes the file back
+FORMATS = [
+    ("DOOR.SYS", {"DOOR.SYS": fixture("door_sys/DOOR.SYS")}, "JANE DOE", True),
+    ("door.sys", {"DOOR.SYS": None, "door.sys": fixture("boards/synchronet_door.sys")}, None, True),
+    ("CALLINFO.BBS", {"CALLINFO.BBS": fixture("callinfo_bbs/CALLINFO.BBS")}, "JOHN DOE", True),
+    ("DORINFO3.DEF", {"DORINFO3.DEF": fixture("dorinfo_def/DORINFO3.DEF")}, "JOHN DOE", True),
+    ("SFDOORS.DAT", {"SFDOORS.DAT": fixture("sfdoors_dat/SFDOORS.DAT")}, "JOHN DOE", True),
+    ("USERINFO.DAT", {"USERINFO.DAT": fixture("userinfo_dat/USERINFO.DAT"), "DOOR.SYS": fixture("door_sys/DOOR.SYS")},
+     "JOHN Q DOE", True),
+    ("TRIBBS.SYS", {"TRIBBS.SYS": fixture("tribbs_sys/TRIBBS.SYS")}, "JOHN DOE", True),
+    ("GTUSER.BBS", {"GTUSER.BBS": gtuser_bbs()}, "JOHN DOE", False),
+    ("DOOR32.SYS", {"DOOR32.SYS": fixture("door32_sys/DOOR32.SYS")}, "JOHN DOE", False),
+    ("PCBOARD.SYS", {"PCBOARD.SYS": pcboard_sys(), "PCBOARD.DAT": pcboard_dat(), "users": user_file()},
+     "JANE DOE", True),
+    ("USERS.SYS", {"USERS.SYS": users_sys(), "PCBOARD.SYS": pcboard_sys(), "PCBOARD.DAT": pcboard_dat(),
+                   "users": user_file()}, "MARY MAJOR", True),
+]
+
+
+def voters(door):
+    if not door.exists("rating.dat"):
+        return []
+    data = door.file("rating.dat")
+    return [data[i:i + 30].decode("cp437").rstrip() for i in range(0, len(data), 38)]
+
+
+def rate_record_one(door):
+    door.wait_for(r"Press \(ENTER\) to Continue", timeout=20)
+    door.send("\r")
+    door.wait_gone(r"The Artists, Songs")
+    door.wait_for(r"Press \(ENTER\) to Continue")
+    door.send("\r")
+    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
+    door.send("1")
+    door.wait_for(r"Enter Record Number to Start:")
+    door.send("1\r")
+    door.wait_for(r"Album/Title \S +\S", row=3)
+    door.send(" ")
+    door.wait_for(r"\[Q\]uit :", row=23)
+    door.send("R")
+    door.wait_for(r"Enter Rating :")
+    door.send("5")
+    # The viewer shows the record again, now with its stars.
+    door.wait_for(r"Rating \S +\*", row=8)
+    door.send(" ")
+    door.wait_for(r"\[Q\]uit :", row=23)
+    door.send("Q")
+    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
+    door.send("Q")
+    door.wait_for(r"Thank you for using Marrowick's Vinylorn")
+
+
+def each_format_reaches_the_menu_as_its_caller_and_quits():
+    for name, files, caller, written in FORMATS:
+        node_files = dict(files)
+        node_files["door.cfg"] = config(name, ("1", "1") if name == "GTUSER.BBS" else ())
+        door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True,
+                    node_files=node_files)
+        try:
+            drop = next(n for n, content in files.items() if content is not None and n.upper() == name.upper())
+            os.utime(os.path.join(door.node, drop), (OLD, OLD))
+            before = door.file(drop)
+            rate_record_one(door)
+            status = door.wait_exit()
+            check(status == 0, f"{name}: exit status {status}", door.terminal)
+            check(not door.exists("HNGWAY.ERR"), f"{name}: a failure was logged: {door.file('HNGWAY.ERR') if door.exists('HNGWAY.ERR') else b''!r}")
+            if caller:
+                check(voters(door) == [caller], f"{name}: votes by {voters(door)}, not {caller}")
+            else:
+                check(len(voters(door)) == 1, f"{name}: votes by {voters(door)}")
+            changed = os.stat(os.path.join(door.node, drop)).st_mtime != OLD
+            check(changed == written, f"{name}: written back {changed}, expected {written}")
+            if not written:
+                check(door.file(drop) == before, f"{name}: a read-only drop file changed")
+        finally:
+            door.close()
+
+
+if __name__ == "__main__":
+    run_cases([each_format_reaches_the_menu_as_its_caller_and_quits])
