@@ -2,6 +2,7 @@
 // (stdin/stdout, an inherited socket, a listener, a serial line).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ class Port {
   // Columns and rows of the caller's screen, when the connection reports them
   // (telnet window-size option, a pseudo-terminal's size).
   virtual std::optional<std::pair<int, int>> windowSize() const { return std::nullopt; }
+  // Asked about once a second while output waits for the caller to take it;
+  // true drops the rest of that output (the caller is still connected).
+  virtual void setStallWatch(std::function<bool()> giveUp) { (void)giveUp; }
 };
 
 // Which connection a remote run uses, from the command-line options.

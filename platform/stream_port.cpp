@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -27,6 +28,9 @@ bool wouldBlock(int errnoValue) { return errnoValue == EAGAIN || errnoValue == E
 
 // Input drained by one purge at most, so a flooding caller cannot hold it.
 constexpr int maxPurgeReads = 64;
+
+// How often output that waits for the caller asks the door whether to go on.
+constexpr std::chrono::milliseconds watchInterval{1000};
 
 }  // namespace
 
@@ -170,6 +174,14 @@ void StreamPort::flushCodec() {
 void StreamPort::writeAll(std::string_view bytes) {
   const auto stall = std::chrono::seconds(stallSeconds_);
   auto deadline = SteadyClock::now() + stall;
+  // Once the door gave up on output, the next write that has to wait asks again at once.
+  auto nextWatch = SteadyClock::now() + (watchGaveUp_ ? std::chrono::milliseconds{0} : watchInterval);
+  auto watchGivesUp = [&] {
+    if (!giveUp_ || SteadyClock::now() < nextWatch) return false;
+    watchGaveUp_ = giveUp_();
+    nextWatch = SteadyClock::now() + watchInterval;
+    return watchGaveUp_;
+  };
   while (!bytes.empty() && !lost_) {
     if (hangupSignalled()) break;
     ssize_t count = writeSome(bytes.data(), bytes.size());
@@ -180,11 +192,14 @@ void StreamPort::writeAll(std::string_view bytes) {
     }
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && wouldBlock(errno)) {
-      // The caller is not reading: wait for room, but not past the stall limit.
+      // The caller is not reading: wait for room, but not past the stall
+      // limit, and in slices short enough for the door's watch to run. The
+      // rest of output the door gives up on is dropped; the caller is still there.
+      if (watchGivesUp()) return;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
       if (left.count() <= 0) break;
       pollfd room{line_.output, POLLOUT, 0};
-      int ready = poll(&room, 1, static_cast<int>(left.count()) + 1);
+      int ready = poll(&room, 1, static_cast<int>(std::min(left, watchInterval).count()) + 1);
       if (ready < 0 && errno != EINTR) break;
       if (ready > 0 && !(room.revents & POLLOUT) && (room.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
       continue;

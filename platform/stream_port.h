@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ class StreamPort : public Port {
   int pollDescriptor() const final;
   bool telnet() const final { return codec_ != nullptr; }
   std::optional<std::pair<int, int>> windowSize() const override;
+  void setStallWatch(std::function<bool()> giveUp) final { giveUp_ = std::move(giveUp); }
 
  protected:
   StreamPort(int stallSeconds, bool telnet);
@@ -65,6 +67,8 @@ class StreamPort : public Port {
   std::size_t buffered() const { return received_.size() - readPosition_; }
 
   int stallSeconds_;
+  std::function<bool()> giveUp_;
+  bool watchGaveUp_ = false;
   std::unique_ptr<TelnetCodec> codec_;
   Line line_;
   bool open_ = false;

@@ -28,6 +28,7 @@ class Utf8Port final : public Port {
   TransferStreams transferStreams() const override { return inner_->transferStreams(); }
   bool telnet() const override { return inner_->telnet(); }
   std::optional<std::pair<int, int>> windowSize() const override { return inner_->windowSize(); }
+  void setStallWatch(std::function<bool()> giveUp) override { inner_->setStallWatch(std::move(giveUp)); }
 
  private:
   // Moves whole UTF-8 characters from the inner port into decoded_.

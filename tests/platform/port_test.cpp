@@ -14,12 +14,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/failure.h"
 #include "platform/port.h"
 #include "platform/socket_port.h"
 #include "platform/terminal_settings.h"
+#include "platform/utf8_port.h"
 
 namespace vinylorn {
 namespace {
@@ -244,6 +246,42 @@ TEST(SocketPort, ACallerWhoReadsNothingCountsAsGoneAfterTheStallLimit) {
   port->sendText(std::string(4 << 20, 'x'));
   EXPECT_TRUE(port->carrierLost());
   port->sendText("dropped at once");
+}
+
+TEST(SocketPort, TheDoorsWatchDropsWaitingOutputWithoutHangingUp) {
+  struct Case {
+    bool throughUtf8;
+    int stallSeconds;
+    int giveUpOnCall;  // 0: the watch never gives up
+    bool lost;
+  };
+  for (Case c : {Case{false, 60, 2, false}, Case{true, 60, 1, false}, Case{false, 2, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.throughUtf8 << " " << c.stallSeconds << " " << c.giveUpOnCall);
+    SocketPair pair;
+    int small = 4096;
+    setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::unique_ptr<Port> port = makeSocketPort(pair.door.fd, false, c.stallSeconds);
+    if (c.throughUtf8) port = std::make_unique<Utf8Port>(std::move(port));
+    int calls = 0;
+    port->setStallWatch([&] { return ++calls == c.giveUpOnCall; });
+    port->open();
+    port->sendText(std::string(4 << 20, 'x'));
+    EXPECT_EQ(port->carrierLost(), c.lost);
+    if (c.lost) {
+      EXPECT_GE(calls, 1);  // asked while waiting, and the stall limit still held
+      continue;
+    }
+    EXPECT_EQ(calls, c.giveUpOnCall);
+    // The caller is still there: once it reads again, later output arrives.
+    std::size_t drained = 0;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = recv(pair.caller.fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+      drained += static_cast<std::size_t>(n);
+    }
+    EXPECT_LT(drained, std::size_t{4 << 20});
+    port->sendText("after!");
+    EXPECT_EQ(readFrom(pair.caller.fd, 6), "after!");
+  }
 }
 
 TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
