@@ -16,7 +16,12 @@ Door::Door(DoorPlatform platform) : platform_(std::move(platform)) {}
 
 Door::~Door() = default;
 
-void Door::usePort(std::unique_ptr<Port> port) { port_ = std::move(port); }
+void Door::usePort(std::unique_ptr<Port> port) {
+  port_ = std::move(port);
+  // A caller who holds output back must not hold the call past its limits;
+  // WatchCall ends it at the next safe point.
+  if (port_) port_->setStallWatch([this] { return callLimitReached(); });
+}
 
 void Door::refreshConsole(bool force) { console().update(screen_, force); }
 

@@ -119,6 +119,10 @@ class Door {
   // passed midnight gains a day.
   std::int32_t secondsSince(std::int32_t earlier);
   void WatchCall();
+  // True once the idle or the time limit is reached; only reads the clock and
+  // the caller record (bringing its time accounting up to date), so it is safe
+  // to ask while output waits.
+  bool callLimitReached();
   [[noreturn]] void OnCarrierLost();
   // Runs OnCarrierLost when the connection says the caller is gone (a safe point).
   void checkCarrier();

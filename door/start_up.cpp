@@ -223,7 +223,7 @@ void Door::readConfiguration() {
 }
 
 void Door::openCallerPort() {
-  if (!port_) port_ = platform_.makePort(caller);
+  if (!port_) usePort(platform_.makePort(caller));
   if (!port_) throw Failure(code::deviceUnavailable, portLocation, "no connection to the caller");
   port_->open();
 }

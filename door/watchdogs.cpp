@@ -16,6 +16,10 @@ bool inRefreshWindow(std::int32_t idleSeconds) {
   return (idleSeconds >= 50 && idleSeconds <= 55) || (idleSeconds >= 110 && idleSeconds <= 115);
 }
 
+std::int16_t idleLimitOrDefault(std::int16_t limitSeconds) { return limitSeconds < 60 ? 300 : limitSeconds; }
+
+bool timeExpired(const CallerRecord& caller) { return caller.minutesLeft < 2; }
+
 std::string keyboardTimeoutText(int limitSeconds) {
   return "Keyboard timeout after" + numberText(limitSeconds / 60) + "." +
          trimmedNumberText(limitSeconds % 60 * 100 / 60) + " minutes . . .";
@@ -41,7 +45,7 @@ std::int16_t Door::MinuteOfDay() {
 void Door::WatchCall() {
   if (lastActivity <= 0) lastActivity = SecondsOfDay();
   const std::int32_t idleSeconds = secondsSince(lastActivity);
-  if (idleLimitSeconds < 60) idleLimitSeconds = 300;
+  idleLimitSeconds = idleLimitOrDefault(idleLimitSeconds);
 
   if (idleSeconds > idleLimitSeconds) {
     NewLines(2);
@@ -50,7 +54,7 @@ void Door::WatchCall() {
     clock().sleepSeconds(3);
     DoorExit("Y");
   }
-  if (caller.minutesLeft < 2) {
+  if (timeExpired(caller)) {
     NewLines(1);
     PrintText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
     DoorExit("Y");
@@ -63,6 +67,12 @@ void Door::WatchCall() {
     port()->refresh();
     if (port()->carrierLost()) OnCarrierLost();
   }
+}
+
+bool Door::callLimitReached() {
+  if (lastActivity > 0 && secondsSince(lastActivity) > idleLimitOrDefault(idleLimitSeconds)) return true;
+  updateTimeAccounting(caller, MinuteOfDay());
+  return timeExpired(caller);
 }
 
 void Door::OnCarrierLost() {

@@ -109,6 +109,38 @@ TEST_F(WatchdogTest, InactivityWinsOverTheTimeLimit) {
   EXPECT_EQ(f.port->sent.find("Sorry, but your time has expired!"), std::string::npos);
 }
 
+TEST_F(WatchdogTest, WaitingOutputAsksForTheIdleAndTimeLimits) {
+  // The caller entered the door at 13:45 with 60 minutes left.
+  struct Case {
+    int idleSeconds;
+    int minuteInDoor;
+    bool reached;
+  };
+  for (Case c : {Case{300, 10, false}, Case{301, 10, true}, Case{5, 58, false}, Case{5, 59, true},
+                 Case{5, 200, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.idleSeconds << " s idle, minute " << c.minuteInDoor);
+    DoorFixture fresh;
+    Door& d = *fresh.door;
+    d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
+    fresh.clock.setTime(13, 45, 30);
+    fresh.clock.advance(c.minuteInDoor * 60);
+    d.lastActivity = d.SecondsOfDay() - c.idleSeconds;
+    // The port asks through the watch the door installed with it.
+    ASSERT_TRUE(fresh.port->stallWatch);
+    EXPECT_EQ(fresh.port->stallWatch(), c.reached);
+    EXPECT_EQ(fresh.port->sends, 0);
+    EXPECT_EQ(fresh.clock.sleptSeconds, 0);
+    // WatchCall then ends the call at its next turn, with its usual message.
+    bool ended = false;
+    try {
+      d.WatchCall();
+    } catch (const ProgramEnd&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.reached);
+  }
+}
+
 TEST_F(WatchdogTest, IdlePeriodAcrossMidnightCountsOn) {
   // 23:59:30 to 00:00:20 is 50 seconds: inside the first refresh window,
   // where a lost carrier is noticed; to 00:05:01 it is 331, past the limit.

@@ -93,6 +93,7 @@ class FakePort final : public Port {
   int pollDescriptor() const override { return -1; }
   TransferStreams transferStreams() const override { return {}; }
   std::optional<std::pair<int, int>> windowSize() const override { return size; }
+  void setStallWatch(std::function<bool()> giveUp) override { stallWatch = std::move(giveUp); }
 
   void type(std::string_view keys) { input.insert(input.end(), keys.begin(), keys.end()); }
   // What was sent since the last call.
@@ -108,6 +109,7 @@ class FakePort final : public Port {
   bool lost = false;
   int opens = 0, closes = 0, purges = 0, sends = 0;
   std::optional<std::pair<int, int>> size;  // columns, rows the caller reports
+  std::function<bool()> stallWatch;          // what the door installed
 };
 
 // The sysop's side without a terminal, with scripted keys.
