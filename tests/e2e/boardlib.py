@@ -238,3 +238,18 @@ def open_record(side, number="1"):
     side.send(number + "\r")
     side.wait_for(r"Record Page 1 of 2")
     side.wait_for(r"Kind of Blue")
+
+
+def socket_caller_hangs_up_on_a_record(door, node, label="", written_back=False):
+    """The socket caller browses to a record page and hangs up there: the
+    door ends with status 0, the drop file written back or left as it was,
+    nothing logged."""
+    open_record(door.caller)
+    door.caller.socket.close()
+    status = door.wait_exit()
+    check(status == 0, f"{label}exit status {status} after the hang-up:\n{door.output()}")
+    if written_back:
+        node.check_written_back()
+    else:
+        node.check_untouched()
+    node.check_no_failure()

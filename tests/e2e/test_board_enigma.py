@@ -5,7 +5,8 @@ size and ends it with SIGHUP when the caller drops; `io: socket` waits on
 that connection. Its door32.sys has LF line ends and a lower-case name."""
 import signal
 
-from boardlib import Node, PtyDoor, SocketDoor, door32_lines, drop_file_text, open_record, reach_menu
+from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, drop_file_text, open_record, reach_menu,
+                      socket_caller_hangs_up_on_a_record)
 from doorlib import arguments, check, run_cases
 
 BINARY, DATA = arguments()
@@ -40,12 +41,7 @@ def socket_door_connects_back_and_is_dropped():
         caller = door.caller
         reach_menu(caller)
         check(b"\xff\xfb" not in caller.terminal.received, "telnet commands on a plain connection")
-        open_record(caller)
-        caller.socket.close()
-        status = door.wait_exit()
-        check(status == 0, f"exit status {status} after the hang-up:\n{door.output()}")
-        node.check_untouched()
-        node.check_no_failure()
+        socket_caller_hangs_up_on_a_record(door, node)
     finally:
         door.close()
         node.close()

@@ -7,7 +7,7 @@ import os
 import stat
 
 from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, door_sys_lines, drop_file_text, open_record,
-                      reach_menu)
+                      reach_menu, socket_caller_hangs_up_on_a_record)
 from doorlib import arguments, check, run_cases
 
 BINARY, DATA = arguments()
@@ -44,12 +44,7 @@ def socket_door_caller_drops_mid_session():
         door.start(write_script(node, SCRIPT), ["1", "{handle}"], node.root)
         caller = door.caller
         reach_menu(caller)
-        open_record(caller)
-        caller.socket.close()
-        status = door.wait_exit()
-        check(status == 0, f"exit status {status} after the hang-up:\n{door.output()}")
-        node.check_untouched()
-        node.check_no_failure()
+        socket_caller_hangs_up_on_a_record(door, node)
     finally:
         door.close()
         if node:

@@ -6,7 +6,7 @@ import signal
 import time
 
 from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, door_sys_lines, drop_file_text, offer_window_size,
-                      open_record, reach_menu)
+                      open_record, reach_menu, socket_caller_hangs_up_on_a_record)
 from doorlib import arguments, check, run_cases
 
 BINARY, DATA = arguments()
@@ -47,15 +47,7 @@ def socket_io_caller_drops_mid_session():
             offer_window_size(caller)
             reach_menu(caller)
             check((caller.DO, 31) in caller.negotiated, f"{drop_name}: the door did not take the window size")
-            open_record(caller)
-            caller.socket.close()
-            status = door.wait_exit()
-            check(status == 0, f"{drop_name}: exit status {status} after the hang-up:\n{door.output()}")
-            if written_back:
-                node.check_written_back()
-            else:
-                node.check_untouched()
-            node.check_no_failure()
+            socket_caller_hangs_up_on_a_record(door, node, f"{drop_name}: ", written_back)
         finally:
             door.close()
             if node:

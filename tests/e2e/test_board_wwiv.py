@@ -3,7 +3,7 @@
 door.sys in the node's folder; a socket chain passes the caller's socket
 (%H), and its door32.sys may say comm type 0 beside the live socket."""
 from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, door_sys_lines, drop_file_text, open_record,
-                      reach_menu)
+                      reach_menu, socket_caller_hangs_up_on_a_record)
 from doorlib import arguments, check, run_cases
 
 BINARY, DATA = arguments()
@@ -37,12 +37,7 @@ def socket_chain_with_comm_type_zero():
             door.start(BINARY, args, node.door_dir)
             caller = door.caller
             reach_menu(caller)
-            open_record(caller)
-            caller.socket.close()
-            status = door.wait_exit()
-            check(status == 0, f"{args}: exit status {status} after the hang-up:\n{door.output()}")
-            node.check_untouched()
-            node.check_no_failure()
+            socket_caller_hangs_up_on_a_record(door, node, f"{args}: ")
         finally:
             door.close()
             if node:
