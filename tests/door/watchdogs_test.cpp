@@ -10,21 +10,23 @@ namespace {
 
 constexpr int secondsOf(int hour, int minute, int second) { return hour * 3600 + minute * 60 + second; }
 
+// True when the call ended (the door threw its orderly end).
+bool watchCallEnds(Door& door) {
+  try {
+    door.WatchCall();
+  } catch (const ProgramEnd&) {
+    return true;
+  }
+  return false;
+}
+
 struct WatchdogTest : ::testing::Test {
   DoorFixture f;
   Door& door = *f.door;
 
   WatchdogTest() { door.caller.dropFilePath = (f.dir / "DOOR.SYS").string(); }
 
-  // True when the call ended (the door threw its orderly end).
-  bool watchEnds() {
-    try {
-      door.WatchCall();
-    } catch (const ProgramEnd&) {
-      return true;
-    }
-    return false;
-  }
+  bool watchEnds() { return watchCallEnds(door); }
   void idleFor(int seconds) { door.lastActivity = door.SecondsOfDay() - seconds; }
 };
 
@@ -48,12 +50,7 @@ TEST_F(WatchdogTest, IdleLimitIsFiveMinutes) {
     Door& d = *fresh.door;
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
     d.lastActivity = d.SecondsOfDay() - c.idleSeconds;
-    bool ended = false;
-    try {
-      d.WatchCall();
-    } catch (const ProgramEnd&) {
-      ended = true;
-    }
+    const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.ends);
     EXPECT_EQ(d.idleLimitSeconds, 300);
     std::string sent = fresh.port->take();
@@ -89,12 +86,7 @@ TEST_F(WatchdogTest, TimeLimitEndsBelowTwoMinutes) {
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
     d.lastActivity = d.SecondsOfDay();
     d.caller.minutesLeft = static_cast<std::int16_t>(c.minutesLeft);
-    bool ended = false;
-    try {
-      d.WatchCall();
-    } catch (const ProgramEnd&) {
-      ended = true;
-    }
+    const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.ends);
     EXPECT_EQ(fresh.port->sent.find("Sorry, but your time has expired!") != std::string::npos, c.ends);
     EXPECT_EQ(fresh.clock.sleptSeconds, 0);
@@ -131,12 +123,7 @@ TEST_F(WatchdogTest, WaitingOutputAsksForTheIdleAndTimeLimits) {
     EXPECT_EQ(fresh.port->sends, 0);
     EXPECT_EQ(fresh.clock.sleptSeconds, 0);
     // WatchCall then ends the call at its next turn, with its usual message.
-    bool ended = false;
-    try {
-      d.WatchCall();
-    } catch (const ProgramEnd&) {
-      ended = true;
-    }
+    const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.reached);
   }
 }
@@ -171,12 +158,7 @@ TEST_F(WatchdogTest, CarrierIsTestedInTheIdleWindowsOnly) {
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
     d.lastActivity = d.SecondsOfDay() - c.idleSeconds;
     fresh.port->lost = true;
-    bool ended = false;
-    try {
-      d.WatchCall();
-    } catch (const ProgramEnd&) {
-      ended = true;
-    }
+    const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.tested);
     // The refresh leaves the connection itself alone: never closed and opened again.
     EXPECT_EQ(fresh.port->opens, 0);
