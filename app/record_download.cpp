@@ -66,7 +66,12 @@ void runTransfer(Door& door, const std::string& program, const std::string& file
   door.processes().run({program, trimmedNumberText(door.caller.comPort), fileName}, streams);
   if (onTerminal) door.console().resume();
   if (discard >= 0) close(discard);
-  if (port) port->purgeInput();
+  if (port) {
+    // The caller's receiver still reads the line for a moment after the
+    // protocol's last bytes: what the door sent then would be lost to it.
+    if (!onTerminal) door.clock().sleepSeconds(1);
+    port->purgeInput();
+  }
 }
 
 // The file name: hour and second of the clock, the first four characters of

@@ -131,6 +131,23 @@ TEST_F(DownloadTest, EachProtocolRunsItsBatchFileWithPortAndFileName) {
   }
 }
 
+// A caller on a connection: the program gets it as its standard streams, and
+// the door gives the caller's receiver a second to leave the transfer before
+// it talks again.
+TEST_F(DownloadTest, ACallersConnectionGoesToTheProgramAndTheDoorWaitsAfterIt) {
+  batchFile(f.dir / "zdown.bat");
+  f.port->streams = {5, 6};
+  int sleptBefore = -1;
+  f.processes.onRun = [&](const std::vector<std::string>&) {
+    sleptBefore = f.clock.sleptSeconds;
+    return 0;
+  };
+  download("Z\r");
+  EXPECT_EQ(f.processes.lastStreams.input, 5);
+  EXPECT_EQ(f.processes.lastStreams.output, 6);
+  EXPECT_EQ(f.clock.sleptSeconds - sleptBefore, 1);
+}
+
 TEST_F(DownloadTest, OnlyAbortKeepsTheFile) {
   batchFile(f.dir / "xdown.bat");
   const struct {

@@ -91,7 +91,7 @@ class FakePort final : public Port {
     ++sends;
   }
   int pollDescriptor() const override { return -1; }
-  TransferStreams transferStreams() const override { return {}; }
+  TransferStreams transferStreams() const override { return streams; }
   std::optional<std::pair<int, int>> windowSize() const override { return size; }
   void setStallWatch(std::function<bool()> giveUp) override { stallWatch = std::move(giveUp); }
 
@@ -105,6 +105,7 @@ class FakePort final : public Port {
 
   std::deque<char> input;
   std::string sent;
+  TransferStreams streams;  // what a transfer program would get
   bool isOpen = true;
   bool lost = false;
   int opens = 0, closes = 0, purges = 0, sends = 0;
