@@ -258,7 +258,8 @@ TEST_F(CursesConsoleTest, LeavesTheLastScreenBehindWhenItEnds) {
   {
     auto console = makeCursesConsole(terminal.path());
     console->update(screen, true);
-    ASSERT_TRUE(terminal.waitFor("Returning"));
+    ASSERT_TRUE(terminal.waitFor("status row"));  // the last row drawn
+    std::this_thread::sleep_for(50ms);
     terminal.clearReceived();
   }
   ASSERT_TRUE(terminal.waitFor("\u2588 Returning you to DOS\r\n"));
