@@ -15,8 +15,13 @@ import unittest
 BINARY = DATA = None
 
 
-def tmux(*args):
-    return subprocess.run(["tmux", *args], check=True, capture_output=True, text=True).stdout
+# A tmux server of the test's own, so no other tmux user is touched.
+TMUX_SERVER = f"vinylorn-test-{os.getpid()}"
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-L", TMUX_SERVER, *args], check=check, capture_output=True,
+                          text=True).stdout
 
 
 class LocalRunStatusRows(unittest.TestCase):
@@ -29,7 +34,7 @@ class LocalRunStatusRows(unittest.TestCase):
         tmux("set-option", "-t", self.session, "remain-on-exit", "on")
 
     def tearDown(self):
-        subprocess.run(["tmux", "kill-session", "-t", self.session], capture_output=True)
+        tmux("kill-server", check=False)
         shutil.rmtree(self.work, ignore_errors=True)
 
     def rows(self, colours=False):

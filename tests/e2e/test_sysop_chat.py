@@ -19,8 +19,13 @@ BINARY = DATA = None
 IAC, SB, SE = 255, 250, 240
 
 
-def tmux(*args):
-    return subprocess.run(["tmux", *args], check=True, capture_output=True, text=True).stdout
+# A tmux server of the test's own, so no other tmux user is touched.
+TMUX_SERVER = f"vinylorn-test-{os.getpid()}"
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-L", TMUX_SERVER, *args], check=check, capture_output=True,
+                          text=True).stdout
 
 
 def free_port():
@@ -119,7 +124,7 @@ class SysopChatAndShell(unittest.TestCase):
 
     def tearDown(self):
         self.caller.sock.close()
-        subprocess.run(["tmux", "kill-session", "-t", self.session], capture_output=True)
+        tmux("kill-server", check=False)
         shutil.rmtree(self.work, ignore_errors=True)
 
     def sysop_screen(self):
