@@ -111,7 +111,7 @@ void Door::DisplayFile(std::string_view fileName) {
     for (;;) {
       if (position - 1 >= file.length()) break;
       if (!caller.localMode && port_) {
-        const int key = port_->readChar();
+        const int key = readCallerKey();
         if (key == 'q' || key == 'Q' || key == 'x' || key == 'X' || key == ' ') break;
       }
       if (!console().readKey().empty()) break;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/caller_keys.h"
 #include "dropfiles/caller_record.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -170,10 +171,13 @@ class Door {
   void statusField(int row, int column, std::string_view text, std::uint8_t attribute);
   void sysopLocalDisplayKey();
   std::string readLocalKey();
+  // The caller's next key through callerKeys_; 0 when none.
+  int readCallerKey();
 
   DoorPlatform platform_;
   LocalScreen screen_;
   std::unique_ptr<Port> port_;
+  CallerKeys callerKeys_;
   bool exiting_ = false;  // DoorExit runs at most once
 };
 

@@ -163,13 +163,11 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
 
     bool received = false;
     checkCarrier();
-    if (!caller.localMode) {
-      if (port_) {
-        int character = port_->readChar();
-        received = character != 0;
-        if (useFossil && character == '*') character = 0;
-        if (character != 0 && entry.take(character)) return endNormally();
-      }
+    if (!caller.localMode && port_) {
+      int character = readCallerKey();
+      received = character != 0;
+      if (useFossil && character == '*') character = 0;
+      if (character != 0 && entry.take(character)) return endNormally();
     }
 
     const std::string key = console().readKey();
@@ -199,8 +197,16 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
   }
 }
 
+int Door::readCallerKey() {
+  const int byte = port_->readChar();
+  return byte == 0 ? 0 : callerKeys_.take(byte, SecondsOfDay());
+}
+
 void Door::FlushInput(int mode) {
-  if (mode != 2 && port_) port_->purgeInput();
+  if (mode != 2 && port_) {
+    port_->purgeInput();
+    callerKeys_.reset();
+  }
   if (mode != 1) console().flushKeys();
 }
 

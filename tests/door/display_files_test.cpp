@@ -62,7 +62,8 @@ TEST(DisplayFile, CallerKeysThatStopAndKeysThatDoNot) {
     const char* typed;
     std::size_t shown;
   } cases[] = {{"q", 0}, {"Q", 0}, {"x", 0}, {"X", 0}, {" ", 0}, {"a", 599},
-               {"\r", 599}, {"aq", 256}, {"abq", 512}};
+               {"\r", 599}, {"aq", 256}, {"abq", 512},
+               {"\x1bOQ", 599}};  // F2 is no Q
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     DoorFixture f;

@@ -39,7 +39,8 @@ TEST(LineInput, WhatTheEntryKeeps) {
       {"no limit", 0, 0, "hello there\rx", "hello there", 0, "x"},
       {"backspace", 0, 0, "abc\b\bd\r", "ad", 0, ""},
       {"backspace on empty", 0, 0, "\b\bx\r", "x", 0, ""},
-      {"127 accepted, above refused", 0, 0, std::string("a\x7f\xe9\xff" "b\r"), "a\x7f" "b", 0, ""},
+      {"DEL is backspace, above 127 refused", 0, 0, std::string("ac\x7f\xe9\xff" "b\r"), "ab", 0, ""},
+      {"DEL on empty", 0, 0, "\x7f\x7fx\r", "x", 0, ""},
       {"NUL and controls ignored", 0, 0, std::string("a\0\x01\t\x1b" "b\r", 7), "ab", 0, ""},
       {"refused character leaves room", 2, 0, "a\x80" "b\r", "ab", 0, ""},
   };
@@ -64,6 +65,51 @@ TEST(LineInput, EchoAndBackspaceOnTheCallersScreen) {
             "\x1b[4;7f\x1b[1;33;44ma\x1b[0m\x1b[4;8f\x1b[1;33;44mb\x1b[0m\b \b\r\n");
   EXPECT_EQ(f.door->inputText, "a");
   EXPECT_EQ(f.door->screen().rowText(4).substr(0, 9), " [Q]? a  ");
+}
+
+TEST(LineInput, DelErasesOnTheCallersScreenAsBackspaceDoes) {
+  DoorFixture f;
+  f.port->type("Typo\x7f\x7fxy\r");
+  readEntry(f, 0);
+  EXPECT_EQ(f.door->inputText, "Tyxy");
+  EXPECT_EQ(f.door->screen().rowText(1).substr(0, 5), "Tyxy ");
+  EXPECT_NE(f.port->sent.find("\b \b\b \b"), std::string::npos);
+}
+
+TEST(LineInput, CursorAndFunctionKeysTypeNothing) {
+  const std::string left = "\x1b[D", del = "\x1b[3~", home = "\x1b[H", f1 = "\x1bOP", pageUp = "\x1b[5~";
+  const TypingCase cases[] = {
+      {"each key alone", 0, 0, left + del + home + f1 + pageUp + "\r", "", 0, ""},
+      {"amid a number", 9, 1, "12" + left + del + home + "\r", "12", 0, ""},
+      {"a one-key reply waits for a key", 1, 1, left + pageUp + "n", "n", 0, ""},
+      {"a full entry is not ended by them", 3, 1, "ab" + del + f1 + "c", "abc", 0, ""},
+  };
+  for (const TypingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    f.port->type(c.typed);
+    readEntry(f, c.maximumLength, 0, c.endAtMaximum);
+    EXPECT_EQ(f.door->inputText, c.result);
+    EXPECT_TRUE(f.port->input.empty());
+  }
+}
+
+TEST(LineInput, ASequenceSplitAcrossReadsIsStillOneKey) {
+  DoorFixture f;
+  f.port->type("7\x1b[");
+  int seconds = 0;
+  f.clock.onAdvance = [&] {
+    if (++seconds == 1) f.port->type("3~\r");
+  };
+  readEntry(f, 0);
+  EXPECT_EQ(f.door->inputText, "7");
+
+  // Its rest purged with the input, the next reply starts afresh.
+  f.port->type("\x1b[");
+  f.door->FlushInput(1);
+  f.port->type("D\r");
+  readEntry(f, 0);
+  EXPECT_EQ(f.door->inputText, "D");
 }
 
 TEST(LineInput, EchoOffShowsNothingTyped) {

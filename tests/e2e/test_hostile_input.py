@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Hostile input at every prompt of a scripted call: control bytes, NUL,
 bytes above 127, telnet command floods and broken telnet sequences leave
-the door where it was; all 256 byte values and the escape sequences of
-function keys are taken as the ordinary characters they hold; a megabyte
+the door where it was; of all 256 byte values the printable ones are
+typed and DEL erases, the escape sequences of cursor and function keys
+type nothing; a megabyte
 without Enter is cut at the entry's limit. The call then ends as a clean
 one does, with the same data files, in bounded memory."""
 import random
@@ -17,8 +18,7 @@ BINARY, DATA = arguments()
 NODE = 1
 IAC, SB, SE, WILL, WONT, DO, DONT, NOP, AYT, GA = 255, 250, 240, 251, 252, 253, 254, 241, 246, 249
 
-# The escape sequences terminals send for the arrows and F1, F5, F8, F10:
-# ESC is refused, the rest are ordinary characters.
+# The escape sequences terminals send for the arrows and F1, F5, F8, F10.
 FUNCTION_KEYS = "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOP\x1b[15~\x1b[19~\x1b[21~"
 ALL_BYTES = bytes(b for b in range(256) if b != 13)  # Enter would end the line early
 
@@ -63,9 +63,9 @@ SCRIPT = [
 ]
 
 # The comment's first line is the characters 32-110 (it ends itself at 79);
-# the second the rest of them, 111-127, then the function keys without ESC.
-EXPECTED_LINES = [bytes(range(32, 111)).decode("cp437"),
-                  bytes(range(111, 128)).decode("cp437") + FUNCTION_KEYS.replace("\x1b", "")]
+# the second the rest of them, 111-126, less the 126 that DEL (127) erased;
+# the function keys add nothing.
+EXPECTED_LINES = [bytes(range(32, 111)).decode("cp437"), bytes(range(111, 126)).decode("cp437")]
 
 
 def send(session, keys):

@@ -1,0 +1,34 @@
+// The caller's bytes as keys at the prompts. Terminals send cursor and
+// function keys as sequences (ESC [ parameters final, ESC O x, the Linux
+// console's ESC [ [ x); none of them means anything at a prompt, so each is
+// taken whole and none of its bytes is typed. DEL, which telnet, PuTTY and
+// xterm send for Backspace, is Backspace. A lone ESC is dropped at once, as
+// every control code is; it only decides how the bytes right after it read.
+#pragma once
+
+#include <cstdint>
+
+namespace vinylorn {
+
+class CallerKeys {
+ public:
+  // The key a received byte makes: the byte itself, Backspace (8) for DEL,
+  // or 0 while it belongs to a sequence. second: SecondsOfDay at its arrival.
+  int take(int byte, std::int32_t second);
+  // Forgets a sequence in progress (its rest was purged).
+  void reset() { state_ = State::Text; }
+
+ private:
+  enum class State { Text, Escape, CsiStart, Csi, LinuxFunction, Ss3 };
+
+  int text(int byte);
+  int afterEscape(int byte);
+  int inCsi(int byte, bool first);
+  int lastByte(int byte);
+  int inSs3(int byte);
+
+  State state_ = State::Text;
+  std::int32_t lastSecond_ = 0;
+};
+
+}  // namespace vinylorn
