@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/utf8.h"
+
 namespace vinylorn::cp437 {
 namespace {
 
@@ -91,21 +93,6 @@ constexpr std::array<Reverse, 255> reverseTable = [] {
   return table;
 }();
 
-// The code point at text[i], advancing i; nullopt for bad UTF-8.
-std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t j) { return static_cast<unsigned char>(text[j]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t j = 1; j < length; ++j) {
-    if ((byte(i + j) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(i + j) & 0x3F);
-  }
-  i += length;
-  return c;
-}
-
 }  // namespace
 
 char32_t toUnicode(unsigned char byte) { return glyphs[byte]; }
@@ -129,15 +116,21 @@ std::optional<unsigned char> fromUnicode(char32_t codePoint) {
   return found->second;
 }
 
+std::optional<unsigned char> printableFromUnicode(char32_t codePoint) {
+  const std::optional<unsigned char> byte = fromUnicode(codePoint);
+  if (!byte || *byte < 32 || *byte == 127) return std::nullopt;
+  return byte;
+}
+
 std::optional<std::string> fromUtf8(std::string_view text) {
   std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::optional<char32_t> c = nextCodePoint(text, i);
-    if (!c) return std::nullopt;
-    const std::optional<unsigned char> byte = fromUnicode(*c);
+  while (!text.empty()) {
+    const utf8::Decoded decoded = utf8::decodeFirst(text);
+    if (decoded.kind != utf8::Decoded::Kind::Character) return std::nullopt;
+    const std::optional<unsigned char> byte = fromUnicode(decoded.codePoint);
     if (!byte) return std::nullopt;
     out += static_cast<char>(*byte);
+    text.remove_prefix(decoded.length);
   }
   return out;
 }

@@ -16,7 +16,11 @@ std::string toUtf8(std::string_view text);
 // The CP437 byte of a code point, when it has one (control codes 0-31 and 127
 // map to themselves, not to their glyphs, so typed keys stay keys).
 std::optional<unsigned char> fromUnicode(char32_t codePoint);
-// A whole UTF-8 text as CP437; nullopt for bad UTF-8 or a character that
+// The byte whose glyph a typed character is, when that byte is a printable
+// letter or sign (32-126, 128-255): never a control code, so a typed ♪ or
+// ◘ cannot end or erase a reply.
+std::optional<unsigned char> printableFromUnicode(char32_t codePoint);
+// A whole UTF-8 text (strictly decoded) as CP437; nullopt for bad UTF-8 or a character that
 // code page 437 lacks.
 std::optional<std::string> fromUtf8(std::string_view text);
 

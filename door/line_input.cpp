@@ -32,16 +32,22 @@ class Entry {
       : door_(door), settings_(settings), startColumn_(startColumn) {}
 
   // One character from either side; true when it ends the entry normally.
-  bool take(int code) {
+  // upperHalf: codes 128-255 are letters and signs the caller typed (a UTF-8
+  // caller's, decoded); from elsewhere they are refused.
+  bool take(int code, bool upperHalf) {
     if (code == backspace) {
       eraseLast();
       return false;
     }
     if (code == enter) return true;
-    if (code < 32 || code > 127) return false;
+    if (code == keyWithoutCp437Form) {
+      refuse();
+      return false;
+    }
+    if (code < 32 || code > (upperHalf ? 255 : 127)) return false;
     door_.lastActivity = door_.SecondsOfDay();
     if (full()) {
-      door_.PrintText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+      refuse();
       return false;
     }
     const char character = static_cast<char>(code);
@@ -62,6 +68,7 @@ class Entry {
 
  private:
   bool echoing() const { return settings_.echo == 1; }
+  void refuse() { door_.PrintText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0); }
   std::size_t held() const { return wrappedLength_ + door_.inputText.size(); }
 
   bool full() const {
@@ -167,14 +174,14 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
       int character = readCallerKey();
       received = character != 0;
       if (useFossil && character == '*') character = 0;
-      if (character != 0 && entry.take(character)) return endNormally();
+      if (character != 0 && entry.take(character, utf8Caller)) return endNormally();
     }
 
     const std::string key = console().readKey();
     if (!key.empty()) {
       received = true;
       const int character = static_cast<unsigned char>(key[0]);
-      if (character != 0 && entry.take(character)) return endNormally();
+      if (character != 0 && entry.take(character, false)) return endNormally();
       lastActivity = SecondsOfDay();
       if (dispatchSysopKey(key)) {
         inputText = escapeChar;

@@ -17,6 +17,10 @@ struct TransferStreams {
   int output = -1;
 };
 
+// What readChar gives for a key that has no code page 437 form: a UTF-8
+// caller's €, or bytes that are no UTF-8. The prompts refuse it with a beep.
+constexpr int keyWithoutCp437Form = 256;
+
 class Port {
  public:
   virtual ~Port() = default;
@@ -31,7 +35,8 @@ class Port {
   // PortDataWaiting: true when a character is waiting. Reads what the
   // connection has without blocking.
   virtual bool dataWaiting() = 0;
-  // PortReadChar: next character code 1..255, 0 when none is waiting.
+  // PortReadChar: next character code 1..255 (or keyWithoutCp437Form), 0
+  // when none is waiting.
   virtual int readChar() = 0;
   // PortCarrierLost: true once the caller is gone; false when not open.
   virtual bool carrierLost() = 0;

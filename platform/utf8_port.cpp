@@ -1,6 +1,9 @@
 #include "platform/utf8_port.h"
 
+#include <optional>
+
 #include "core/cp437.h"
+#include "core/utf8.h"
 
 namespace vinylorn {
 namespace {
@@ -14,25 +17,10 @@ bool terminalControl(unsigned char byte) {
   }
 }
 
-// Length of a UTF-8 character from its first byte; 0 for a byte that cannot start one.
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
-char32_t decode(std::string_view bytes) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  switch (bytes.size()) {
-    case 1: return b(0);
-    case 2: return (char32_t{b(0) & 0x1Fu} << 6) | (b(1) & 0x3Fu);
-    case 3: return (char32_t{b(0) & 0x0Fu} << 12) | (char32_t{b(1) & 0x3Fu} << 6) | (b(2) & 0x3Fu);
-    default:
-      return (char32_t{b(0) & 0x07u} << 18) | (char32_t{b(1) & 0x3Fu} << 12) | (char32_t{b(2) & 0x3Fu} << 6) |
-             (b(3) & 0x3Fu);
-  }
+int keyOf(char32_t codePoint) {
+  if (codePoint < 0x80) return static_cast<int>(codePoint);
+  const std::optional<unsigned char> byte = cp437::printableFromUnicode(codePoint);
+  return byte ? *byte : keyWithoutCp437Form;
 }
 
 }  // namespace
@@ -61,20 +49,20 @@ void Utf8Port::purgeInput() {
 }
 
 void Utf8Port::decodeWaiting() {
-  while (inner_->dataWaiting()) {
-    int c = inner_->readChar();
+  // Only as far as the next key, so a flood of input is never held twice.
+  while (decoded_.empty() && inner_->dataWaiting()) {
+    const int c = inner_->readChar();
     if (c == 0) continue;
-    auto byte = static_cast<unsigned char>(c);
-    if (pending_.empty()) {
-      if (sequenceLength(byte) == 0) continue;  // a stray continuation byte
-    } else if ((byte & 0xC0) != 0x80) {
-      pending_.clear();  // an unfinished character: drop it, start again here
-      if (sequenceLength(byte) == 0) continue;
+    pending_ += static_cast<char>(c);
+    // A character split across reads waits for its rest; a refused part
+    // leaves the bytes after it to be read again.
+    while (!pending_.empty()) {
+      const utf8::Decoded decoded = utf8::decodeFirst(pending_);
+      if (decoded.kind == utf8::Decoded::Kind::Incomplete) break;
+      decoded_.push_back(decoded.kind == utf8::Decoded::Kind::Character ? keyOf(decoded.codePoint)
+                                                                         : keyWithoutCp437Form);
+      pending_.erase(0, decoded.length);
     }
-    pending_ += static_cast<char>(byte);
-    if (pending_.size() < sequenceLength(static_cast<unsigned char>(pending_[0]))) continue;
-    if (auto mapped = cp437::fromUnicode(decode(pending_))) decoded_.push_back(*mapped);
-    pending_.clear();
   }
 }
 

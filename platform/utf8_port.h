@@ -1,7 +1,10 @@
 // A caller whose terminal speaks UTF-8 instead of code page 437: everything
 // sent is translated to UTF-8 (PC glyphs for the control-code cells, except
-// the controls a terminal acts on), and typed UTF-8 comes back as CP437
-// where it has a CP437 form. The door itself stays CP437 throughout.
+// the controls a terminal acts on). Typed UTF-8 is decoded strictly; ASCII
+// comes back as it is, controls included, and every other character as the
+// CP437 letter or sign whose glyph it is. A character without one, or bytes
+// that are no UTF-8, come back as keyWithoutCp437Form. The door itself stays
+// CP437 throughout.
 #pragma once
 
 #include <deque>
@@ -31,12 +34,12 @@ class Utf8Port final : public Port {
   void setStallWatch(std::function<bool()> giveUp) override { inner_->setStallWatch(std::move(giveUp)); }
 
  private:
-  // Moves whole UTF-8 characters from the inner port into decoded_.
+  // Decodes what the inner port has until decoded_ holds a key.
   void decodeWaiting();
 
   std::unique_ptr<Port> inner_;
   std::string pending_;  // bytes of an unfinished UTF-8 character
-  std::deque<unsigned char> decoded_;
+  std::deque<int> decoded_;
 };
 
 // CP437 text as a UTF-8 terminal should receive it.

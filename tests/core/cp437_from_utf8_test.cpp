@@ -17,7 +17,8 @@ TEST(Cp437FromUtf8, ReadsBackWhatToUtf8Wrote) {
 }
 
 TEST(Cp437FromUtf8, BadUtf8OrACharacterCodePage437LacksIsNoText) {
-  for (const char* text : {"\u20AC", "a\xC3", "\xC3(", "\x80", "\xF8\x88\x80\x80\x80", "\xE2\x82"}) {
+  for (const char* text :
+       {"\u20AC", "a\xC3", "\xC3(", "\x80", "\xF8\x88\x80\x80\x80", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(fromUtf8(text), std::nullopt);
   }

@@ -60,6 +60,23 @@ TEST(Cp437, FromUnicodeKeepsControlsAndMapsControlGlyphsBack) {
   }
 }
 
+TEST(Cp437, PrintableFromUnicodeGivesLettersAndSignsOnly) {
+  struct Case {
+    char32_t codePoint;
+    std::optional<unsigned char> byte;
+  };
+  const Case cases[] = {
+      {U'a', 'a'},        {U' ', ' '},        {U'~', '~'},        {U'\u00E9', 0x82}, {U'\u00DC', 0x9A},
+      {U'\u00F6', 0x94},  {U'\u2588', 0xDB},  {U'\u00A0', 0xFF},  {U'\r', std::nullopt},
+      {0x7F, std::nullopt}, {U'\u266A', std::nullopt}, {U'\u25D8', std::nullopt},
+      {U'\u263A', std::nullopt}, {U'\u2302', std::nullopt}, {U'\u20AC', std::nullopt}, {0x9B, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
+    EXPECT_EQ(printableFromUnicode(c.codePoint), c.byte);
+  }
+}
+
 TEST(Cp437, ToUtf8TranslatesAWholeText) {
   EXPECT_EQ(toUtf8("Hi \xFE\x18\xDB!"), "Hi \u25A0\u2191\u2588!");
   EXPECT_EQ(toUtf8(std::string_view("\0a", 2)), " a");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/port.h"
+
 namespace vinylorn {
 namespace {
 
@@ -65,6 +67,14 @@ TEST(CallerKeys, ResetForgetsASequenceInProgress) {
   parser.take(27, 5);
   parser.take('[', 5);
   parser.reset();
+  EXPECT_EQ(parser.take('D', 5), 'D');
+}
+
+TEST(CallerKeys, AKeyWithoutCp437FormEndsASequenceAndPassesThrough) {
+  CallerKeys parser;
+  EXPECT_EQ(parser.take(27, 5), 0);
+  EXPECT_EQ(parser.take('[', 5), 0);
+  EXPECT_EQ(parser.take(keyWithoutCp437Form, 5), keyWithoutCp437Form);
   EXPECT_EQ(parser.take('D', 5), 'D');
 }
 

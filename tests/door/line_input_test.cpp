@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/utf8_port.h"
 #include "tests/support/door_fixture.h"
 
 namespace vinylorn {
@@ -110,6 +111,52 @@ TEST(LineInput, ASequenceSplitAcrossReadsIsStillOneKey) {
   f.port->type("D\r");
   readEntry(f, 0);
   EXPECT_EQ(f.door->inputText, "D");
+}
+
+// A caller whose terminal speaks UTF-8: what is typed and what is shown
+// pass through the door's own translation.
+struct Utf8Caller {
+  Utf8Caller() {
+    auto inner = std::make_unique<testing::FakePort>();
+    line = inner.get();
+    f.door->usePort(std::make_unique<Utf8Port>(std::move(inner)));
+    f.door->utf8Caller = true;
+  }
+  DoorFixture f;
+  testing::FakePort* line;
+};
+
+TEST(LineInput, AUtf8CallerTypesCp437LettersAndSigns) {
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string result;
+    std::size_t beeps;
+  } cases[] = {
+      {"accented letters", "Caf\u00E9 \u00DCber\r", "Caf\x82 \x9A" "ber", 0},
+      {"signs and blocks", "\u00B1\u2588\u00BD\r", "\xF1\xDB\xAB", 0},
+      {"the glyphs of Enter and Backspace do not act", "a\u266Ab\u25D8c\r", "abc", 2},
+      {"no CP437 form", "\u20ACuro\U0001F3B5\r", "uro", 2},
+      {"no UTF-8", "x\xC0\xAF\xED\xA0\x80y\xFF\r", "xy", 6},
+      {"DEL and cursor keys", "Typo\x7f\x7fxy\x1b[D\r", "Tyxy", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Utf8Caller caller;
+    caller.line->type(c.typed);
+    readEntry(caller.f, 30);
+    EXPECT_EQ(caller.f.door->inputText, c.result);
+    EXPECT_EQ(count(caller.line->sent, "\a"), c.beeps);
+  }
+}
+
+TEST(LineInput, AUtf8CallerSeesTheLettersEchoedAsTyped) {
+  Utf8Caller caller;
+  caller.line->type("Mot\u00F6rhead\r");
+  readEntry(caller.f, 30);
+  EXPECT_EQ(caller.f.door->inputText, "Mot\x94rhead");
+  EXPECT_NE(caller.line->sent.find("\u00F6"), std::string::npos);
+  EXPECT_EQ(caller.f.door->screen().rowText(1).substr(0, 9), "Mot\x94rhead");
 }
 
 TEST(LineInput, EchoOffShowsNothingTyped) {

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """A caller whose terminal speaks UTF-8 (--utf8): the screens arrive as
 UTF-8 with the PC glyphs, sysop screen files included, and typed UTF-8
-comes back as code page 437; the data files stay code page 437."""
+comes back as the code page 437 letters and signs it names; the data files
+stay code page 437."""
 import os
 
 from boardlib import Node, PtyDoor, door_sys_lines, drop_file_text, reach_menu
 from doorlib import arguments, check, run_cases
 
 BINARY, DATA = arguments()
+RECORD_SIZE = 1018
 
 # A sysop's brief screen with control-code cells that are pictures on a PC:
 # the arrow keys of the status line, triangles, a heart, the house (127).
@@ -54,27 +56,51 @@ def utf8_caller_sees_pc_glyphs_and_types_back():
 def typed_utf8_becomes_code_page_437_in_the_database():
     node = Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n"))
     door = PtyDoor(BINARY, ["--stdio", "--utf8", "node1.cfg"], node.door_dir, encoding="utf-8")
+    music = os.path.join(node.door_dir, "music.dat")
+    new_record = os.path.getsize(music) // RECORD_SIZE + 1
     try:
         reach_menu(door)
         door.send("A")
         door.wait_for(r"Enter Album/Single/Media Title :")
-        # The house is code 127, which the line input takes; the o with
-        # diaeresis is 148, which it refuses, as for every caller: one
-        # character dropped, its neighbours whole.
-        door.send("Live ⌂ Home\r".encode("utf-8"))
+        # The quaver is the glyph of Enter (13), the euro has no code page 437
+        # form: both are refused with a beep and the title goes on.
+        door.send("Café ♪Über€".encode("utf-8"))
+        door.wait_for(r"Title : Café Über *$", row=8)
+        door.wait_received("\a", count=2)
+        # Bytes that are no UTF-8 (an overlong "/", a surrogate) add nothing.
+        door.send(b"\xc0\xaf\xed\xa0\x80\r")
         door.wait_for(r"Enter Artist/Group :")
-        check("Live ⌂ Home" in door.terminal.row(8), "the typed house was not echoed as ⌂", door.terminal)
         door.send("Motörhead\r".encode("utf-8"))
         door.wait_for(r"Enter Year this Media was Released :")
-        check("Motrhead" in door.terminal.row(9), "a refused character left debris", door.terminal)
-        for answer in ("1981", "Metal", "45:00", "", ""):
+        for answer, prompt in (("1980", "Genre"), ("Metal", "Running Time"), ("42:10", "Performers"),
+                               ("Lemmy Kilmister", "Performer"), ("", "Songs"), ("Ace of Spades", "Song"),
+                               ("", r"ave or \[T\]rash this listing")):
             door.send(answer + "\r")
-        door.wait_for(r"ave or \[T\]rash this listing")
+            door.wait_for(prompt)
         door.send("S")
         door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
-        database = open(os.path.join(node.door_dir, "music.dat"), "rb").read()
-        check(b"Live \x7f Home" in database, "the title was not stored as code page 437")
-        check(b"Motrhead" in database, "the artist was not stored as typed")
+
+        with open(music, "rb") as source:
+            source.seek((new_record - 1) * RECORD_SIZE)
+            record = source.read(RECORD_SIZE)
+        fields = [(0, b"Caf\x82 \x9aber".ljust(40)), (40, b"Mot\x94rhead".ljust(40)), (80, (1980).to_bytes(2, "little")),
+                  (82, b"Metal".ljust(15)), (97, b"42:10"), (102, b"LEMMY KILMISTER".ljust(30)),
+                  (402, b"ACE OF SPADES".ljust(30))]
+        for offset, stored in fields:
+            check(record[offset:offset + len(stored)] == stored,
+                  f"music.dat at {offset}: {record[offset:offset + len(stored)]!r}, not {stored!r}")
+
+        # The record page shows the stored letters back as UTF-8.
+        door.send("1")
+        door.wait_for(r"Enter Record Number to Start")
+        door.send(f"{new_record}\r")
+        door.wait_for(r"Record Page 1 of 2")
+        door.wait_for(r"Café Über")
+        door.wait_for(r"Motörhead")
+        door.send(" ")
+        door.wait_for(r"ACE OF SPADES")
+        door.send("Q")
+        door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
         door.send("Q")
         check(door.wait_exit() == 0, "the run did not end with status 0", door.terminal)
     finally:
