@@ -171,13 +171,16 @@ class Door {
   void statusField(int row, int column, std::string_view text, std::uint8_t attribute);
   void sysopLocalDisplayKey();
   std::string readLocalKey();
-  // The caller's next key through callerKeys_; 0 when none.
+  // The caller's next key through callerKeys_, 0 when none. Every byte the
+  // caller sends is activity, the bytes of a cursor key too.
   int readCallerKey();
 
   DoorPlatform platform_;
   LocalScreen screen_;
   std::unique_ptr<Port> port_;
   CallerKeys callerKeys_;
+  // The last LineInput ended by its time-out: the next one keeps lastActivity.
+  bool lastReplyTimedOut_ = false;
   bool exiting_ = false;  // DoorExit runs at most once
 };
 

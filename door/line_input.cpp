@@ -45,7 +45,6 @@ class Entry {
       return false;
     }
     if (code < 32 || code > (upperHalf ? 255 : 127)) return false;
-    door_.lastActivity = door_.SecondsOfDay();
     if (full()) {
       refuse();
       return false;
@@ -145,7 +144,9 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
   screen_.setCursorVisible(true);
   inputText.clear();
   const std::int32_t start = SecondsOfDay();
-  lastActivity = start;
+  // A reply that timed out was no key: the idle time runs on into this one.
+  if (!lastReplyTimedOut_) lastActivity = start;
+  lastReplyTimedOut_ = false;
   PrintText(prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
   // The first line of the entry begins where the prompt ended.
   Entry entry(*this, {maximumLength, echoForeground, echoBackground, endAtMaximum, echo},
@@ -180,9 +181,9 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
     const std::string key = console().readKey();
     if (!key.empty()) {
       received = true;
+      lastActivity = SecondsOfDay();
       const int character = static_cast<unsigned char>(key[0]);
       if (character != 0 && entry.take(character, false)) return endNormally();
-      lastActivity = SecondsOfDay();
       if (dispatchSysopKey(key)) {
         inputText = escapeChar;
         return;
@@ -191,6 +192,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
 
     if (timeOut != 0 && secondsSince(start) > timeOutSeconds) {
       inputText = "-1";
+      lastReplyTimedOut_ = true;
       return;
     }
 
@@ -206,7 +208,9 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
 
 int Door::readCallerKey() {
   const int byte = port_->readChar();
-  return byte == 0 ? 0 : callerKeys_.take(byte, SecondsOfDay());
+  if (byte == 0) return 0;
+  lastActivity = SecondsOfDay();
+  return callerKeys_.take(byte, lastActivity);
 }
 
 void Door::FlushInput(int mode) {

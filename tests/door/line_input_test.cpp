@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/failure.h"
 #include "platform/utf8_port.h"
 #include "tests/support/door_fixture.h"
 
@@ -288,6 +289,39 @@ TEST(LineInput, AnIdlePassWaitsForInputInsteadOfSpinning) {
   readEntry(later, 0);
   EXPECT_EQ(later.door->inputText, "ok");
   EXPECT_EQ(later.clock.waits, 5);
+}
+
+TEST(LineInput, AReplyThatTimedOutLeavesTheIdleTimeRunning) {
+  DoorFixture f;
+  f.door->localRun = true;  // the exit then needs no drop file
+  readEntry(f, 1, 180, 1);
+  EXPECT_EQ(f.door->inputText, "-1");
+  EXPECT_THROW(readEntry(f, 1, 180, 1), ProgramEnd);
+  EXPECT_NE(f.port->sent.find("Keyboard timeout after 5.0 minutes . . ."), std::string::npos);
+  EXPECT_EQ(f.clock.waits, 301);
+
+  // A reply that ended normally starts the count afresh.
+  DoorFixture typed;
+  typed.port->type("x");
+  readEntry(typed, 1, 180, 1);
+  typed.clock.advance(250);
+  readEntry(typed, 1, 180, 1);
+  EXPECT_EQ(typed.door->inputText, "-1");
+}
+
+TEST(LineInput, EveryKeyTheCallerSendsIsActivity) {
+  for (const char* key : {"\b", "\x7f", "\x1b[D", "\x1bOP", "\x01"}) {
+    SCOPED_TRACE(key);
+    DoorFixture f;
+    f.door->localRun = true;
+    int seconds = 0;
+    f.clock.onAdvance = [&] {
+      if (++seconds % 200 == 0) f.port->type(seconds < 1000 ? key : "\r");
+    };
+    readEntry(f, 80);
+    EXPECT_EQ(f.door->inputText, "");
+    EXPECT_EQ(f.clock.waits, 1000);
+  }
 }
 
 TEST(LineInput, KeepLineOpenSkipsTheClosingNewLineOnce) {
