@@ -1,29 +1,41 @@
 // Line input on a Door over the test fakes, with the fuzz bytes as the
-// caller's keys: replies of every length setting, echo on and off, read one
-// after another until the keys are used up. The reply never outgrows its
+// caller's keys (from a code page 437 or a UTF-8 caller): replies of every
+// length setting, echo on and off, read one after another until the keys
+// are used up. The reply never outgrows its
 // limit (the time-out's "-1" aside) and the cursor stays on the caller's
 // screen.
 #include <cstdlib>
+#include <memory>
 
 #include "core/failure.h"
 #include "dropfiles/drop_file.h"
+#include "platform/utf8_port.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/door_fixture.h"
 
 using vinylorn::testing::DoorFixture;
+using vinylorn::testing::FakePort;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vinylorn::fuzzing::FuzzInput input(data, size);
-  DoorFixture fixture(input.byte() & 1);
+  const std::uint8_t caller = input.byte();
+  DoorFixture fixture(caller & 1);
   vinylorn::Door& door = *fixture.door;
+  FakePort* keys = fixture.port;
+  if (caller & 2) {
+    auto inner = std::make_unique<FakePort>();
+    keys = inner.get();
+    door.usePort(std::make_unique<vinylorn::Utf8Port>(std::move(inner)));
+    door.utf8Caller = true;
+  }
   const std::uint8_t settings = input.byte();
   const int maximumLength = settings & 0x7f;  // 0: no limit
   const int endAtMaximum = settings >> 7;
   const int echo = (input.byte() & 1) ? 1 : 0;
-  fixture.port->type(input.rest());
+  keys->type(input.rest());
   try {
     // Each reply that finds no keys left waits out its time-out on the fake clock.
-    for (int reply = 0; reply < 64 && !fixture.port->input.empty(); ++reply) {
+    for (int reply = 0; reply < 64 && !keys->input.empty(); ++reply) {
       door.LineInput(maximumLength, 180, 14, 1, endAtMaximum, "", 0, 0, 0, 0, echo);
       // The time-out result "-1" is the one reply that may exceed a limit of 1.
       const bool timedOut = door.inputText == "-1";
