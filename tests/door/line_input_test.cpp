@@ -33,6 +33,9 @@ struct TypingCase {
   std::string leftOver;
 };
 
+// Cursor and function keys as terminals send them.
+const std::string left = "\x1b[D", del = "\x1b[3~", home = "\x1b[H", f1 = "\x1bOP", pageUp = "\x1b[5~";
+
 TEST(LineInput, WhatTheEntryKeeps) {
   const TypingCase cases[] = {
       {"one key ends by itself", 1, 1, "yz", "y", 0, "z"},
@@ -45,6 +48,10 @@ TEST(LineInput, WhatTheEntryKeeps) {
       {"DEL on empty", 0, 0, "\x7f\x7fx\r", "x", 0, ""},
       {"NUL and controls ignored", 0, 0, std::string("a\0\x01\t\x1b" "b\r", 7), "ab", 0, ""},
       {"refused character leaves room", 2, 0, "a\x80" "b\r", "ab", 0, ""},
+      {"cursor and function keys type nothing", 0, 0, left + del + home + f1 + pageUp + "\r", "", 0, ""},
+      {"nor amid a number", 9, 1, "12" + left + del + home + "\r", "12", 0, ""},
+      {"a one-key reply waits past them", 1, 1, left + pageUp + "nx", "n", 0, "x"},
+      {"a full entry is not ended by them", 3, 1, "ab" + del + f1 + "cd", "abc", 0, "d"},
   };
   for (const TypingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,24 +83,6 @@ TEST(LineInput, DelErasesOnTheCallersScreenAsBackspaceDoes) {
   EXPECT_EQ(f.door->inputText, "Tyxy");
   EXPECT_EQ(f.door->screen().rowText(1).substr(0, 5), "Tyxy ");
   EXPECT_NE(f.port->sent.find("\b \b\b \b"), std::string::npos);
-}
-
-TEST(LineInput, CursorAndFunctionKeysTypeNothing) {
-  const std::string left = "\x1b[D", del = "\x1b[3~", home = "\x1b[H", f1 = "\x1bOP", pageUp = "\x1b[5~";
-  const TypingCase cases[] = {
-      {"each key alone", 0, 0, left + del + home + f1 + pageUp + "\r", "", 0, ""},
-      {"amid a number", 9, 1, "12" + left + del + home + "\r", "12", 0, ""},
-      {"a one-key reply waits for a key", 1, 1, left + pageUp + "n", "n", 0, ""},
-      {"a full entry is not ended by them", 3, 1, "ab" + del + f1 + "c", "abc", 0, ""},
-  };
-  for (const TypingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    DoorFixture f;
-    f.port->type(c.typed);
-    readEntry(f, c.maximumLength, 0, c.endAtMaximum);
-    EXPECT_EQ(f.door->inputText, c.result);
-    EXPECT_TRUE(f.port->input.empty());
-  }
 }
 
 TEST(LineInput, ASequenceSplitAcrossReadsIsStillOneKey) {
