@@ -84,11 +84,12 @@ int runDeletion(const std::filesystem::path& folder, std::FILE* input, LocalText
   // so no node adds one under the new numbers before they are moved.
   RecordFile musicFile(base / music::fileName, deletionLocation);
   FileLock held = musicFile.lock();
-  rewriteRecords(musicFile, "music.$$$", music::recordSize, deletionLocation,
-                 [k](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
-                   if (i == static_cast<std::uint64_t>(k)) return std::nullopt;
-                   return bytes;
-                 });
+  const std::optional<LockedFile> replaced =
+      rewriteRecords(musicFile, music::recordSize, deletionLocation,
+                     [k](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
+                       if (i == static_cast<std::uint64_t>(k)) return std::nullopt;
+                       return bytes;
+                     });
   renumberVotes(base, k);
   renumberComments(base, k);
   out.print("\n", 15);

@@ -43,34 +43,41 @@ struct HighScore {
   std::string score;  // as read
 };
 
-// The high score in the file held open and locked; a file without both
-// lines (new, cut or emptied) is first written as "No One" and "0".
-HighScore readHighScore(RecordFile& file) {
-  const std::vector<std::string> lines = splitLines(file.read(0, static_cast<std::size_t>(file.length())));
+// The whole file as a new one, which stays locked for the caller.
+LockedFile writeHighScore(const std::filesystem::path& path, const HighScore& high) {
+  Replacement replacement(path, triviaLocation);
+  replacement.append(high.name + "\r\n" + high.score + "\r\n");
+  return replacement.commit();
+}
+
+// The high score in the file held locked; a file without both lines (new,
+// cut or emptied) is first written as "No One" and "0".
+HighScore readHighScore(LockedFile& held) {
+  const std::vector<std::string> lines = splitLines(held.file.read(0, static_cast<std::size_t>(held.file.length())));
   if (lines.size() >= 2) return {lines[0], lines[1]};
   const HighScore initial{"No One", "0"};
-  const std::string content = initial.name + "\r\n" + initial.score + "\r\n";
-  file.write(0, content);
-  file.truncate(content.size());
-  file.sync();
+  held = writeHighScore(held.file.path(), initial);
   return initial;
 }
 
-HighScore currentHighScore(const std::filesystem::path& path) {
+LockedFile lockHighScore(const std::filesystem::path& path) {
   RecordFile file(path, triviaLocation);
-  FileLock held = file.lock();
-  return readHighScore(file);
+  FileLock lock = file.lock();
+  return {std::move(file), std::move(lock)};
+}
+
+HighScore currentHighScore(const std::filesystem::path& path) {
+  LockedFile held = lockHighScore(path);
+  return readHighScore(held);
 }
 
 // The score to beat is the one in the file now, not the one shown at the
 // start: another node may have set a new high score during this game.
 bool storeIfBeaten(const std::filesystem::path& path, std::int16_t score, std::string_view callerName) {
-  RecordFile file(path, triviaLocation);
-  FileLock held = file.lock();
-  if (score < readNumber(readHighScore(file).score)) return false;
-  // A new file renamed over the old one: a disk that fills part way leaves
-  // the old high score whole. Other nodes' locks follow the rename.
-  replaceFile(path, std::string(callerName) + "\r\n" + numberText(score) + "\r\n", triviaLocation);
+  LockedFile held = lockHighScore(path);
+  if (score < readNumber(readHighScore(held).score)) return false;
+  // A disk that fills part way leaves the old high score whole.
+  held = writeHighScore(path, {std::string(callerName), numberText(score)});
   return true;
 }
 

@@ -14,15 +14,14 @@
 
 namespace vinylorn {
 
-// Rewrites a record file, opened and locked by the caller, through a scratch
-// file beside it: keep gets each record (numbered from 1) and gives the bytes
-// to write or nullopt to drop it. The scratch file is made anew with the
-// file's permission bits, flushed to disk and renamed over the file, so an
-// interruption at any point leaves either the old or the new file whole. A
-// partial record at the end stays. When keep drops and changes nothing, the
-// file is left as it is and false returned.
-bool rewriteRecords(RecordFile& original, std::string_view scratchName, std::size_t recordSize, int location,
-                    const std::function<std::optional<std::string>(std::uint64_t, std::string)>& keep);
+// Rewrites a record file, opened and locked by the caller, through a
+// Replacement: keep gets each record (numbered from 1) and gives the bytes
+// to write or nullopt to drop it. A partial record at the end stays. Returns
+// the new file, still locked; when keep drops and changes nothing, the file
+// is left as it is and nullopt returned.
+std::optional<LockedFile> rewriteRecords(
+    RecordFile& original, std::size_t recordSize, int location,
+    const std::function<std::optional<std::string>(std::uint64_t, std::string)>& keep);
 
 // A record number as stored in votes and comments, when it is a whole number
 // from 1 on that fits 32 bits.

@@ -32,9 +32,9 @@ struct Report {
 template <typename WriteMended>
 void mend(Report& report, const RecordFile& file, WriteMended write) {
   report.backups.push_back(saveBackup(file.path()).string());
-  Replacement replacement(file.path());
+  Replacement replacement(file.path(), toolFileLocation);
   write(replacement);
-  replacement.commit();
+  const LockedFile replaced = replacement.commit();
 }
 
 std::string partialTail(std::uint64_t length, std::size_t recordSize) {

@@ -54,13 +54,13 @@ int removeComment(Context& context, std::int32_t k) {
   const RecordFile& file = held->file;
   const std::uint64_t length = file.length();
   CommentRecord removed;
-  Replacement replacement(file.path());
+  Replacement replacement(file.path(), toolFileLocation);
   for (std::uint64_t offset = 0; offset < length; offset += comments::recordSize) {
     const std::string bytes = file.read(offset, comments::recordSize);
     if (offset == static_cast<std::uint64_t>(k - 1) * comments::recordSize) removed = decodeCommentRecord(bytes);
     else replacement.append(bytes);
   }
-  replacement.commit();
+  const LockedFile replaced = replacement.commit();
   if (context.json) {
     context.out << json{{"removed", k},
                         {"author", shown(removed.authorName)},

@@ -56,8 +56,11 @@ int editRecord(Context& context, const Arguments& arguments) {
   MusicRecord record = readMusicRecord(music.file, k);
   for (const auto& [field, value] : changes) record.*field = value;
   if (year) record.releaseYear = *year;
-  music.file.write(static_cast<std::uint64_t>(k - 1) * music::recordSize, encodeMusicRecord(record));
-  music.file.sync();
+  const std::optional<LockedFile> replaced =
+      rewriteRecords(music.file, music::recordSize, toolFileLocation,
+                     [&](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
+                       return i == static_cast<std::uint64_t>(k) ? encodeMusicRecord(record) : bytes;
+                     });
 
   const RecordFields fields = fieldsOf(record);
   if (context.json) {
@@ -77,16 +80,14 @@ int deleteRecord(Context& context, const Arguments& arguments) {
   const std::int32_t k = existingRecord(arguments, "delete", music.file);
   const std::int64_t count = wholeRecords(music.file, music::recordSize);
   const MusicRecord deleted = readMusicRecord(music.file, k);
-  {
-    // As the door's DELETE mode: the records but k in order, then any partial tail as it is.
-    Replacement replacement(music.file.path());
-    const std::uint64_t length = music.file.length();
-    for (std::uint64_t offset = 0; offset < length; offset += music::recordSize)
-      if (offset != static_cast<std::uint64_t>(k - 1) * music::recordSize)
-        replacement.append(music.file.read(offset, music::recordSize));
-    replacement.commit();
-  }
-  // music.dat stays locked meanwhile, so no other tool renumbers at the same time.
+  // As the door's DELETE mode: the records but k in order, then any partial tail as it is.
+  // The new music.dat stays locked meanwhile, so no other tool renumbers at the same time.
+  const std::optional<LockedFile> replaced =
+      rewriteRecords(music.file, music::recordSize, toolFileLocation,
+                     [k](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
+                       if (i == static_cast<std::uint64_t>(k)) return std::nullopt;
+                       return bytes;
+                     });
   const Renumbered votes = renumberVotes(context.folder, k);
   const Renumbered comments = renumberComments(context.folder, k);
 

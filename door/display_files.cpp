@@ -1,9 +1,5 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <optional>
 
 #include "core/failure.h"
 #include "core/text.h"
@@ -19,55 +15,28 @@ constexpr std::size_t chunkSize = 256;
 // The file is read a block of chunks at a time: one read serves many chunks.
 constexpr std::size_t blockSize = 64 * chunkSize;
 
-// A screen file open for reading; closed on every way out.
+// A screen file open for reading, read a block at a time.
 class ScreenFile {
  public:
   explicit ScreenFile(const std::filesystem::path& path)
-      : path_(path), descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    struct stat status {};
-    if (descriptor_ >= 0 && (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))) {
-      ::close(descriptor_);
-      descriptor_ = -1;
-    }
-    if (descriptor_ >= 0) length_ = static_cast<std::uint64_t>(status.st_size);
-  }
-  ~ScreenFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  ScreenFile(const ScreenFile&) = delete;
-  ScreenFile& operator=(const ScreenFile&) = delete;
+      : file_(RecordFile::openForReading(path, displayFileLocation)), length_(file_ ? file_->length() : 0) {}
 
-  bool isOpen() const { return descriptor_ >= 0; }
+  bool isOpen() const { return file_.has_value(); }
   std::uint64_t length() const { return length_; }
 
   // size bytes from offset (counted from 0); a short file is a read past the end.
   std::string_view chunk(std::uint64_t offset, std::size_t size) {
     if (offset < blockStart_ || offset + size > blockStart_ + block_.size()) {
       blockStart_ = offset;
-      readBlock(std::max<std::uint64_t>(size, std::min<std::uint64_t>(blockSize, length_ - offset)));
-      if (block_.size() < size) throw Failure(code::inputPastEnd, displayFileLocation, path_.string());
+      block_ = file_->read(offset, static_cast<std::size_t>(std::max<std::uint64_t>(
+                                       size, std::min<std::uint64_t>(blockSize, length_ - offset))));
+      if (block_.size() < size) throw Failure(code::inputPastEnd, displayFileLocation, file_->path().string());
     }
     return std::string_view(block_).substr(static_cast<std::size_t>(offset - blockStart_), size);
   }
 
  private:
-  // Up to size bytes from blockStart_; fewer at the end of the file.
-  void readBlock(std::uint64_t size) {
-    block_.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    while (got < block_.size()) {
-      ssize_t n = ::pread(descriptor_, block_.data() + got, block_.size() - got,
-                          static_cast<off_t>(blockStart_ + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throwFileFailure(errno, displayFileLocation, "read", path_.string());
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    block_.resize(got);
-  }
-
-  std::filesystem::path path_;
-  int descriptor_ = -1;
+  std::optional<RecordFile> file_;
   std::uint64_t length_ = 0;
   std::string block_;
   std::uint64_t blockStart_ = 0;

@@ -7,13 +7,16 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "core/failure.h"
 #include "core/text.h"
 
 namespace vinylorn {
 namespace {
+
+constexpr int readWriteFlags = O_RDWR | O_CREAT | O_CLOEXEC;
+// Links are followed to the file they name; a scratch file is never a link.
+constexpr int maxLinks = 40;
 
 // Writes all of bytes at offset (or appends when offset is negative).
 void writeAll(int fd, std::string_view bytes, off_t offset, int location, const std::filesystem::path& path) {
@@ -31,24 +34,72 @@ void writeAll(int fd, std::string_view bytes, off_t offset, int location, const 
   }
 }
 
-// open(2), retried when a signal interrupts it; -1 with errno on failure.
-int openRetrying(const std::filesystem::path& path, int flags) {
+// open(2), retried when a signal interrupts it; not valid on failure, with errno.
+FileDescriptor openRetrying(const std::filesystem::path& path, int flags) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
+  return FileDescriptor(fd);
+}
+
+bool isRegular(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A FIFO would block the open itself: it is opened without waiting, then
+// refused with everything else that is not a regular file.
+FileDescriptor openRegular(const std::filesystem::path& path, int flags, int location) {
+  FileDescriptor fd = openRetrying(path, flags | O_NONBLOCK);
+  if (!fd) throwFileFailure(errno, location, "open", path.string());
+  if (!isRegular(fd.get()))
+    throw Failure(code::pathFileAccessError, location, path.string() + ": not a regular file");
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
-void lockWhole(int fd) {
+FileIdentity identityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<FileIdentity> identityAt(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return identityOf(st);
+}
+
+void lockWhole(int fd, int location, const std::filesystem::path& path) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
-  while (fcntl(fd, F_OFD_SETLKW, &lock) < 0) {
-    if (errno != EINTR) throwFileFailure(errno, 0, "lock", "descriptor " + std::to_string(fd));
+  while (::fcntl(fd, F_OFD_SETLKW, &lock) < 0) {
+    if (errno != EINTR) throwFileFailure(errno, location, "lock", path.string());
   }
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// The file a chain of symbolic links ends at (path itself when it is none).
+std::filesystem::path followLinks(std::filesystem::path path) {
+  for (int hop = 0; hop < maxLinks; ++hop) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    path = target.is_absolute() ? target : folderOf(path) / target;
+  }
+  return path;
+}
+
+// A rename or removal holds after a crash once its folder is on the disk too.
+void syncFolder(const std::filesystem::path& folder) {
+  const FileDescriptor fd = openRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd) ::fsync(fd.get());
 }
 
 // The name of folder's entry that matches name ignoring letter case.
@@ -64,43 +115,64 @@ std::optional<std::filesystem::path> entryIgnoringCase(const std::filesystem::pa
 
 }  // namespace
 
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
-    this->~FileLock();
+    if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = other.descriptor_;
     other.descriptor_ = -1;
   }
   return *this;
 }
 
-FileLock::~FileLock() {
-  if (descriptor_ < 0) return;
+FileDescriptor::~FileDescriptor() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    file_ = std::move(other.file_);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
+void FileLock::release() noexcept {
+  if (!file_) return;
+  // The file may stay open elsewhere in this process: the lock goes now.
   struct flock lock {};
   lock.l_type = F_UNLCK;
   lock.l_whence = SEEK_SET;
-  fcntl(descriptor_, F_OFD_SETLK, &lock);
-  descriptor_ = -1;
+  ::fcntl(file_.get(), F_OFD_SETLK, &lock);
+  file_ = FileDescriptor();
+}
+
+FileIdentity FileLock::file() const {
+  struct stat st {};
+  ::fstat(file_.get(), &st);
+  return identityOf(st);
 }
 
 RecordFile::RecordFile(std::filesystem::path path, int location, Mode mode)
-    : path_(std::move(path)), location_(location) {
-  flags_ = O_CLOEXEC | (mode == Mode::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY);
-  descriptor_ = openRetrying(path_, flags_);
-  if (descriptor_ < 0) throwFileFailure(errno, location_, "open", path_.string());
+    : RecordFile(std::move(path), location, mode == Mode::ReadWrite ? readWriteFlags : O_RDONLY | O_CLOEXEC,
+                 FileDescriptor()) {}
+
+RecordFile::RecordFile(std::filesystem::path path, int location, int flags, FileDescriptor descriptor)
+    : path_(std::move(path)), location_(location), flags_(flags), descriptor_(std::move(descriptor)) {
+  if (!descriptor_) descriptor_ = openRegular(path_, flags_, location_);
 }
 
-RecordFile::RecordFile(RecordFile&& other) noexcept
-    : path_(std::move(other.path_)), location_(other.location_), flags_(other.flags_), descriptor_(other.descriptor_) {
-  other.descriptor_ = -1;
-}
-
-RecordFile::~RecordFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+std::optional<RecordFile> RecordFile::openForReading(std::filesystem::path path, int location) {
+  FileDescriptor fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (!fd || !isRegular(fd.get())) return std::nullopt;
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return RecordFile(std::move(path), location, O_RDONLY | O_CLOEXEC, std::move(fd));
 }
 
 std::uint64_t RecordFile::length() const {
   struct stat st {};
-  if (fstat(descriptor_, &st) < 0) throwFileFailure(errno, location_, "stat", path_.string());
+  if (::fstat(descriptor_.get(), &st) < 0) throwFileFailure(errno, location_, "stat", path_.string());
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -108,7 +180,7 @@ std::string RecordFile::read(std::uint64_t offset, std::size_t size) const {
   std::string bytes(size, '\0');
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pread(descriptor_, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pread(descriptor_.get(), bytes.data() + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       throwFileFailure(errno, location_, "read", path_.string());
@@ -123,12 +195,12 @@ std::string RecordFile::read(std::uint64_t offset, std::size_t size) const {
 void RecordFile::write(std::uint64_t offset, std::string_view bytes) {
   const std::uint64_t before = length();
   try {
-    writeAll(descriptor_, bytes, static_cast<off_t>(offset), location_, path_);
+    writeAll(descriptor_.get(), bytes, static_cast<off_t>(offset), location_, path_);
   } catch (const Failure&) {
     // A write that stopped part way (a full disk) must not leave a partial
     // record behind: what it added to the file goes again.
     if (length() > before) {
-      while (::ftruncate(descriptor_, static_cast<off_t>(before)) < 0 && errno == EINTR) {
+      while (::ftruncate(descriptor_.get(), static_cast<off_t>(before)) < 0 && errno == EINTR) {
       }
     }
     throw;
@@ -136,103 +208,148 @@ void RecordFile::write(std::uint64_t offset, std::string_view bytes) {
 }
 
 void RecordFile::truncate(std::uint64_t size) {
-  while (::ftruncate(descriptor_, static_cast<off_t>(size)) < 0) {
+  while (::ftruncate(descriptor_.get(), static_cast<off_t>(size)) < 0) {
     if (errno != EINTR) throwFileFailure(errno, location_, "truncate", path_.string());
   }
 }
 
+void RecordFile::reserve(std::uint64_t offset, std::uint64_t size) {
+  while (::fallocate(descriptor_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(size)) <
+         0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return;
+    throwFileFailure(errno, location_, "reserve", path_.string());
+  }
+}
+
 void RecordFile::sync() {
-  if (::fsync(descriptor_) < 0 && errno != EINVAL) throwFileFailure(errno, location_, "sync", path_.string());
+  if (::fsync(descriptor_.get()) < 0 && errno != EINVAL) throwFileFailure(errno, location_, "sync", path_.string());
 }
 
 FileLock RecordFile::lock() {
   for (;;) {
-    lockWhole(descriptor_);
+    lockWhole(descriptor_.get(), location_, path_);
     // A new file may have been renamed over the path while this one waited on
     // the old: the lock counts only on the file that is at the path now.
-    struct stat held {};
-    struct stat atPath {};
-    if (fstat(descriptor_, &held) == 0 && ::stat(path_.c_str(), &atPath) == 0 && held.st_dev == atPath.st_dev &&
-        held.st_ino == atPath.st_ino)
-      return FileLock(descriptor_);
-    int fresh = openRetrying(path_, flags_);
-    if (fresh < 0) throwFileFailure(errno, location_, "open", path_.string());
-    ::close(descriptor_);  // and with it the lock on the old file
-    descriptor_ = fresh;
+    if (identityAt(path_) == identity()) {
+      FileDescriptor handle(::fcntl(descriptor_.get(), F_DUPFD_CLOEXEC, 0));
+      if (!handle) throwFileFailure(errno, location_, "lock", path_.string());
+      return FileLock(std::move(handle));
+    }
+    // Closing the old file drops its lock too.
+    descriptor_ = openRegular(path_, flags_, location_);
   }
 }
 
-bool fileReadable(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+FileIdentity RecordFile::identity() const {
   struct stat st {};
-  bool regular = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  ::close(fd);
-  return regular;
+  if (::fstat(descriptor_.get(), &st) < 0) throwFileFailure(errno, location_, "stat", path_.string());
+  return identityOf(st);
+}
+
+std::filesystem::path scratchPathFor(const std::filesystem::path& path) {
+  const std::filesystem::path target = followLinks(path);
+  return folderOf(target) / (target.stem().string() + ".$$$");
+}
+
+Replacement::Replacement(const std::filesystem::path& path, int location)
+    : Replacement(path, location, Scratch::New) {}
+
+Replacement::Replacement(const std::filesystem::path& path, int location, Scratch scratch)
+    : path_(path), target_(followLinks(path)), scratch_(scratchPathFor(path)), location_(location) {
+  // The lock on the scratch file keeps two replacements of one file apart;
+  // a scratch file left by a process that ended is simply written anew.
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (scratch == Scratch::New ? O_CREAT : 0);
+  RecordFile file(scratch_, location_, flags, FileDescriptor());
+  FileLock lock = file.lock();
+  if (scratch == Scratch::New) {
+    file.truncate(0);
+    // Keep the old file's permission bits: the board may rely on them.
+    struct stat old {};
+    if (::stat(target_.c_str(), &old) == 0) ::fchmod(file.descriptor_.get(), old.st_mode & 07777);
+  } else {
+    length_ = file.length();
+  }
+  file_.emplace(LockedFile{std::move(file), std::move(lock)});
+}
+
+Replacement::~Replacement() {
+  if (!file_) return;
+  ::unlink(scratch_.c_str());
+  file_.reset();
+}
+
+void Replacement::append(std::string_view bytes) {
+  file_->file.write(length_, bytes);
+  length_ += bytes.size();
+  flushed_ = false;
+}
+
+void Replacement::flush() {
+  file_->file.sync();
+  flushed_ = true;
+}
+
+LockedFile Replacement::commit() {
+  if (!flushed_) flush();
+  if (::rename(scratch_.c_str(), target_.c_str()) < 0) throwFileFailure(errno, location_, "rename", target_.string());
+  syncFolder(folderOf(target_));
+  LockedFile replaced{RecordFile(path_, location_, readWriteFlags, std::move(file_->file.descriptor_)),
+                      std::move(file_->lock)};
+  file_.reset();
+  return replaced;
+}
+
+std::optional<LockedFile> commitLeftScratch(const std::filesystem::path& path, int location) {
+  struct stat st {};
+  if (::lstat(scratchPathFor(path).c_str(), &st) != 0) return std::nullopt;
+  Replacement left(path, location, Replacement::Scratch::Left);
+  return left.commit();
+}
+
+void replaceFile(const std::filesystem::path& path, std::string_view content, int location) {
+  Replacement replacement(path, location);
+  replacement.append(content);
+  const LockedFile replaced = replacement.commit();
+}
+
+void removeFile(const std::filesystem::path& path, int location) {
+  if (::unlink(path.c_str()) < 0 && errno != ENOENT) throwFileFailure(errno, location, "remove", path.string());
+  syncFolder(folderOf(path));
+}
+
+bool fileReadable(const std::filesystem::path& path) {
+  const FileDescriptor fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  return fd && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const FileDescriptor fd = openRetrying(path, O_RDONLY | O_CLOEXEC);
+  if (!fd) return std::nullopt;
   std::string content;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return content;
 }
 
-void replaceFile(const std::filesystem::path& path, std::string_view content, int location) {
-  std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::random_device entropy;
-  std::filesystem::path temporary =
-      folder / ("." + path.filename().string() + "." + std::to_string(getpid()) + "." + std::to_string(entropy()) + ".tmp");
-
-  int fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
-  if (fd < 0) throwFileFailure(errno, location, "create", temporary.string());
-
-  // Keep the old file's permission bits: the board may rely on them.
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-
-  try {
-    writeAll(fd, content, -1, location, path);
-    if (::fsync(fd) < 0) throwFileFailure(errno, location, "sync", temporary.string());
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::close(fd) < 0) {
-    int saved = errno;
-    ::unlink(temporary.c_str());
-    throwFileFailure(saved, location, "close", temporary.string());
-  }
-  if (::rename(temporary.c_str(), path.c_str()) < 0) {
-    int saved = errno;
-    ::unlink(temporary.c_str());
-    throwFileFailure(saved, location, "rename", path.string());
-  }
+void appendToFile(const std::filesystem::path& path, std::string_view content, int location) {
+  const FileDescriptor fd = openRetrying(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
+  if (!fd) throwFileFailure(errno, location, "open", path.string());
+  writeAll(fd.get(), content, -1, location, path);
 }
 
-void appendToFile(const std::filesystem::path& path, std::string_view content, int location) {
-  int fd = openRetrying(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
-  if (fd < 0) throwFileFailure(errno, location, "open", path.string());
-  try {
-    writeAll(fd, content, -1, location, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+bool folderWritableByAnyone(const std::filesystem::path& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) != 0;
 }
 
 std::filesystem::path findIgnoringCase(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,29 @@ TEST(DeletionMode, ALeftoverScratchFileDoesNotLeakIntoTheResult) {
   dir.write("music.$$$", records({7, 8, 9, 10, 11}) + "tail");
   deleteWith(dir, "3");
   EXPECT_EQ(dir.read("music.dat"), records({1, 2}));
+  EXPECT_FALSE(dir.exists("music.$$$"));
+}
+
+// A file-size limit stands in for a full disk: the copy fails part way, and
+// its scratch file goes with it, so later appends still find their room.
+TEST(DeletionMode, ACopyThatDoesNotFitLeavesNoScratchFile) {
+  TempDir dir;
+  std::vector<int> all;
+  for (int i = 1; i <= 100; ++i) all.push_back(i);
+  dir.write("music.dat", records(all));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{80 * music::recordSize, 80 * music::recordSize};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(deleteWith(dir, "1").status);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(dir.read("music.dat"), records(all));
   EXPECT_FALSE(dir.exists("music.$$$"));
 }
 

@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +78,113 @@ TEST(FileLock, FollowsAFileRenamedOverThePath) {
   FileLock lock = file.lock();
   file.write(file.length(), "+");
   EXPECT_EQ(dir.read("comments.dat"), "new+");
+}
+
+// F_OFD_SETLK without waiting: true when the lock was free (and is taken).
+bool lockIsFree(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+int exitStatusOf(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A replacement committed under the old file's lock: until both locks go,
+// no other process locks either file, and a writer that opened the old file
+// before the rename writes to the new one once it gets its turn.
+TEST(Replacement, TheNewFileIsLockedFromItsRenameAndWritersFollowIt) {
+  TempDir dir;
+  dir.write("music.dat", "old");
+  int opened[2], go[2];
+  ASSERT_EQ(pipe(opened), 0);
+  ASSERT_EQ(pipe(go), 0);
+  // Each child opens the file before the replacement and acts after it.
+  const auto child = [&](auto opening, auto body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      auto early = opening();
+      char byte = 1;
+      (void)!write(opened[1], &byte, 1);
+      (void)!read(go[0], &byte, 1);
+      _exit(body(early));
+    }
+    char byte;
+    EXPECT_EQ(read(opened[0], &byte, 1), 1);
+    return pid;
+  };
+  const pid_t prober = child([&] { return open((dir / "music.dat").c_str(), O_RDWR); },
+                             [&](int early) {
+                               const int fresh = open((dir / "music.dat").c_str(), O_RDWR);
+                               return (lockIsFree(early) ? 1 : 0) + (lockIsFree(fresh) ? 2 : 0);
+                             });
+  const pid_t writer = child([&] { return RecordFile(dir / "music.dat", 0); },
+                             [](RecordFile& early) {
+                               FileLock lock = early.lock();
+                               early.write(early.length(), "+");
+                               return 0;
+                             });
+
+  RecordFile old(dir / "music.dat", 0);
+  std::optional<FileLock> oldLock = old.lock();
+  Replacement replacement(dir / "music.dat", 0);
+  replacement.append("new");
+  std::optional<LockedFile> replaced = replacement.commit();
+  const char byte = 1;
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  EXPECT_EQ(exitStatusOf(prober), 0) << "1: the old file was free, 2: the new one";
+  EXPECT_EQ(dir.read("music.dat"), "new");
+  oldLock.reset();
+  replaced.reset();
+  EXPECT_EQ(exitStatusOf(writer), 0);
+  EXPECT_EQ(dir.read("music.dat"), "new+");
+}
+
+TEST(Replacement, ALinkStaysAndTheFileItNamesIsReplaced) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "shared");
+  std::filesystem::create_directory(dir / "node");
+  dir.write("shared/music.dat", "old");
+  std::filesystem::create_symlink("../shared/music.dat", dir / "node" / "music.dat");
+  replaceFile(dir / "node" / "music.dat", "new", 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "node" / "music.dat"));
+  EXPECT_EQ(dir.read("shared/music.dat"), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "node"), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "shared"), {}), 1);
+}
+
+TEST(Replacement, AFlushedScratchFileLeftBehindCanBeCommitted) {
+  TempDir dir;
+  dir.write("rating.dat", "old");
+  EXPECT_FALSE(commitLeftScratch(dir / "rating.dat", 0));
+  dir.write("rating.$$$", "new");
+  EXPECT_TRUE(commitLeftScratch(dir / "rating.dat", 0));
+  EXPECT_EQ(dir.read("rating.dat"), "new");
+  EXPECT_FALSE(dir.exists("rating.$$$"));
+}
+
+TEST(RecordFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "music.dat").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "rating.dat");
+  for (const char* name : {"music.dat", "rating.dat"}) {
+    for (RecordFile::Mode mode : {RecordFile::Mode::ReadOnly, RecordFile::Mode::ReadWrite}) {
+      SCOPED_TRACE(name);
+      try {
+        RecordFile file(dir / name, 120, mode);
+        ADD_FAILURE() << "opened";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, code::pathFileAccessError);
+        EXPECT_EQ(failure.location, 120);
+      }
+    }
+    EXPECT_FALSE(RecordFile::openForReading(dir / name, 0));
+  }
 }
 
 TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporary) {
