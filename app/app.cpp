@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/comments.h"
-#include "app/ratings.h"
+#include "records/comments.h"
+#include "records/ratings.h"
 #include "core/text.h"
 
 namespace vinylorn {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/music_record.h"
+#include "records/music_record.h"
 #include "door/door.h"
 
 namespace vinylorn {

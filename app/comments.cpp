@@ -1,4 +1,4 @@
-#include "app/comments.h"
+#include "records/comments.h"
 
 #include "app/app.h"
 #include "core/little_endian.h"

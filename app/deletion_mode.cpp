@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/renumbering.h"
+#include "records/renumbering.h"
 #include "core/cp437.h"
 #include "core/failure.h"
 #include "core/numbers.h"

@@ -1,4 +1,4 @@
-#include "app/ratings.h"
+#include "records/ratings.h"
 
 #include "app/app.h"
 #include "core/little_endian.h"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/comments.h"
-#include "app/music_record.h"
-#include "app/ratings.h"
-#include "app/renumbering.h"
+#include "records/comments.h"
+#include "records/music_record.h"
+#include "records/ratings.h"
+#include "records/renumbering.h"
 #include "dbtool/locked_files.h"
 #include "dbtool/tool.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 // edit and delete: changes to music.dat under its lock.
 #include <nlohmann/json.hpp>
 
-#include "app/renumbering.h"
+#include "records/renumbering.h"
 #include "core/text.h"
 #include "dbtool/data_files.h"
 #include "dbtool/record_fields.h"

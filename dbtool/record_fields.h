@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/music_record.h"
+#include "records/music_record.h"
 
 namespace vinylorn::dbtool {
 

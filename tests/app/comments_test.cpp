@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/comments.h"
+#include "records/comments.h"
 #include "core/little_endian.h"
 #include "tests/app/app_fixture.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/comments.h"
-#include "app/ratings.h"
+#include "records/comments.h"
+#include "records/ratings.h"
 #include "core/text.h"
 #include "tests/app/app_fixture.h"
 

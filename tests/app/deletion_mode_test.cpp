@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/comments.h"
-#include "app/ratings.h"
+#include "records/comments.h"
+#include "records/ratings.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/music_record.h"
+#include "records/music_record.h"
 #include "core/little_endian.h"
 #include "tests/app/app_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/ratings.h"
+#include "records/ratings.h"
 #include "core/little_endian.h"
 #include "tests/app/app_fixture.h"
 

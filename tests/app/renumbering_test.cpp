@@ -1,4 +1,4 @@
-#include "app/renumbering.h"
+#include "records/renumbering.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/comments.h"
-#include "app/ratings.h"
+#include "records/comments.h"
+#include "records/ratings.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {

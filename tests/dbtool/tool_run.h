@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/comments.h"
-#include "app/music_record.h"
-#include "app/ratings.h"
+#include "records/comments.h"
+#include "records/music_record.h"
+#include "records/ratings.h"
 #include "dbtool/tool.h"
 #include "tests/support/temp_dir.h"
 

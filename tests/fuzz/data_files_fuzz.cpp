@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/comments.h"
-#include "app/music_record.h"
-#include "app/ratings.h"
+#include "records/comments.h"
+#include "records/music_record.h"
+#include "records/ratings.h"
 #include "core/failure.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "app/music_record.h"
+#include "records/music_record.h"
 
 #include "core/failure.h"
 #include "core/little_endian.h"

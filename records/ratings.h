@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/music_record.h"
+#include "records/music_record.h"
 
 namespace vinylorn {
 

@@ -1,9 +1,9 @@
-#include "app/renumbering.h"
+#include "records/renumbering.h"
 
 #include <cmath>
 
-#include "app/comments.h"
-#include "app/ratings.h"
+#include "records/comments.h"
+#include "records/ratings.h"
 #include "core/failure.h"
 #include "core/little_endian.h"
 
