@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/music_record.h"
 #include "door/door.h"
+#include "records/music_record.h"
 
 namespace vinylorn {
 
@@ -33,10 +33,6 @@ inline constexpr const char* doorVersionText = "1.0";
 // True for the command line that runs the record-deletion mode: "DELETE" in
 // any letter case after leading blanks, and nothing after it.
 bool isDeletionCommand(std::string_view commandLine);
-
-// A caller's name as rating.dat and comments.dat compare it: its first 30
-// characters, trailing blanks removed, upper case.
-std::string comparableCallerName(std::string_view name);
 
 class App {
  public:

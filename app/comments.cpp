@@ -1,74 +1,18 @@
-#include "records/comments.h"
-
+// Record-menu keys C and *: a comment entered and saved, and the comments
+// on the record read one by one.
 #include "app/app.h"
-#include "core/little_endian.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "platform/files.h"
+#include "records/comments.h"
 
 namespace vinylorn {
 
 namespace {
 
-using namespace comments;
-
-static_assert(authorNameOffset + authorNameWidth == musicRecordNumberOffset);
-static_assert(musicRecordNumberOffset + 8 == linesOffset);
-static_assert(linesOffset + 5 * lineWidth == recordSize);
-
-constexpr int commentFileLocation = 160;
 constexpr int commentLineLength = 79;
 constexpr const char* alreadyCommented = "You've Already Commented on this Album.";
 
-std::uint64_t commentCount(const RecordFile& file) { return file.length() / recordSize; }
-
-CommentRecord readComment(const RecordFile& file, std::uint64_t index) {
-  return decodeCommentRecord(file.read(index * recordSize, recordSize));
-}
-
-// Scans the file a record at a time.
-bool commentedIn(const RecordFile& file, std::string_view callerName, double k) {
-  const std::string author = comparableCallerName(callerName);
-  const std::uint64_t count = commentCount(file);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const CommentRecord comment = readComment(file, i);
-    if (comment.musicRecordNumber == k && comparableCallerName(comment.authorName) == author) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-std::string encodeCommentRecord(const CommentRecord& record) {
-  std::string bytes(recordSize, ' ');
-  le::putText(bytes, authorNameOffset, authorNameWidth, record.authorName);
-  le::putDouble(bytes, musicRecordNumberOffset, record.musicRecordNumber);
-  for (std::size_t j = 0; j < record.lines.size(); ++j)
-    le::putText(bytes, linesOffset + j * lineWidth, lineWidth, record.lines[j]);
-  return bytes;
-}
-
-CommentRecord decodeCommentRecord(std::string_view bytes) {
-  CommentRecord record;
-  record.authorName = le::getText(bytes, authorNameOffset, authorNameWidth);
-  record.musicRecordNumber = le::getDouble(bytes, musicRecordNumberOffset);
-  for (std::size_t j = 0; j < record.lines.size(); ++j)
-    record.lines[j] = le::getText(bytes, linesOffset + j * lineWidth, lineWidth);
-  return record;
-}
-
-bool hasCommented(const std::filesystem::path& folder, std::string_view callerName, std::int32_t k) {
-  const RecordFile file(folder / fileName, commentFileLocation);
-  return commentedIn(file, callerName, k);
-}
-
-bool storeComment(const std::filesystem::path& folder, const CommentRecord& record) {
-  RecordFile file(folder / fileName, commentFileLocation);
-  FileLock held = file.lock();
-  if (commentedIn(file, record.authorName, record.musicRecordNumber)) return false;
-  file.write(commentCount(file) * recordSize, encodeCommentRecord(record));
-  return true;
-}
 
 bool App::enterComment() {
   const std::string& callerName = door_.caller.callerName;
@@ -126,13 +70,9 @@ bool App::enterComment() {
 
 void App::readComments() {
   door_.ClearScreen(0);
-  const RecordFile file(dataFolder_ / fileName, commentFileLocation);
-  const std::uint64_t count = commentCount(file);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const CommentRecord comment = readComment(file, i);
-    if (comment.musicRecordNumber != currentRecordNumber) continue;
+  forEachCommentOn(dataFolder_, currentRecordNumber, [this](const CommentRecord& comment) {
     door_.ClearScreen(0);
-    appScreen.text = "}\xFA\xFE} Comments by " + fixedField(comment.authorName, authorNameWidth) +
+    appScreen.text = "}\xFA\xFE} Comments by " + fixedField(comment.authorName, comments::authorNameWidth) +
                      " for the Album " + fixedField(currentRecord.title, music::titleWidth);
     appScreen.foreground = 9;
     appScreen.background = 0;
@@ -140,12 +80,12 @@ void App::readComments() {
     door_.NewLines(2);
     appScreen.foreground = 15;
     for (const std::string& line : comment.lines) {
-      appScreen.text = fixedField(line, lineWidth);
+      appScreen.text = fixedField(line, comments::lineWidth);
       printHere();
     }
     door_.NewLines(1);
     door_.PressEnter();
-  }
+  });
   appScreen.text = "End of Comments.";
   appScreen.foreground = 12;
   printHere();

@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "records/renumbering.h"
 #include "core/cp437.h"
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "platform/files.h"
+#include "records/renumbering.h"
 
 namespace vinylorn {
 

@@ -11,14 +11,12 @@
 #include "app/app.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "platform/files.h"
+#include "records/trivia_file.h"
 
 namespace vinylorn {
 
 namespace {
 
-constexpr int triviaLocation = 190;
-constexpr const char* triviaFileName = "trivia.dat";
 constexpr std::int32_t answerTimeOut = 180;
 constexpr int tries = 3;
 
@@ -36,49 +34,6 @@ void sayOnBanner(App& app, std::string_view text, int column, int foreground) {
 std::string ask(Door& door, std::string_view prompt, int foreground, int length) {
   door.LineInput(length, answerTimeOut, 14, 1, length > 0 ? 1 : 0, prompt, foreground, 0, 0, 0, 1);
   return door.inputText;
-}
-
-struct HighScore {
-  std::string name;
-  std::string score;  // as read
-};
-
-// The whole file as a new one, which stays locked for the caller.
-LockedFile writeHighScore(const std::filesystem::path& path, const HighScore& high) {
-  Replacement replacement(path, triviaLocation);
-  replacement.append(high.name + "\r\n" + high.score + "\r\n");
-  return replacement.commit();
-}
-
-// The high score in the file held locked; a file without both lines (new,
-// cut or emptied) is first written as "No One" and "0".
-HighScore readHighScore(LockedFile& held) {
-  const std::vector<std::string> lines = splitLines(held.file.read(0, static_cast<std::size_t>(held.file.length())));
-  if (lines.size() >= 2) return {lines[0], lines[1]};
-  const HighScore initial{"No One", "0"};
-  held = writeHighScore(held.file.path(), initial);
-  return initial;
-}
-
-LockedFile lockHighScore(const std::filesystem::path& path) {
-  RecordFile file(path, triviaLocation);
-  FileLock lock = file.lock();
-  return {std::move(file), std::move(lock)};
-}
-
-HighScore currentHighScore(const std::filesystem::path& path) {
-  LockedFile held = lockHighScore(path);
-  return readHighScore(held);
-}
-
-// The score to beat is the one in the file now, not the one shown at the
-// start: another node may have set a new high score during this game.
-bool storeIfBeaten(const std::filesystem::path& path, std::int16_t score, std::string_view callerName) {
-  LockedFile held = lockHighScore(path);
-  if (score < readNumber(readHighScore(held).score)) return false;
-  // A disk that fills part way leaves the old high score whole.
-  held = writeHighScore(path, {std::string(callerName), numberText(score)});
-  return true;
 }
 
 bool sameLetter(char a, char b) { return upperCase(std::string_view(&a, 1)) == upperCase(std::string_view(&b, 1)); }
@@ -169,7 +124,7 @@ std::optional<bool> askQuestion(App& app, std::mt19937& random, std::int16_t sco
 }  // namespace
 
 void App::playTrivia() {
-  const std::filesystem::path triviaPath = dataFolder_ / triviaFileName;
+  const std::filesystem::path triviaPath = dataFolder_ / trivia::fileName;
   const ClockReading time = door_.clock().now();
   std::mt19937 random(static_cast<std::uint32_t>(time.hour * 3600 + time.minute * 60 + time.second));
   if (MusicFile(dataFolder_).recordCount() < 1) return showNoRecords(*this);

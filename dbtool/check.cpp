@@ -117,7 +117,7 @@ std::optional<std::int16_t> scoreOf(const std::string& line) {
 }
 
 void checkTrivia(const std::filesystem::path& path, Report& report) {
-  const char* name = triviaFileName;
+  const char* name = trivia::fileName;
   std::optional<LockedFile> held = lockExisting(path);
   if (!held) return;
   const std::string content = held->file.read(0, static_cast<std::size_t>(held->file.length()));
@@ -153,7 +153,7 @@ int checkFiles(Context& context, const Arguments& arguments) {
   if (std::optional<LockedFile> held = lockExisting(dataPath(context, comments::fileName)))
     checkEntries(held->file, comments::fileName, "comment", comments::recordSize, comments::musicRecordNumberOffset,
                  records, report);
-  checkTrivia(dataPath(context, triviaFileName), report);
+  checkTrivia(dataPath(context, trivia::fileName), report);
 
   const bool damaged = !report.findings.empty();
   if (context.json) {

@@ -6,17 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "dbtool/locked_files.h"
+#include "dbtool/tool.h"
+#include "platform/files.h"
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
 #include "records/renumbering.h"
-#include "dbtool/locked_files.h"
-#include "dbtool/tool.h"
-#include "platform/files.h"
+#include "records/trivia_file.h"
 
 namespace vinylorn::dbtool {
-
-inline constexpr const char* triviaFileName = "trivia.dat";
 
 std::filesystem::path dataPath(const Context& context, const char* name);
 

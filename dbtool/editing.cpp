@@ -1,11 +1,11 @@
 // edit and delete: changes to music.dat under its lock.
 #include <nlohmann/json.hpp>
 
-#include "records/renumbering.h"
 #include "core/text.h"
 #include "dbtool/data_files.h"
 #include "dbtool/record_fields.h"
 #include "dbtool/tool.h"
+#include "records/renumbering.h"
 
 namespace vinylorn::dbtool {
 namespace {

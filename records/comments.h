@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,9 @@ bool hasCommented(const std::filesystem::path& folder, std::string_view callerNa
 // meanwhile: the test and the append hold the file's lock together. False
 // for an earlier comment.
 bool storeComment(const std::filesystem::path& folder, const CommentRecord& record);
+
+// Each comment on record number k, in the order they were stored.
+void forEachCommentOn(const std::filesystem::path& folder, std::int32_t k,
+                      const std::function<void(const CommentRecord&)>& show);
 
 }  // namespace vinylorn

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "records/comments.h"
-#include "records/ratings.h"
 #include "core/failure.h"
 #include "core/little_endian.h"
+#include "records/comments.h"
+#include "records/ratings.h"
 
 namespace vinylorn {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "records/comments.h"
 #include "core/little_endian.h"
+#include "records/comments.h"
 #include "tests/app/app_fixture.h"
 
 namespace vinylorn::testing {

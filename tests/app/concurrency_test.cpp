@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "records/comments.h"
 #include "records/ratings.h"
-#include "core/text.h"
 #include "tests/app/app_fixture.h"
 
 namespace vinylorn::testing {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "records/music_record.h"
 #include "core/little_endian.h"
+#include "records/music_record.h"
 #include "tests/app/app_fixture.h"
 
 namespace vinylorn::testing {

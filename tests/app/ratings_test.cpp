@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "records/ratings.h"
 #include "core/little_endian.h"
+#include "records/ratings.h"
 #include "tests/app/app_fixture.h"
 
 namespace vinylorn::testing {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "dbtool/tool.h"
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
-#include "dbtool/tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/failure.h"
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
-#include "core/failure.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
