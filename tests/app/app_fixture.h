@@ -7,19 +7,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "tests/records/record_fixture.h"
 #include "tests/support/door_fixture.h"
 
 namespace vinylorn::testing {
-
-inline MusicRecord musicRecord(std::string title, std::string artist, std::int16_t year, std::string genre) {
-  MusicRecord record;
-  record.title = std::move(title);
-  record.artist = std::move(artist);
-  record.releaseYear = year;
-  record.genre = std::move(genre);
-  record.runningTime = "40:00";
-  return record;
-}
 
 struct AppFixture : DoorFixture {
   explicit AppFixture(bool ansi = true) : DoorFixture(ansi), app(*door, dir.path()) {}

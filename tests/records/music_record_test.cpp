@@ -4,7 +4,8 @@
 
 #include "core/little_endian.h"
 #include "records/music_record.h"
-#include "tests/app/app_fixture.h"
+#include "tests/records/record_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
 namespace {
