@@ -10,4 +10,13 @@ bool isDeletionCommand(std::string_view commandLine) { return upperCase(trimLeft
 
 App::App(Door& door, std::filesystem::path dataFolder) : door_(door), dataFolder_(std::move(dataFolder)) {}
 
+ShownRecord App::shownRecord() const {
+  return {musicFile ? musicFile->identity() : FileIdentity{}, currentRecordNumber, currentRecord};
+}
+
+void App::refuse(std::string_view why) {
+  printHere(why, 12);
+  door_.PressEnter();
+}
+
 }  // namespace vinylorn

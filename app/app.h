@@ -29,6 +29,8 @@ enum class SearchKind { Album, Artist, Song, Year, Genre };
 
 inline constexpr const char* doorTitleText = "Marrowick's Vinylorn ";
 inline constexpr const char* doorVersionText = "1.0";
+// A vote or comment whose album was deleted or changed since it was shown.
+inline constexpr const char* albumGoneText = "This Album has been Changed or Removed.";
 
 // True for the command line that runs the record-deletion mode: "DELETE" in
 // any letter case after leading blanks, and nothing after it.
@@ -64,6 +66,10 @@ class App {
   // record menu is left for the main menu (music.dat closed).
   bool enterComment();
   void readComments();
+  // The record on screen as read, for the storage that finds it again.
+  ShownRecord shownRecord() const;
+  // "You've Already Rated this Album." and the like, then the pause.
+  void refuse(std::string_view why);
   // Add listing, download, trivia.
   void addListing();
   void downloadRecord();

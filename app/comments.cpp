@@ -10,17 +10,18 @@ namespace vinylorn {
 namespace {
 
 constexpr int commentLineLength = 79;
-constexpr const char* alreadyCommented = "You've Already Commented on this Album.";
+
+const char* refusalFor(CommentOutcome outcome) {
+  return outcome == CommentOutcome::AlreadyCommented ? "You've Already Commented on this Album." : albumGoneText;
+}
 
 }  // namespace
 
 bool App::enterComment() {
   const std::string& callerName = door_.caller.callerName;
-  if (hasCommented(dataFolder_, callerName, currentRecordNumber)) {
-    appScreen.text = alreadyCommented;
-    appScreen.foreground = 12;
-    printHere();
-    door_.PressEnter();
+  const CommentOutcome allowed = checkComment(dataFolder_, shownRecord(), callerName);
+  if (allowed != CommentOutcome::Stored) {
+    refuse(refusalFor(allowed));
     return true;
   }
 
@@ -57,14 +58,10 @@ bool App::enterComment() {
   }
 
   comment.authorName = upperCase(callerName);
-  comment.musicRecordNumber = currentRecordNumber;
-  if (!storeComment(dataFolder_, comment)) {
-    // The same caller saved a comment on this record from another node meanwhile.
-    appScreen.text = alreadyCommented;
-    appScreen.foreground = 12;
-    printHere();
-    door_.PressEnter();
-  }
+  // The same caller may have saved a comment on this album from another node
+  // meanwhile, or the sysop deleted it.
+  const CommentOutcome stored = storeComment(dataFolder_, shownRecord(), comment);
+  if (stored != CommentOutcome::Stored) refuse(refusalFor(stored));
   return true;
 }
 

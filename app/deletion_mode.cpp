@@ -80,18 +80,11 @@ int runDeletion(const std::filesystem::path& folder, std::FILE* input, LocalText
     return 0;
   }
   const std::filesystem::path base = folder.empty() ? std::filesystem::path(".") : folder;
-  // music.dat stays locked until the votes and comments are renumbered too,
-  // so no node adds one under the new numbers before they are moved.
-  RecordFile musicFile(base / music::fileName, deletionLocation);
-  FileLock held = musicFile.lock();
-  const std::optional<LockedFile> replaced =
-      rewriteRecords(musicFile, music::recordSize, deletionLocation,
-                     [k](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
-                       if (i == static_cast<std::uint64_t>(k)) return std::nullopt;
-                       return bytes;
-                     });
-  renumberVotes(base, k);
-  renumberComments(base, k);
+  if (!deleteRecord(base, k, deletionLocation)) {
+    // Another deletion took the last records meanwhile.
+    out.print("No Such Record!.\n", 13);
+    return 0;
+  }
   out.print("\n", 15);
   out.print(numberText(k) + " Has Been Deleted.\n", 12);
   return 0;

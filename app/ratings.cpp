@@ -23,13 +23,10 @@ constexpr ScreenLine ratingScreen[] = {
 }  // namespace
 
 void App::rateRecord() {
-  if (!recordVote(dataFolder_, door_.caller.callerName, currentRecordNumber)) {
-    appScreen.text = "You've Already Rated this Album.";
-    appScreen.foreground = 12;
-    printHere();
-    door_.PressEnter();
-    return;
-  }
+  constexpr const char* alreadyRated = "You've Already Rated this Album.";
+  const std::string& callerName = door_.caller.callerName;
+  const VoteOutcome allowed = checkVote(dataFolder_, shownRecord(), callerName);
+  if (allowed != VoteOutcome::Stored) return refuse(allowed == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
   door_.ClearScreen(0);
   for (const ScreenLine& line : ratingScreen) {
     appScreen.text = line.text;
@@ -43,7 +40,10 @@ void App::rateRecord() {
   printHere();
   appScreen.replyLength = 1;
   readReply();
-  currentRecord = addRating(*musicFile, currentRecordNumber, ratingForReply(door_.inputText));
+  // Stored only now, with the rating: a caller who hangs up here leaves no vote.
+  const Vote vote = storeVote(dataFolder_, shownRecord(), callerName, ratingForReply(door_.inputText));
+  if (vote.outcome == VoteOutcome::Stored) currentRecord = vote.record;
+  else refuse(vote.outcome == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
 }
 
 }  // namespace vinylorn

@@ -28,13 +28,14 @@ struct Report {
   void add(const char* file, std::string problem) { findings.push_back({file, std::move(problem)}); }
 };
 
-// Saves the copy, then writes the mended content in place of the file.
+// Saves the copy, then writes the mended content in place of the file;
+// returns the new file, still locked.
 template <typename WriteMended>
-void mend(Report& report, const RecordFile& file, WriteMended write) {
+LockedFile mend(Report& report, const RecordFile& file, WriteMended write) {
   report.backups.push_back(saveBackup(file.path()).string());
   Replacement replacement(file.path(), toolFileLocation);
   write(replacement);
-  const LockedFile replaced = replacement.commit();
+  return replacement.commit();
 }
 
 std::string partialTail(std::uint64_t length, std::size_t recordSize) {
@@ -58,7 +59,8 @@ std::string mendedMusicRecord(std::string bytes) {
   return bytes;
 }
 
-std::int64_t checkMusic(const RecordFile& file, Report& report) {
+std::int64_t checkMusic(LockedData& data, Report& report) {
+  const RecordFile& file = *data.file(DataFile::Music);
   const char* name = music::fileName;
   const std::uint64_t length = file.length();
   const auto count = static_cast<std::int64_t>(length / music::recordSize);
@@ -73,18 +75,22 @@ std::int64_t checkMusic(const RecordFile& file, Report& report) {
     if (holdsZeroBytes(bytes)) report.add(name, "record " + std::to_string(k) + ": zero bytes in its texts");
   }
   if (report.repair && report.findings.size() > before) {
-    mend(report, file, [&](Replacement& replacement) {
+    data.replaced(DataFile::Music, mend(report, file, [&](Replacement& replacement) {
       for (std::int64_t k = 1; k <= count; ++k)
         replacement.append(
             mendedMusicRecord(file.read(static_cast<std::uint64_t>(k - 1) * music::recordSize, music::recordSize)));
-    });
+    }));
   }
   return count;
 }
 
 // Votes and comments: each names a record by its number.
-void checkEntries(const RecordFile& file, const char* name, const char* entry, std::size_t recordSize,
+void checkEntries(LockedData& data, DataFile which, const char* entry, std::size_t recordSize,
                   std::size_t numberOffset, std::int64_t records, Report& report) {
+  const RecordFile* held = data.file(which);
+  if (!held) return;
+  const RecordFile& file = *held;
+  const char* name = fileNameOf(which);
   const std::uint64_t length = file.length();
   const std::uint64_t count = length / recordSize;
   const std::size_t before = report.findings.size();
@@ -101,12 +107,12 @@ void checkEntries(const RecordFile& file, const char* name, const char* entry, s
     if (!problem.empty()) report.add(name, std::string(entry) + " " + std::to_string(i + 1) + " " + problem);
   }
   if (report.repair && report.findings.size() > before) {
-    mend(report, file, [&](Replacement& replacement) {
+    data.replaced(which, mend(report, file, [&](Replacement& replacement) {
       for (std::uint64_t i = 0; i < count; ++i) {
         const std::string bytes = file.read(i * recordSize, recordSize);
         if (problemOf(bytes).empty()) replacement.append(bytes);
       }
-    });
+    }));
   }
 }
 
@@ -132,7 +138,7 @@ void checkTrivia(const std::filesystem::path& path, Report& report) {
   const bool keep = lines.size() >= 2 && scoreOf(lines[1]);
   const std::string mended =
       keep ? lines[0] + "\r\n" + numberText(*scoreOf(lines[1])) + "\r\n" : std::string("No One\r\n0\r\n");
-  mend(report, held->file, [&](Replacement& replacement) { replacement.append(mended); });
+  *held = mend(report, held->file, [&](Replacement& replacement) { replacement.append(mended); });
 }
 
 }  // namespace
@@ -143,16 +149,17 @@ int checkFiles(Context& context, const Arguments& arguments) {
   Report report;
   report.repair = arguments.has("--repair");
 
-  // music.dat stays locked to the end: no record is added meanwhile that a
+  // The three stay locked to the end: no record is added meanwhile that a
   // vote or comment could name.
-  std::optional<LockedFile> music = lockExisting(dataPath(context, music::fileName));
-  const std::int64_t records = music ? checkMusic(music->file, report) : 0;
-  if (std::optional<LockedFile> votes = lockExisting(dataPath(context, rating::fileName)))
-    checkEntries(votes->file, rating::fileName, "vote", rating::recordSize, rating::musicRecordNumberOffset, records,
-                 report);
-  if (std::optional<LockedFile> held = lockExisting(dataPath(context, comments::fileName)))
-    checkEntries(held->file, comments::fileName, "comment", comments::recordSize, comments::musicRecordNumberOffset,
-                 records, report);
+  LockedData data(context.folder,
+                  {{DataFile::Music, IfMissing::Skip}, {DataFile::Ratings, IfMissing::Skip},
+                   {DataFile::Comments, IfMissing::Skip}},
+                  toolFileLocation);
+  const bool music = data.file(DataFile::Music) != nullptr;
+  const std::int64_t records = music ? checkMusic(data, report) : 0;
+  checkEntries(data, DataFile::Ratings, "vote", rating::recordSize, rating::musicRecordNumberOffset, records, report);
+  checkEntries(data, DataFile::Comments, "comment", comments::recordSize, comments::musicRecordNumberOffset, records,
+               report);
   checkTrivia(dataPath(context, trivia::fileName), report);
 
   const bool damaged = !report.findings.empty();

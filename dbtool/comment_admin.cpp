@@ -3,7 +3,6 @@
 
 #include "core/text.h"
 #include "dbtool/data_files.h"
-#include "dbtool/locked_files.h"
 #include "dbtool/record_fields.h"
 #include "dbtool/tool.h"
 
@@ -48,19 +47,14 @@ int listComments(Context& context, std::int32_t k) {
 
 int removeComment(Context& context, std::int32_t k) {
   requireFolder(context);
-  std::optional<LockedFile> held = lockExisting(dataPath(context, comments::fileName));
-  const std::int64_t count = held ? wholeRecords(held->file, comments::recordSize) : 0;
+  LockedData data(context.folder, {{DataFile::Comments, IfMissing::Skip}}, toolFileLocation);
+  const RecordFile* file = data.file(DataFile::Comments);
+  const std::int64_t count = file ? wholeRecords(*file, comments::recordSize) : 0;
   if (k > count) throw ToolError("no comment " + std::to_string(k) + ": comments.dat has " + std::to_string(count));
-  const RecordFile& file = held->file;
-  const std::uint64_t length = file.length();
-  CommentRecord removed;
-  Replacement replacement(file.path(), toolFileLocation);
-  for (std::uint64_t offset = 0; offset < length; offset += comments::recordSize) {
-    const std::string bytes = file.read(offset, comments::recordSize);
-    if (offset == static_cast<std::uint64_t>(k - 1) * comments::recordSize) removed = decodeCommentRecord(bytes);
-    else replacement.append(bytes);
-  }
-  const LockedFile replaced = replacement.commit();
+  const CommentRecord removed = decodeCommentRecord(
+      file->read(static_cast<std::uint64_t>(k - 1) * comments::recordSize, comments::recordSize));
+  data.replaced(DataFile::Comments,
+                *rewriteRecords(*file, comments::recordSize, toolFileLocation, allBut(static_cast<std::uint64_t>(k))));
   if (context.json) {
     context.out << json{{"removed", k},
                         {"author", shown(removed.authorName)},

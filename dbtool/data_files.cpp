@@ -24,11 +24,12 @@ RecordFile openMusicForReading(const Context& context) {
   return std::move(*file);
 }
 
-LockedFile lockMusic(const Context& context) {
+LockedData lockMusic(const Context& context) {
   requireFolder(context);
-  std::optional<LockedFile> held = lockExisting(dataPath(context, music::fileName));
-  if (!held) throw ToolError("no music.dat in " + context.folder.string() + " (--folder names the door's folder)");
-  return std::move(*held);
+  LockedData data(context.folder, {{DataFile::Music, IfMissing::Skip}}, toolFileLocation);
+  if (!data.file(DataFile::Music))
+    throw ToolError("no music.dat in " + context.folder.string() + " (--folder names the door's folder)");
+  return data;
 }
 
 std::int64_t wholeRecords(const RecordFile& file, std::size_t recordSize) {

@@ -10,6 +10,7 @@
 #include "dbtool/tool.h"
 #include "platform/files.h"
 #include "records/comments.h"
+#include "records/data_locks.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
 #include "records/renumbering.h"
@@ -27,9 +28,9 @@ void requireFolder(const Context& context);
 std::optional<RecordFile> openForReading(const Context& context, const char* name);
 // music.dat for reading; missing is a ToolError that names the folder.
 RecordFile openMusicForReading(const Context& context);
-// music.dat under its lock, for changes or one state of it all; missing is a
-// ToolError as above.
-LockedFile lockMusic(const Context& context);
+// music.dat under its lock (LockedData), for changes or one state of it
+// all; missing is a ToolError as above.
+LockedData lockMusic(const Context& context);
 
 // Whole records of recordSize in a file.
 std::int64_t wholeRecords(const RecordFile& file, std::size_t recordSize);

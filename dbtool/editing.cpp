@@ -12,11 +12,15 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+ToolError noRecord(std::int32_t k, std::int64_t count) {
+  return ToolError("no record " + std::to_string(k) + ": music.dat has " + std::to_string(count));
+}
+
 std::int32_t existingRecord(const Arguments& arguments, const char* verb, const RecordFile& file) {
   if (arguments.positional.size() != 1) throw UsageError(std::string(verb) + " needs one record number");
   const std::int32_t k = recordNumberArgument(arguments.positional[0]);
   const std::int64_t count = wholeRecords(file, music::recordSize);
-  if (k > count) throw ToolError("no record " + std::to_string(k) + ": music.dat has " + std::to_string(count));
+  if (k > count) throw noRecord(k, count);
   return k;
 }
 
@@ -51,16 +55,19 @@ int editRecord(Context& context, const Arguments& arguments) {
     if (!year) throw UsageError("--year: \"" + *value + "\" is no whole number from -32768 to 32767");
   }
 
-  LockedFile music = lockMusic(context);
-  const std::int32_t k = existingRecord(arguments, "edit", music.file);
-  MusicRecord record = readMusicRecord(music.file, k);
+  LockedData data = lockMusic(context);
+  const RecordFile& music = *data.file(DataFile::Music);
+  const std::int32_t k = existingRecord(arguments, "edit", music);
+  MusicRecord record = readMusicRecord(music, k);
   for (const auto& [field, value] : changes) record.*field = value;
   if (year) record.releaseYear = *year;
-  const std::optional<LockedFile> replaced =
-      rewriteRecords(music.file, music::recordSize, toolFileLocation,
-                     [&](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
-                       return i == static_cast<std::uint64_t>(k) ? encodeMusicRecord(record) : bytes;
-                     });
+  // A new file rather than a write in place, which a crash could tear.
+  if (std::optional<LockedFile> replaced =
+          rewriteRecords(music, music::recordSize, toolFileLocation,
+                         [&](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
+                           return i == static_cast<std::uint64_t>(k) ? encodeMusicRecord(record) : bytes;
+                         }))
+    data.replaced(DataFile::Music, std::move(*replaced));
 
   const RecordFields fields = fieldsOf(record);
   if (context.json) {
@@ -76,20 +83,14 @@ int editRecord(Context& context, const Arguments& arguments) {
 }
 
 int deleteRecord(Context& context, const Arguments& arguments) {
-  LockedFile music = lockMusic(context);
-  const std::int32_t k = existingRecord(arguments, "delete", music.file);
-  const std::int64_t count = wholeRecords(music.file, music::recordSize);
-  const MusicRecord deleted = readMusicRecord(music.file, k);
   // As the door's DELETE mode: the records but k in order, then any partial tail as it is.
-  // The new music.dat stays locked meanwhile, so no other tool renumbers at the same time.
-  const std::optional<LockedFile> replaced =
-      rewriteRecords(music.file, music::recordSize, toolFileLocation,
-                     [k](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
-                       if (i == static_cast<std::uint64_t>(k)) return std::nullopt;
-                       return bytes;
-                     });
-  const Renumbered votes = renumberVotes(context.folder, k);
-  const Renumbered comments = renumberComments(context.folder, k);
+  const std::int32_t k = existingRecord(arguments, "delete", openMusicForReading(context));
+  const std::optional<Deletion> deletion = vinylorn::deleteRecord(context.folder, k, toolFileLocation);
+  if (!deletion) throw noRecord(k, wholeRecords(openMusicForReading(context), music::recordSize));
+  const MusicRecord& deleted = deletion->record;
+  const Renumbered& votes = deletion->votes;
+  const Renumbered& comments = deletion->comments;
+  const std::int64_t count = deletion->remaining + 1;
 
   if (context.json) {
     context.out << json{{"deleted", k},

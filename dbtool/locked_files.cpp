@@ -20,10 +20,6 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 
 std::optional<LockedFile> lockExisting(const std::filesystem::path& path) {
   if (!pathExists(path)) return std::nullopt;
-  return lockCreating(path);
-}
-
-LockedFile lockCreating(const std::filesystem::path& path) {
   RecordFile file(path, toolFileLocation);
   FileLock lock = file.lock();
   return LockedFile{std::move(file), std::move(lock)};

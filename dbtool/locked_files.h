@@ -11,11 +11,10 @@
 
 namespace vinylorn::dbtool {
 
-// Opens path and waits for its lock, which RecordFile::lock takes on the file
-// at the path when the lock is granted. nullopt when the file is missing.
+// A file outside the data files' lock order (trivia.dat) opened and under its
+// lock, which RecordFile::lock takes on the file at the path when the lock
+// is granted. nullopt when the file is missing.
 std::optional<LockedFile> lockExisting(const std::filesystem::path& path);
-// As lockExisting, creating an empty file when it is missing.
-LockedFile lockCreating(const std::filesystem::path& path);
 
 // The location code of the tool's failures.
 inline constexpr int toolFileLocation = 900;

@@ -285,12 +285,13 @@ int exportRecords(Context& context, const Arguments& arguments) {
   }
   std::ostream& out = arguments.positional.empty() ? context.out : file;
   // Held for the whole export, so it is one state of the file.
-  const LockedFile music = lockMusic(context);
-  const std::int64_t count = wholeRecords(music.file, music::recordSize);
+  LockedData data = lockMusic(context);
+  const RecordFile& music = *data.file(DataFile::Music);
+  const std::int64_t count = wholeRecords(music, music::recordSize);
   if (format == Format::Csv) out << csvRow(csvColumns);
   else out << "[";
   for (std::int64_t k = 1; k <= count; ++k) {
-    const MusicRecord record = readMusicRecord(music.file, k);
+    const MusicRecord record = readMusicRecord(music, k);
     if (format == Format::Csv) out << csvRecord(fieldsOf(record));
     else out << (k > 1 ? ",\n " : "\n ") << jsonRecord(record).dump();
   }
@@ -334,17 +335,18 @@ int importRecords(Context& context, const Arguments& arguments) {
                     ": nothing imported (--skip-bad imports the good rows)");
 
   requireFolder(context);
-  LockedFile music = lockCreating(dataPath(context, music::fileName));
-  const std::uint64_t start = static_cast<std::uint64_t>(wholeRecords(music.file, music::recordSize)) * music::recordSize;
+  LockedData data(context.folder, {{DataFile::Music, IfMissing::Create}}, toolFileLocation);
+  RecordFile& music = *data.file(DataFile::Music);
+  const std::uint64_t start = static_cast<std::uint64_t>(wholeRecords(music, music::recordSize)) * music::recordSize;
   std::string bytes;
   bytes.reserve(good.size() * music::recordSize);
   for (const MusicRecord& record : good) bytes += encodeMusicRecord(record);
   try {
-    music.file.write(start, bytes);
-    music.file.sync();
+    music.write(start, bytes);
+    music.sync();
   } catch (...) {
     // A short write (a full disk) leaves none of the import behind.
-    music.file.truncate(start);
+    music.truncate(start);
     throw;
   }
   const std::int64_t first = static_cast<std::int64_t>(start / music::recordSize) + 1;

@@ -3,6 +3,7 @@
 #include "core/little_endian.h"
 #include "platform/files.h"
 #include "records/caller_name.h"
+#include "records/data_locks.h"
 
 namespace vinylorn {
 
@@ -53,17 +54,39 @@ CommentRecord decodeCommentRecord(std::string_view bytes) {
   return record;
 }
 
-bool hasCommented(const std::filesystem::path& folder, std::string_view callerName, std::int32_t k) {
-  const RecordFile file(folder / fileName, commentFileLocation);
-  return commentedIn(file, callerName, k);
+namespace {
+
+struct HeldForComment {
+  LockedData data;
+  std::optional<std::int32_t> number;
+};
+
+HeldForComment lockForComment(const std::filesystem::path& folder, const ShownRecord& shown) {
+  LockedData data(folder, {{DataFile::Music, IfMissing::Create}, {DataFile::Comments, IfMissing::Create}},
+                  commentFileLocation);
+  const std::optional<std::int32_t> number = currentNumberOf(shown, *data.file(DataFile::Music));
+  return {std::move(data), number};
 }
 
-bool storeComment(const std::filesystem::path& folder, const CommentRecord& record) {
-  RecordFile file(folder / fileName, commentFileLocation);
-  FileLock held = file.lock();
-  if (commentedIn(file, record.authorName, record.musicRecordNumber)) return false;
+}  // namespace
+
+CommentOutcome checkComment(const std::filesystem::path& folder, const ShownRecord& shown,
+                            std::string_view callerName) {
+  HeldForComment held = lockForComment(folder, shown);
+  if (!held.number) return CommentOutcome::AlbumGone;
+  if (commentedIn(*held.data.file(DataFile::Comments), callerName, *held.number))
+    return CommentOutcome::AlreadyCommented;
+  return CommentOutcome::Stored;
+}
+
+CommentOutcome storeComment(const std::filesystem::path& folder, const ShownRecord& shown, CommentRecord record) {
+  HeldForComment held = lockForComment(folder, shown);
+  if (!held.number) return CommentOutcome::AlbumGone;
+  RecordFile& file = *held.data.file(DataFile::Comments);
+  if (commentedIn(file, record.authorName, *held.number)) return CommentOutcome::AlreadyCommented;
+  record.musicRecordNumber = *held.number;
   file.write(commentCount(file) * recordSize, encodeCommentRecord(record));
-  return true;
+  return CommentOutcome::Stored;
 }
 
 void forEachCommentOn(const std::filesystem::path& folder, std::int32_t k,

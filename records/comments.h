@@ -1,5 +1,5 @@
 // "comments.dat": one 438-byte comment record per caller and music record,
-// only ever appended.
+// appended by the door.
 //
 //   offset  width  field
 //        0     30  authorName          upper case, blank-filled CP437
@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "records/music_record.h"
 
 namespace vinylorn {
 
@@ -34,13 +36,18 @@ std::string encodeCommentRecord(const CommentRecord& record);
 // bytes must hold comments::recordSize bytes.
 CommentRecord decodeCommentRecord(std::string_view bytes);
 
-// True when callerName has commented on record number k in the folder's comments.dat.
-bool hasCommented(const std::filesystem::path& folder, std::string_view callerName, std::int32_t k);
+enum class CommentOutcome { Stored, AlreadyCommented, AlbumGone };
 
-// Appends the comment unless its author has commented on the same record
-// meanwhile: the test and the append hold the file's lock together. False
-// for an earlier comment.
-bool storeComment(const std::filesystem::path& folder, const CommentRecord& record);
+// Whether callerName may comment on the shown album, under the locks of
+// music.dat and comments.dat: not when the album is gone (currentNumberOf)
+// or has the caller's comment. Stored means it may.
+CommentOutcome checkComment(const std::filesystem::path& folder, const ShownRecord& shown,
+                            std::string_view callerName);
+
+// Appends the comment, numbered for the shown album wherever it is now,
+// unless the album is gone or its author has commented on it meanwhile: the
+// tests and the append hold the locks of music.dat and comments.dat together.
+CommentOutcome storeComment(const std::filesystem::path& folder, const ShownRecord& shown, CommentRecord record);
 
 // Each comment on record number k, in the order they were stored.
 void forEachCommentOn(const std::filesystem::path& folder, std::int32_t k,

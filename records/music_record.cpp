@@ -1,7 +1,10 @@
 #include "records/music_record.h"
 
+#include <algorithm>
+
 #include "core/failure.h"
 #include "core/little_endian.h"
+#include "records/data_locks.h"
 
 namespace vinylorn {
 
@@ -58,30 +61,43 @@ MusicRecord decodeMusicRecord(std::string_view bytes) {
   return record;
 }
 
-MusicFile::MusicFile(const std::filesystem::path& folder) : file_(folder / fileName, musicFileLocation) {}
+std::int32_t musicRecordCount(const RecordFile& file) { return static_cast<std::int32_t>(file.length() / recordSize); }
 
-std::int32_t MusicFile::recordCount() const {
-  return static_cast<std::int32_t>(file_.length() / recordSize);
-}
-
-MusicRecord MusicFile::readRecord(std::int32_t k) const {
-  if (k < 1) throw Failure(code::badRecordNumber, musicFileLocation, file_.path().string());
-  const std::string bytes = file_.read(offsetOf(k), recordSize);
+MusicRecord readMusicRecord(const RecordFile& file, std::int32_t k) {
+  if (k < 1) throw Failure(code::badRecordNumber, musicFileLocation, file.path().string());
+  const std::string bytes = file.read(offsetOf(k), recordSize);
   // Another node may have shortened the file since it was counted.
-  if (bytes.size() < recordSize) throw Failure(code::inputPastEnd, musicFileLocation, file_.path().string());
+  if (bytes.size() < recordSize) throw Failure(code::inputPastEnd, musicFileLocation, file.path().string());
   return decodeMusicRecord(bytes);
 }
 
-void MusicFile::writeRecord(std::int32_t k, const MusicRecord& record) {
-  if (k < 1) throw Failure(code::badRecordNumber, musicFileLocation, file_.path().string());
-  file_.write(offsetOf(k), encodeMusicRecord(record));
+void writeMusicRecord(RecordFile& file, std::int32_t k, const MusicRecord& record) {
+  if (k < 1) throw Failure(code::badRecordNumber, musicFileLocation, file.path().string());
+  file.write(offsetOf(k), encodeMusicRecord(record));
 }
 
+MusicFile::MusicFile(const std::filesystem::path& folder)
+    : folder_(folder), file_(folder / fileName, musicFileLocation) {}
+
 std::int32_t MusicFile::appendRecord(const MusicRecord& record) {
-  FileLock held = file_.lock();
-  const std::int32_t k = recordCount() + 1;
-  writeRecord(k, record);
+  LockedData data(folder_, {{DataFile::Music, IfMissing::Create}}, musicFileLocation);
+  RecordFile& music = *data.file(DataFile::Music);
+  const std::int32_t k = musicRecordCount(music) + 1;
+  writeMusicRecord(music, k, record);
   return k;
+}
+
+std::optional<std::int32_t> currentNumberOf(const ShownRecord& shown, const RecordFile& music) {
+  const std::int32_t count = musicRecordCount(music);
+  if (music.identity() == shown.file) {
+    if (shown.number >= 1 && shown.number <= count) return shown.number;
+    return std::nullopt;
+  }
+  // The texts are the record; the rating figures change in place.
+  const std::string texts = encodeMusicRecord(shown.record).substr(0, ratingCountOffset);
+  for (std::int32_t k = std::min(shown.number, count); k >= 1; --k)
+    if (music.read(offsetOf(k), ratingCountOffset) == texts) return k;
+  return std::nullopt;
 }
 
 }  // namespace vinylorn

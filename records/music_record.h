@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,25 +52,45 @@ std::string encodeMusicRecord(const MusicRecord& record);
 // bytes must hold music::recordSize bytes; text fields keep their fill blanks.
 MusicRecord decodeMusicRecord(std::string_view bytes);
 
-// "music.dat" opened for random access by record number. A length that is
-// not a whole multiple of 1018 (never written by the door) counts only its
-// whole records; the partial tail is left alone.
+// Whole records in music.dat open as file; a length that is not a whole
+// multiple of 1018 (never written by the door) counts only its whole
+// records, and the partial tail is left alone.
+std::int32_t musicRecordCount(const RecordFile& file);
+// Record k, 1 <= k <= musicRecordCount.
+MusicRecord readMusicRecord(const RecordFile& file, std::int32_t k);
+// Record k (k = musicRecordCount + 1 appends).
+void writeMusicRecord(RecordFile& file, std::int32_t k, const MusicRecord& record);
+
+// "music.dat" opened for random access by record number.
 class MusicFile {
  public:
   explicit MusicFile(const std::filesystem::path& folder);
-  // recordCount: whole records in the file now.
-  std::int32_t recordCount() const;
-  // readRecord: record k, 1 <= k <= recordCount.
-  MusicRecord readRecord(std::int32_t k) const;
-  // writeRecord: record k (k = recordCount + 1 appends).
-  void writeRecord(std::int32_t k, const MusicRecord& record);
+  std::int32_t recordCount() const { return musicRecordCount(file_); }
+  MusicRecord readRecord(std::int32_t k) const { return readMusicRecord(file_, k); }
+  void writeRecord(std::int32_t k, const MusicRecord& record) { writeMusicRecord(file_, k, record); }
   // Appends under the file's lock; returns the new record's number.
   std::int32_t appendRecord(const MusicRecord& record);
-  [[nodiscard]] FileLock lock() { return file_.lock(); }
-  RecordFile& file() { return file_; }
+  // The file on disk these records are read from.
+  FileIdentity identity() const { return file_.identity(); }
 
  private:
+  std::filesystem::path folder_;
   RecordFile file_;
 };
+
+// The album a caller looks at: record number k as read from the music.dat
+// that was open then (its identity).
+struct ShownRecord {
+  FileIdentity file;
+  std::int32_t number = 0;
+  MusicRecord record;
+};
+
+// The number the shown album has in music, held locked by the caller. It is
+// still k when music is the file it was read from: numbers move only when
+// music.dat is replaced. Otherwise it is the nearest record at or below k
+// with the same texts (a deletion moves the records behind it down); nullopt
+// when there is none: the album was deleted, or changed by the sysop.
+std::optional<std::int32_t> currentNumberOf(const ShownRecord& shown, const RecordFile& music);
 
 }  // namespace vinylorn

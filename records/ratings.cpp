@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "platform/files.h"
 #include "records/caller_name.h"
+#include "records/data_locks.h"
 
 namespace vinylorn {
 
@@ -30,17 +31,63 @@ RatingRecord decodeRatingRecord(std::string_view bytes) {
   return {le::getText(bytes, voterNameOffset, voterNameWidth), le::getDouble(bytes, musicRecordNumberOffset)};
 }
 
-bool recordVote(const std::filesystem::path& folder, std::string_view callerName, std::int32_t k) {
-  RecordFile file(folder / fileName, ratingFileLocation);
-  FileLock held = file.lock();
-  const std::uint64_t count = file.length() / recordSize;
+namespace {
+
+bool hasVoted(const RecordFile& votes, std::string_view callerName, std::int32_t k) {
+  const std::uint64_t count = votes.length() / recordSize;
   const std::string voter = comparableCallerName(callerName);
   for (std::uint64_t i = 0; i < count; ++i) {
-    const RatingRecord vote = decodeRatingRecord(file.read(i * recordSize, recordSize));
-    if (vote.musicRecordNumber == k && comparableCallerName(vote.voterName) == voter) return false;
+    const RatingRecord vote = decodeRatingRecord(votes.read(i * recordSize, recordSize));
+    if (vote.musicRecordNumber == k && comparableCallerName(vote.voterName) == voter) return true;
   }
-  file.write(count * recordSize, encodeRatingRecord({upperCase(callerName), static_cast<double>(k)}));
-  return true;
+  return false;
+}
+
+struct HeldForVote {
+  LockedData data;
+  std::optional<std::int32_t> number;
+};
+
+HeldForVote lockForVote(const std::filesystem::path& folder, const ShownRecord& shown) {
+  LockedData data(folder, {{DataFile::Music, IfMissing::Create}, {DataFile::Ratings, IfMissing::Create}},
+                  ratingFileLocation);
+  const std::optional<std::int32_t> number = currentNumberOf(shown, *data.file(DataFile::Music));
+  return {std::move(data), number};
+}
+
+}  // namespace
+
+VoteOutcome checkVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName) {
+  HeldForVote held = lockForVote(folder, shown);
+  if (!held.number) return VoteOutcome::AlbumGone;
+  RecordFile& votes = *held.data.file(DataFile::Ratings);
+  if (hasVoted(votes, callerName, *held.number)) return VoteOutcome::AlreadyRated;
+  votes.reserve(votes.length() / recordSize * recordSize, recordSize);
+  return VoteOutcome::Stored;
+}
+
+Vote storeVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName,
+               int rating) {
+  HeldForVote held = lockForVote(folder, shown);
+  if (!held.number) return {VoteOutcome::AlbumGone, {}};
+  RecordFile& votes = *held.data.file(DataFile::Ratings);
+  if (hasVoted(votes, callerName, *held.number)) return {VoteOutcome::AlreadyRated, {}};
+  RecordFile& music = *held.data.file(DataFile::Music);
+  const MusicRecord before = readMusicRecord(music, *held.number);
+  MusicRecord rated = before;
+  rated.ratingCount += 1;
+  rated.ratingTotal += rating;
+  // The record is rewritten in place, which a full disk does not stop; the
+  // vote is appended after it, and when that fails the record goes back.
+  writeMusicRecord(music, *held.number, rated);
+  try {
+    votes.write(votes.length() / recordSize * recordSize,
+                encodeRatingRecord({upperCase(callerName), static_cast<double>(*held.number)}));
+  } catch (...) {
+    writeMusicRecord(music, *held.number, before);
+    throw;
+  }
+  return {VoteOutcome::Stored, rated};
 }
 
 int ratingForReply(std::string_view reply) {
@@ -48,15 +95,6 @@ int ratingForReply(std::string_view reply) {
   if (number < 1) return 1;
   if (number > 5) return 5;
   return roundHalfEven(number, ratingFileLocation);
-}
-
-MusicRecord addRating(MusicFile& file, std::int32_t k, int rating) {
-  FileLock held = file.lock();
-  MusicRecord record = file.readRecord(k);
-  record.ratingCount += 1;
-  record.ratingTotal += rating;
-  file.writeRecord(k, record);
-  return record;
 }
 
 }  // namespace vinylorn

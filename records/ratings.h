@@ -1,5 +1,5 @@
-// "rating.dat": one 38-byte vote record per caller and music record, only
-// ever appended.
+// "rating.dat": one 38-byte vote record per caller and music record,
+// appended with its rating.
 //
 //   offset  width  field
 //        0     30  voterName           upper case, blank-filled CP437
@@ -31,17 +31,28 @@ std::string encodeRatingRecord(const RatingRecord& record);
 // bytes must hold rating::recordSize bytes.
 RatingRecord decodeRatingRecord(std::string_view bytes);
 
-// The vote of callerName on record number k, appended to the folder's
-// rating.dat unless that caller has voted on k before: the test and the
-// append hold the file's lock together. False for an earlier vote.
-bool recordVote(const std::filesystem::path& folder, std::string_view callerName, std::int32_t k);
+enum class VoteOutcome { Stored, AlreadyRated, AlbumGone };
+
+// Whether callerName may rate the shown album, under the locks of music.dat
+// and rating.dat: not when the album is gone (currentNumberOf) or has the
+// caller's vote. Stored means it may; room for the vote is then taken on the
+// disk, so a full disk shows before the caller picks a rating.
+VoteOutcome checkVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName);
+
+struct Vote {
+  VoteOutcome outcome = VoteOutcome::Stored;
+  MusicRecord record;  // as written, when stored
+};
+
+// The vote of callerName and its rating stored together, under the locks of
+// music.dat and rating.dat for the duplicate test, the append and the new
+// totals, on the album the caller looks at wherever it is now; nothing is
+// stored when it is gone or has the caller's vote already. A write that
+// fails leaves neither.
+Vote storeVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName,
+               int rating);
 
 // The rating a reply gives: its number made whole, below 1 rates 1, above 5 rates 5.
 int ratingForReply(std::string_view reply);
-
-// Adds one rating to record k as it is in the file now, under the file's
-// lock, so ratings given on several nodes at once all count; returns the
-// record as written.
-MusicRecord addRating(MusicFile& file, std::int32_t k, int rating);
 
 }  // namespace vinylorn

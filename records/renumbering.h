@@ -6,22 +6,30 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/files.h"
+#include "records/music_record.h"
 
 namespace vinylorn {
 
-// Rewrites a record file, opened and locked by the caller, through a
-// Replacement: keep gets each record (numbered from 1) and gives the bytes
-// to write or nullopt to drop it. A partial record at the end stays. Returns
-// the new file, still locked; when keep drops and changes nothing, the file
-// is left as it is and nullopt returned.
-std::optional<LockedFile> rewriteRecords(
-    RecordFile& original, std::size_t recordSize, int location,
-    const std::function<std::optional<std::string>(std::uint64_t, std::string)>& keep);
+// Each record (numbered from 1) of a file: the bytes to write, or nullopt
+// to drop it.
+using RecordKeeper = std::function<std::optional<std::string>(std::uint64_t, std::string)>;
+
+// Every record but number k.
+RecordKeeper allBut(std::uint64_t k);
+
+// A record file, opened and locked by the caller, written anew through a
+// Replacement with the records keep gives, any partial record at the end as
+// it is, and flushed; nullptr when keep drops and changes nothing.
+std::unique_ptr<Replacement> rewrittenCopy(const RecordFile& original, std::size_t recordSize, int location,
+                                           const RecordKeeper& keep);
+// The same, renamed into place; returns the new file, still locked.
+std::optional<LockedFile> rewriteRecords(const RecordFile& original, std::size_t recordSize, int location,
+                                         const RecordKeeper& keep);
 
 // A record number as stored in votes and comments, when it is a whole number
 // from 1 on that fits 32 bits.
@@ -33,10 +41,25 @@ struct Renumbered {
 };
 
 // After record k left music.dat, in the folder's rating.dat (votes) or
-// comments.dat under its lock: the entries of record k are removed and those
-// of the records behind k move down one number. Entries that name no record
-// number (storedRecordNumber) stay as they are; a missing file stays missing.
+// comments.dat under the locks of music.dat and that file: the entries of
+// record k are removed and those of the records behind k move down one
+// number. Entries that name no record number (storedRecordNumber) stay as
+// they are; a missing file stays missing.
 Renumbered renumberVotes(const std::filesystem::path& folder, std::int64_t k);
 Renumbered renumberComments(const std::filesystem::path& folder, std::int64_t k);
+
+struct Deletion {
+  MusicRecord record;          // as it was
+  std::int64_t remaining = 0;  // records left
+  Renumbered votes;
+  Renumbered comments;
+};
+
+// Record k removed from music.dat, with the votes and comments renumbered:
+// all three files locked first, the three new files written and flushed,
+// then renamed into place together (commitTogether), and released only
+// after the last rename, so no node votes, comments or appends under old and
+// new numbers mixed. nullopt when music.dat has no record k (any more).
+std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::int32_t k, int location);
 
 }  // namespace vinylorn

@@ -113,7 +113,7 @@ TEST_F(RatingTest, TheRatingAddsToTheTotalsInTheFileNotToTheCopyOnScreen) {
   f.openRecord(1);
   // Another node rates record 1 while this caller looks at it.
   MusicFile other(f.dir.path());
-  addRating(other, 1, 5);
+  storeVote(f.dir.path(), {other.identity(), 1, other.readRecord(1)}, "Other Node", 5);
   f.door->caller.callerName = "Late Caller";
   f.port->type("3");
   f.app.rateRecord();

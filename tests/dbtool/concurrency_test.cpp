@@ -22,9 +22,10 @@ std::string writerName(int j) { return "WRITER " + std::to_string(j); }
 // the tool does not touch.
 int runDoorWriter(const std::filesystem::path& folder) {
   MusicFile music(folder);
+  const ShownRecord keeper{music.identity(), 1, music.readRecord(1)};
   for (int j = 0; j < writes; ++j) {
-    if (!storeComment(folder, comment(writerName(j), 1))) return 1;
-    if (!recordVote(folder, writerName(j), 1)) return 2;
+    if (storeComment(folder, keeper, comment(writerName(j), 1)) != CommentOutcome::Stored) return 1;
+    if (storeVote(folder, keeper, writerName(j), 3).outcome != VoteOutcome::Stored) return 2;
     music.appendRecord(album("Appended " + std::to_string(j), "Door"));
   }
   return 0;

@@ -1,0 +1,96 @@
+#include "records/data_locks.h"
+
+#include <string>
+
+#include "core/text.h"
+#include "records/comments.h"
+#include "records/music_record.h"
+#include "records/ratings.h"
+
+namespace vinylorn {
+namespace {
+
+std::optional<LockedFile> lockFile(const std::filesystem::path& path, IfMissing missing, int location) {
+  std::error_code error;
+  if (missing == IfMissing::Skip && !std::filesystem::exists(path, error)) return std::nullopt;
+  RecordFile file(path, location);
+  FileLock lock = file.lock();
+  return LockedFile{std::move(file), std::move(lock)};
+}
+
+IfMissing missingRule(DataFile file, std::initializer_list<DataFileUse> files) {
+  for (const DataFileUse& use : files)
+    if (use.file == file) return use.missing;
+  return IfMissing::Skip;
+}
+
+bool asked(DataFile file, std::initializer_list<DataFileUse> files) {
+  for (const DataFileUse& use : files)
+    if (use.file == file) return true;
+  return false;
+}
+
+// The renames a dead process left: each named file's flushed NAME.$$$ put in
+// place, then the journal removed. Only the data files' own names count.
+void finishJournal(const std::filesystem::path& folder, const std::string& journal, int location) {
+  std::vector<LockedFile> finished;
+  for (const std::string& name : splitLines(journal)) {
+    for (DataFile file : {DataFile::Music, DataFile::Ratings, DataFile::Comments})
+      if (name == fileNameOf(file))
+        if (std::optional<LockedFile> now = commitLeftScratch(folder / name, location)) finished.push_back(std::move(*now));
+  }
+  removeFile(folder / journalName, location);
+}
+
+}  // namespace
+
+const char* fileNameOf(DataFile file) {
+  switch (file) {
+    case DataFile::Music: return music::fileName;
+    case DataFile::Ratings: return rating::fileName;
+    case DataFile::Comments: return comments::fileName;
+  }
+  return "";
+}
+
+LockedData::LockedData(const std::filesystem::path& folder, std::initializer_list<DataFileUse> files, int location) {
+  for (;;) {
+    held_[0] = lockFile(folder / music::fileName, missingRule(DataFile::Music, files), location);
+    const std::optional<std::string> journal =
+        held_[0] ? readWholeFile(folder / journalName) : std::optional<std::string>();
+    if (journal) {
+      finishJournal(folder, *journal, location);
+      held_[0].reset();
+      continue;
+    }
+    for (DataFile other : {DataFile::Ratings, DataFile::Comments})
+      if (asked(other, files))
+        held_[static_cast<std::size_t>(other)] = lockFile(folder / fileNameOf(other), missingRule(other, files), location);
+    return;
+  }
+}
+
+RecordFile* LockedData::file(DataFile which) {
+  std::optional<LockedFile>& held = held_[static_cast<std::size_t>(which)];
+  return held ? &held->file : nullptr;
+}
+
+void LockedData::replaced(DataFile which, LockedFile now) {
+  std::optional<LockedFile>& held = held_[static_cast<std::size_t>(which)];
+  if (held) old_.push_back(std::move(*held));
+  held = std::move(now);
+}
+
+void commitTogether(const std::filesystem::path& folder, LockedData& data,
+                    std::vector<std::pair<DataFile, Replacement*>> replacements, int location) {
+  std::string journal;
+  for (auto& [file, replacement] : replacements) {
+    replacement->flush();
+    journal += std::string(fileNameOf(file)) + "\r\n";
+  }
+  if (replacements.size() > 1) replaceFile(folder / journalName, journal, location);
+  for (auto& [file, replacement] : replacements) data.replaced(file, replacement->commit());
+  if (replacements.size() > 1) removeFile(folder / journalName, location);
+}
+
+}  // namespace vinylorn

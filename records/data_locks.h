@@ -1,0 +1,59 @@
+// The data files an operation changes, locked together in one order, and
+// the journal that lets a renumbering of several files finish after its
+// process was killed between their renames.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace vinylorn {
+
+// In the order they are locked.
+enum class DataFile { Music, Ratings, Comments };
+inline constexpr std::size_t dataFileCount = 3;
+
+const char* fileNameOf(DataFile file);
+
+enum class IfMissing { Create, Skip };
+struct DataFileUse {
+  DataFile file;
+  IfMissing missing;
+};
+
+// "vinylorn.jnl": the files a renumbering is renaming into place, one name
+// a line. It exists only while the renaming goes on, with every new file
+// complete on the disk beside its old one as NAME.$$$.
+inline constexpr const char* journalName = "vinylorn.jnl";
+
+// The files held locked until destroyed. music.dat is always locked first
+// (skipped when missing unless it is asked to be created), then the others
+// in the order of DataFile, so two operations never wait on each other. A
+// journal found under music.dat's lock is the trace of a renumbering whose
+// process died part way: its renames are completed before anything else.
+class LockedData {
+ public:
+  LockedData(const std::filesystem::path& folder, std::initializer_list<DataFileUse> files, int location);
+
+  // The file under its lock, or nullptr when it was missing and skipped.
+  RecordFile* file(DataFile which);
+  // The new file of a Replacement, still locked, in place of the old one;
+  // both stay locked until the whole operation ends.
+  void replaced(DataFile which, LockedFile now);
+
+ private:
+  std::array<std::optional<LockedFile>, dataFileCount> held_;
+  std::vector<LockedFile> old_;
+};
+
+// Renames flushed replacements of several data files into place as one
+// step: the journal names them first, so that a process killed between two
+// renames leaves the next LockedData to finish them.
+void commitTogether(const std::filesystem::path& folder, LockedData& data,
+                    std::vector<std::pair<DataFile, Replacement*>> replacements, int location);
+
+}  // namespace vinylorn
