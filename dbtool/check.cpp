@@ -1,7 +1,7 @@
 // check [--repair]: damage in the data files, found and mended.
 #include <nlohmann/json.hpp>
 
-#include <cstring>
+#include <map>
 
 #include "core/little_endian.h"
 #include "core/numbers.h"
@@ -42,15 +42,22 @@ std::string partialTail(std::uint64_t length, std::size_t recordSize) {
   return "partial record of " + std::to_string(length % recordSize) + " bytes at the end (a write cut short)";
 }
 
-bool holdsZeroBytes(const std::string& bytes) {
-  return std::memchr(bytes.data(), 0, music::ratingCountOffset) != nullptr;
+// The text fields: the 16-bit year between them may hold a zero byte.
+bool inText(std::size_t offset) {
+  return offset < music::ratingCountOffset && (offset < music::releaseYearOffset || offset >= music::genreOffset);
 }
 
-// A record as the door would have written it: fill blanks for zero bytes, no
-// rating figures where they cannot be right.
+bool holdsZeroBytes(const std::string& bytes) {
+  for (std::size_t i = 0; i < music::ratingCountOffset; ++i)
+    if (inText(i) && bytes[i] == '\0') return true;
+  return false;
+}
+
+// A record as the door would have written it: fill blanks for zero bytes in
+// its texts, no rating figures where they cannot be right.
 std::string mendedMusicRecord(std::string bytes) {
   for (std::size_t i = 0; i < music::ratingCountOffset; ++i)
-    if (bytes[i] == '\0') bytes[i] = ' ';
+    if (inText(i) && bytes[i] == '\0') bytes[i] = ' ';
   const MusicRecord record = decodeMusicRecord(bytes);
   if (!ratingFiguresRight(record.ratingCount, record.ratingTotal)) {
     le::putDouble(bytes, music::ratingCountOffset, 0);
@@ -116,6 +123,29 @@ void checkEntries(LockedData& data, DataFile which, const char* entry, std::size
   }
 }
 
+// Each record whose votes in rating.dat and rating count in music.dat
+// differ (a vote stored without its rating, a rating without its vote).
+// The ratings themselves are only in the totals, so nothing can mend it.
+std::vector<std::string> voteMismatches(const RecordFile* music, const RecordFile* votes) {
+  std::map<std::int64_t, std::int64_t> votesOn;
+  const std::uint64_t voteCount = votes ? votes->length() / rating::recordSize : 0;
+  for (std::uint64_t i = 0; i < voteCount; ++i)
+    if (const std::optional<std::int64_t> number = storedRecordNumber(
+            le::getDouble(votes->read(i * rating::recordSize, rating::recordSize), rating::musicRecordNumberOffset)))
+      ++votesOn[*number];
+  std::vector<std::string> mismatches;
+  const std::int64_t records = music ? musicRecordCount(*music) : 0;
+  for (std::int64_t k = 1; k <= records; ++k) {
+    const double count = readMusicRecord(*music, static_cast<std::int32_t>(k)).ratingCount;
+    const std::int64_t given = votesOn.count(k) ? votesOn[k] : 0;
+    if (count != static_cast<double>(given))
+      mismatches.push_back("record " + std::to_string(k) + ": " + std::to_string(given) +
+                           (given == 1 ? " vote" : " votes") + " in rating.dat, a rating count of " +
+                           numberForExport(count) + " in music.dat");
+  }
+  return mismatches;
+}
+
 std::optional<std::int16_t> scoreOf(const std::string& line) {
   const std::string text = trim(line);
   if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) return std::nullopt;
@@ -161,14 +191,16 @@ int checkFiles(Context& context, const Arguments& arguments) {
   checkEntries(data, DataFile::Comments, "comment", comments::recordSize, comments::musicRecordNumberOffset, records,
                report);
   checkTrivia(dataPath(context, trivia::fileName), report);
+  const std::vector<std::string> mismatches = voteMismatches(data.file(DataFile::Music), data.file(DataFile::Ratings));
+  for (const std::string& mismatch : mismatches) context.err << "vinylorn-db: " << mismatch << "\n";
 
   const bool damaged = !report.findings.empty();
   if (context.json) {
     json findings = json::array();
     for (const Finding& finding : report.findings)
       findings.push_back({{"file", finding.file}, {"problem", finding.problem}});
-    context.out << json{{"records", records}, {"findings", findings}, {"repaired", report.repair && damaged},
-                        {"backups", report.backups}}
+    context.out << json{{"records", records},    {"findings", findings}, {"repaired", report.repair && damaged},
+                        {"backups", report.backups}, {"voteMismatches", mismatches}}
                        .dump(2)
                 << "\n";
   } else {

@@ -65,7 +65,9 @@ const std::vector<Verb>& verbs() {
        "right, votes and comments naming records that do not exist, and a broken trivia.dat. Exit\n"
        "status 3 when damage is found. --repair mends it after saving a copy of each file it changes\n"
        "as NAME.bak-YYYYMMDD-HHMMSS: partial records are cut off, bad rating figures reset, bad or\n"
-       "stray votes and comments removed, and trivia.dat rewritten.\n",
+       "stray votes and comments removed, and trivia.dat rewritten. A record whose votes in rating.dat\n"
+       "and rating count differ is named on the error stream; the ratings are only in the totals, so\n"
+       "that cannot be mended.\n",
        {}, {"--repair"}, checkFiles},
   };
   return table;

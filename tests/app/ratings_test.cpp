@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/failure.h"
 #include "core/little_endian.h"
 #include "records/ratings.h"
 #include "tests/app/app_fixture.h"
@@ -107,6 +108,21 @@ TEST_F(RatingTest, StarsFollowTheAverage) {
     }
     EXPECT_EQ(fresh.app.starCountFor(fresh.storedRecord(1)), c.stars) << c.first << " " << c.second;
   }
+}
+
+TEST_F(RatingTest, ACallerWhoHangsUpAtTheRatingPromptLeavesNoVote) {
+  f.door->caller.callerName = "Gone Caller";
+  f.door->caller.dropFilePath = (f.dir / "DOOR.SYS").string();
+  f.openRecord(1);
+  f.clock.onAdvance = [&] { f.port->lost = true; };
+  EXPECT_THROW(f.app.rateRecord(), ProgramEnd);
+  EXPECT_EQ(f.dir.read(rating::fileName), "");
+  EXPECT_EQ(f.storedRecord(1).ratingCount, 0);
+  // The caller can rate the album on the next call.
+  f.port->lost = false;
+  f.clock.onAdvance = nullptr;
+  EXPECT_NE(rate(1, "Gone Caller", "5").find("Enter Rating : "), std::string::npos);
+  EXPECT_EQ(f.storedRecord(1).ratingTotal, 5);
 }
 
 TEST_F(RatingTest, TheRatingAddsToTheTotalsInTheFileNotToTheCopyOnScreen) {

@@ -82,6 +82,48 @@ TEST(CheckTest, FindsEachKindOfDamageAndRepairMendsItKeepingACopy) {
   }
 }
 
+// A 16-bit year is no text: a zero byte in it (0 to 255, 256, 512, ...) is
+// no damage, and a repair of a text beside it leaves the year as it was.
+TEST(CheckTest, YearsWithAZeroByteAreNoDamage) {
+  std::vector<MusicRecord> records;
+  for (std::int16_t year : {0, 1, 255, 256, 512, 1792, 2048, -256})
+    records.push_back(album("Year " + std::to_string(year), "A", year));
+  TempDir folder;
+  folder.write(music::fileName, musicBytes(records));
+  const ToolResult clean = runDb(folder.path(), {"check"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, "No damage found.\n");
+
+  MusicRecord zeroes = album(std::string("Zero\0", 5), "A", 1792);
+  folder.write(music::fileName, musicBytes({zeroes}));
+  const ToolResult repaired = runDb(folder.path(), {"check", "--repair"});
+  EXPECT_EQ(repaired.status, 0) << repaired.err;
+  EXPECT_NE(repaired.out.find("record 1: zero bytes in its texts"), std::string::npos) << repaired.out;
+  zeroes.title = "Zero";
+  EXPECT_TRUE(folder.read(music::fileName) == musicBytes({zeroes}));
+}
+
+// The ratings themselves are only in the totals, so a vote without its
+// rating cannot be mended; check names each record whose votes and rating
+// count differ.
+TEST(CheckTest, VotesAndRatingCountsThatDifferAreReported) {
+  TempDir folder;
+  MusicRecord once = album("Once", "A");
+  once.ratingCount = 1;
+  once.ratingTotal = 4;
+  MusicRecord twice = album("Twice", "B");
+  twice.ratingCount = 2;
+  twice.ratingTotal = 6;
+  folder.write(music::fileName, musicBytes({once, twice, album("Never", "C")}));
+  folder.write(rating::fileName, voteBytes({{"ANN", 1}, {"BOB", 1}, {"ANN", 2}, {"CY", 3}}));
+  const ToolResult result = runDb(folder.path(), {"check"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find("record 1: 2 votes in rating.dat, a rating count of 1 in music.dat"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("record 2: 1 vote in rating.dat, a rating count of 2 in music.dat"), std::string::npos);
+  EXPECT_NE(result.err.find("record 3: 1 vote in rating.dat, a rating count of 0 in music.dat"), std::string::npos);
+}
+
 TEST(CheckTest, SoundFilesAreLeftAloneAndJsonListsEveryFinding) {
   TempDir folder;
   folder.write(music::fileName, ratedRecords(2, 9));
