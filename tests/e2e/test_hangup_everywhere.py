@@ -13,12 +13,12 @@ BINARY, DATA = arguments()
 NODE = 1
 
 
-def vote(ledger, session):
-    ledger.votes.append(session.record)
-
-
 def rating(value):
-    return lambda ledger, session: ledger.ratings.append((session.record, value))
+    """The vote and its rating, stored together once the rating is given."""
+    def store(ledger, session):
+        ledger.votes.append(session.record)
+        ledger.ratings.append((session.record, value))
+    return store
 
 
 def comment(lines):
@@ -29,8 +29,7 @@ LISTING = {"title": "Cut Short", "artist": "The Hangups", "year": 1979, "genre":
            "performers": ["Lena Wire \\ Vocals"], "songs": ["No Carrier", "Line Noise"]}
 
 # (the prompt the door waits at, the keys the caller answers with, what
-# the answer stores once the door has taken it; reaching a prompt can
-# store something too: the vote is taken before the rating is asked)
+# the answer stores once the door has taken it)
 SCRIPT = [
     ("enter", "\r", None),
     ("enter", "\r", None),
@@ -81,7 +80,6 @@ SCRIPT = [
     ("record", "Q", None),
     ("main", "Q", None),
 ]
-ON_ARRIVAL = {"rating": vote}
 
 
 def cut_at(cut):
@@ -101,8 +99,6 @@ def cut_at(cut):
                 if shown != state:
                     problems.append(f"prompt {number}: {state} expected, {shown} came")
                     break
-                if state in ON_ARRIVAL:
-                    ON_ARRIVAL[state](ledger, session)
                 if number == cut:
                     where = f"{number:2} {state}"
                     session.hang_up()
