@@ -15,6 +15,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "platform/files.h"
+#include "records/data_locks.h"
 #include "records/renumbering.h"
 
 namespace vinylorn {
@@ -66,6 +67,8 @@ std::string readLine(std::FILE* input) {
 }
 
 int runDeletion(const std::filesystem::path& folder, std::FILE* input, LocalText& out) {
+  if (const std::optional<std::string> warning = unsafeFolderWarning(folder.empty() ? "." : folder))
+    std::fprintf(stderr, "vinylorn: warning: %s\n", warning->c_str());
   out.clear();
   const std::int32_t n = MusicFile(folder).recordCount();
   out.print("There are Currently " + numberText(n) + " Music Records.\n\n\n", 15);

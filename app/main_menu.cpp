@@ -1,8 +1,10 @@
 // From the door's start-up to the main menu, the menu loop and the way out.
+#include <optional>
 #include <string>
 
 #include "app/app.h"
 #include "core/text.h"
+#include "records/data_locks.h"
 
 namespace vinylorn {
 
@@ -29,6 +31,7 @@ void App::startApplication(std::string_view commandLine) {
   door_.DetectTerminal();
   door_.CheckScreenSize();
   if (door_.caller.ansiMode) door_.caller.colourMode = true;
+  if (const std::optional<std::string> warning = unsafeFolderWarning(dataFolder_)) door_.LogWarning(*warning);
 
   // From here an unexpected failure unwinds to main, which reports it.
   appScreen.newLine = true;

@@ -78,6 +78,8 @@ class Door {
   // ReportFailure's line for the sysop (with the detail); main prints it on
   // stderr once the sysop's terminal is released.
   std::string failureNote;
+  // LogWarning's lines for the sysop, printed on stderr as failureNote is.
+  std::string warningNote;
 
   LocalScreen& screen() { return screen_; }
   const LocalScreen& screen() const { return screen_; }
@@ -149,6 +151,10 @@ class Door {
   void ShowBanner(std::string_view text, std::string_view fill, int row, int column, int attribute);
   // The line appended to HNGWAY.ERR.
   std::string failureLogLine(int failureCode, int location);
+  // A condition the sysop should mend that does not stop the run: one line
+  // in HNGWAY.ERR ("Hingeway: WARNING text  ON date AT time") and one on
+  // stderr at the end of the run.
+  void LogWarning(std::string_view text);
 
   // ---- terminal detection ---------------------------------------------------
   void DetectTerminal();

@@ -131,6 +131,17 @@ std::string Door::failureLogLine(int failureCode, int location) {
          dateText() + " AT " + timeText();
 }
 
+void Door::LogWarning(std::string_view text) {
+  warningNote += "vinylorn: warning: " + std::string(text) + "\n";
+  try {
+    appendToFile(folder() / "HNGWAY.ERR", "Hingeway: WARNING " + std::string(text) + "  ON " + dateText() + " AT " +
+                                              timeText() + "\r\n",
+                 0);
+  } catch (const Failure&) {
+    warningNote += "vinylorn: (HNGWAY.ERR could not be written)\n";
+  }
+}
+
 void Door::ShowBanner(std::string_view text, std::string_view fill, int row, int column, int attribute) {
   const unsigned char fillCharacter = fill.empty() ? fullBlock : static_cast<unsigned char>(fill[0]);
   const auto cellAttribute = static_cast<std::uint8_t>(attribute);

@@ -81,6 +81,13 @@ void LockedData::replaced(DataFile which, LockedFile now) {
   held = std::move(now);
 }
 
+std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& folder) {
+  if (!folderWritableByAnyone(folder)) return std::nullopt;
+  std::error_code ignored;
+  return "the data folder " + std::filesystem::absolute(folder, ignored).lexically_normal().string() +
+         " is writable by every user, who can point its data files anywhere";
+}
+
 void commitTogether(const std::filesystem::path& folder, LockedData& data,
                     std::vector<std::pair<DataFile, Replacement*>> replacements, int location) {
   std::string journal;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -49,6 +50,11 @@ class LockedData {
   std::array<std::optional<LockedFile>, dataFileCount> held_;
   std::vector<LockedFile> old_;
 };
+
+// What to tell the sysop when others than the owner and the group may
+// write in the data folder: anyone who can may point its data files
+// anywhere. nullopt for a folder that is safe.
+std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& folder);
 
 // Renames flushed replacements of several data files into place as one
 // step: the journal names them first, so that a process killed between two

@@ -106,6 +106,7 @@ int runApplication(App& app, Door& door, const std::string& commandLine) {
 struct RunResult {
   int status = 0;
   std::string note;
+  std::string warnings;
 };
 
 // Everything that holds a terminal lives in here, so both are restored
@@ -125,7 +126,7 @@ RunResult runDoor(const Options& options) {
   door.utf8Caller = options.utf8;
   App app(door, ".");
   const int status = runApplication(app, door, options.commandLine);
-  return {status, door.failureNote};
+  return {status, door.failureNote, door.warningNote};
 }
 
 int run(int argc, const char* const* argv) {
@@ -150,6 +151,7 @@ int run(int argc, const char* const* argv) {
   installHangupHandlers();
   try {
     const RunResult result = runDoor(options);
+    if (!result.warnings.empty()) sysopNote(options, result.warnings.substr(0, result.warnings.size() - 1));
     sysopNote(options, result.note);
     return result.status;
   } catch (const std::exception& error) {

@@ -127,5 +127,22 @@ TEST(StartApplication, ALocalRunShowsTheOpeningScreensThenTheMenu) {
   EXPECT_TRUE(f.door->caller.colourMode);
 }
 
+// Anyone who may write in the folder may replace the data files or point
+// them elsewhere: the sysop hears of it, in HNGWAY.ERR and on stderr.
+TEST(StartApplication, AFolderWritableByEveryUserIsWarnedOf) {
+  for (bool open : {false, true}) {
+    AppFixture f;
+    std::filesystem::permissions(f.dir.path(), open ? std::filesystem::perms::all : std::filesystem::perms::owner_all);
+    f.clock.onAdvance = [&] {
+      if (f.console.keys.empty()) f.console.press("q");
+    };
+    EXPECT_THROW(f.app.startApplication("LOCAL"), ProgramEnd);
+    const std::string log = f.dir.read("HNGWAY.ERR");
+    SCOPED_TRACE(log);
+    EXPECT_EQ(log.rfind("Hingeway: WARNING the data folder ", 0) == 0, open);
+    EXPECT_EQ(f.door->warningNote.find("is writable by every user") != std::string::npos, open);
+  }
+}
+
 }  // namespace
 }  // namespace vinylorn::testing
