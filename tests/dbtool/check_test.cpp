@@ -86,8 +86,8 @@ TEST(CheckTest, FindsEachKindOfDamageAndRepairMendsItKeepingACopy) {
 // no damage, and a repair of a text beside it leaves the year as it was.
 TEST(CheckTest, YearsWithAZeroByteAreNoDamage) {
   std::vector<MusicRecord> records;
-  for (std::int16_t year : {0, 1, 255, 256, 512, 1792, 2048, -256})
-    records.push_back(album("Year " + std::to_string(year), "A", year));
+  for (const int year : {0, 1, 255, 256, 512, 1792, 2048, -256})
+    records.push_back(album("Year " + std::to_string(year), "A", static_cast<std::int16_t>(year)));
   TempDir folder;
   folder.write(music::fileName, musicBytes(records));
   const ToolResult clean = runDb(folder.path(), {"check"});
