@@ -349,7 +349,7 @@ void appendToFile(const std::filesystem::path& path, std::string_view content, i
 
 bool folderWritableByAnyone(const std::filesystem::path& folder) {
   struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) != 0;
+  return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0;
 }
 
 std::filesystem::path findIgnoringCase(const std::filesystem::path& path) {

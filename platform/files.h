@@ -168,8 +168,9 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 // Appends content in one write (creating the file), or fails.
 void appendToFile(const std::filesystem::path& path, std::string_view content, int location);
 
-// True when users other than the owner and the group may create, rename and
-// remove files in the folder.
+// True when users other than the owner and the group may rename and remove
+// the files in the folder: it is writable by all and not sticky (as /tmp
+// is, where each user's files are safe from the others).
 bool folderWritableByAnyone(const std::filesystem::path& folder);
 
 // The path itself when it exists; otherwise a file in the same folder whose

@@ -54,25 +54,9 @@ CommentRecord decodeCommentRecord(std::string_view bytes) {
   return record;
 }
 
-namespace {
-
-struct HeldForComment {
-  LockedData data;
-  std::optional<std::int32_t> number;
-};
-
-HeldForComment lockForComment(const std::filesystem::path& folder, const ShownRecord& shown) {
-  LockedData data(folder, {{DataFile::Music, IfMissing::Create}, {DataFile::Comments, IfMissing::Create}},
-                  commentFileLocation);
-  const std::optional<std::int32_t> number = currentNumberOf(shown, *data.file(DataFile::Music));
-  return {std::move(data), number};
-}
-
-}  // namespace
-
 CommentOutcome checkComment(const std::filesystem::path& folder, const ShownRecord& shown,
                             std::string_view callerName) {
-  HeldForComment held = lockForComment(folder, shown);
+  LockedAlbum held = lockShownAlbum(folder, shown, DataFile::Comments, commentFileLocation);
   if (!held.number) return CommentOutcome::AlbumGone;
   if (commentedIn(*held.data.file(DataFile::Comments), callerName, *held.number))
     return CommentOutcome::AlreadyCommented;
@@ -80,7 +64,7 @@ CommentOutcome checkComment(const std::filesystem::path& folder, const ShownReco
 }
 
 CommentOutcome storeComment(const std::filesystem::path& folder, const ShownRecord& shown, CommentRecord record) {
-  HeldForComment held = lockForComment(folder, shown);
+  LockedAlbum held = lockShownAlbum(folder, shown, DataFile::Comments, commentFileLocation);
   if (!held.number) return CommentOutcome::AlbumGone;
   RecordFile& file = *held.data.file(DataFile::Comments);
   if (commentedIn(file, record.authorName, *held.number)) return CommentOutcome::AlreadyCommented;

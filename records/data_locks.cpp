@@ -81,6 +81,13 @@ void LockedData::replaced(DataFile which, LockedFile now) {
   held = std::move(now);
 }
 
+LockedAlbum lockShownAlbum(const std::filesystem::path& folder, const ShownRecord& shown, DataFile entries,
+                           int location) {
+  LockedData data(folder, {{DataFile::Music, IfMissing::Create}, {entries, IfMissing::Create}}, location);
+  const std::optional<std::int32_t> number = currentNumberOf(shown, *data.file(DataFile::Music));
+  return {std::move(data), number};
+}
+
 std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& folder) {
   if (!folderWritableByAnyone(folder)) return std::nullopt;
   std::error_code ignored;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "records/music_record.h"
 
 namespace vinylorn {
 
@@ -50,6 +51,16 @@ class LockedData {
   std::array<std::optional<LockedFile>, dataFileCount> held_;
   std::vector<LockedFile> old_;
 };
+
+// The entries file of the shown album (rating.dat or comments.dat) locked
+// with music.dat, both created when missing, and the album's number now
+// (currentNumberOf); no number when the album is gone.
+struct LockedAlbum {
+  LockedData data;
+  std::optional<std::int32_t> number;
+};
+LockedAlbum lockShownAlbum(const std::filesystem::path& folder, const ShownRecord& shown, DataFile entries,
+                           int location);
 
 // What to tell the sysop when others than the owner and the group may
 // write in the data folder: anyone who can may point its data files

@@ -43,22 +43,10 @@ bool hasVoted(const RecordFile& votes, std::string_view callerName, std::int32_t
   return false;
 }
 
-struct HeldForVote {
-  LockedData data;
-  std::optional<std::int32_t> number;
-};
-
-HeldForVote lockForVote(const std::filesystem::path& folder, const ShownRecord& shown) {
-  LockedData data(folder, {{DataFile::Music, IfMissing::Create}, {DataFile::Ratings, IfMissing::Create}},
-                  ratingFileLocation);
-  const std::optional<std::int32_t> number = currentNumberOf(shown, *data.file(DataFile::Music));
-  return {std::move(data), number};
-}
-
 }  // namespace
 
 VoteOutcome checkVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName) {
-  HeldForVote held = lockForVote(folder, shown);
+  LockedAlbum held = lockShownAlbum(folder, shown, DataFile::Ratings, ratingFileLocation);
   if (!held.number) return VoteOutcome::AlbumGone;
   RecordFile& votes = *held.data.file(DataFile::Ratings);
   if (hasVoted(votes, callerName, *held.number)) return VoteOutcome::AlreadyRated;
@@ -68,7 +56,7 @@ VoteOutcome checkVote(const std::filesystem::path& folder, const ShownRecord& sh
 
 Vote storeVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName,
                int rating) {
-  HeldForVote held = lockForVote(folder, shown);
+  LockedAlbum held = lockShownAlbum(folder, shown, DataFile::Ratings, ratingFileLocation);
   if (!held.number) return {VoteOutcome::AlbumGone, {}};
   RecordFile& votes = *held.data.file(DataFile::Ratings);
   if (hasVoted(votes, callerName, *held.number)) return {VoteOutcome::AlreadyRated, {}};

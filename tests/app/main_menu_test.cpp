@@ -130,9 +130,11 @@ TEST(StartApplication, ALocalRunShowsTheOpeningScreensThenTheMenu) {
 // Anyone who may write in the folder may replace the data files or point
 // them elsewhere: the sysop hears of it, in HNGWAY.ERR and on stderr.
 TEST(StartApplication, AFolderWritableByEveryUserIsWarnedOf) {
-  for (bool open : {false, true}) {
+  using std::filesystem::perms;
+  for (const perms mode : {perms::owner_all, perms::all | perms::sticky_bit, perms::all}) {
+    const bool open = mode == perms::all;
     AppFixture f;
-    std::filesystem::permissions(f.dir.path(), open ? std::filesystem::perms::all : std::filesystem::perms::owner_all);
+    std::filesystem::permissions(f.dir.path(), mode);
     f.clock.onAdvance = [&] {
       if (f.console.keys.empty()) f.console.press("q");
     };
