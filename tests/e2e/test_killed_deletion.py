@@ -49,7 +49,11 @@ DELETIONS = {
 def run(command, stdin, folder, step=None, when=None):
     inject = ["strace", "-f", "-o", "/dev/null", "-e", f"trace={step}",
               "-e", f"inject={step}:signal=KILL:when={when}"] if step else []
-    return subprocess.run(inject + command, input=stdin, cwd=folder, capture_output=True, timeout=60).returncode
+    # LeakSanitizer cannot run under ptrace: a sanitizer build would end every traced run with 1.
+    options = [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]
+    env = dict(os.environ, ASAN_OPTIONS=":".join(filter(None, options)))
+    return subprocess.run(inject + command, input=stdin, cwd=folder, capture_output=True, timeout=60,
+                          env=env).returncode
 
 
 def every_step_leaves_old_or_new():
