@@ -59,6 +59,18 @@ std::string zeroBytesToBlanks(std::string_view text) {
   return out;
 }
 
+bool isControlCharacter(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 32 || code == 127;
+}
+
+std::string replaceControlCharacters(std::string_view text, char replacement) {
+  std::string out(text);
+  for (char& c : out)
+    if (isControlCharacter(c)) c = replacement;
+  return out;
+}
+
 std::vector<std::string> splitLines(std::string_view content) {
   std::vector<std::string> lines;
   std::size_t start = 0;

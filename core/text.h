@@ -33,6 +33,13 @@ bool contains(std::string_view text, std::string_view part);
 // Every zero byte replaced by a blank (binary drop files pad names with NUL).
 std::string zeroBytesToBlanks(std::string_view text);
 
+// Codes 0-31 and 127: on a terminal they act (move, clear, retitle, beep)
+// instead of showing.
+bool isControlCharacter(char c);
+// Every control character replaced by replacement, so that text from outside
+// (a board, an import, a caller) can be shown and stored as plain text.
+std::string replaceControlCharacters(std::string_view text, char replacement = ' ');
+
 // Lines of a text file; CR LF and bare LF both end a line, a final line
 // without an end is kept, and a lone CR inside a line stays.
 std::vector<std::string> splitLines(std::string_view content);
