@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vinylorn {
 
@@ -23,6 +24,17 @@ enum class DropFileType : std::int16_t {
   GtuserBbs = 9,
   TribbsSys = 10,
   Door32Sys = 11,
+};
+
+struct CallerRecord;
+
+// A text the board wrote with control characters: the door holds it cleaned,
+// and the writer gives the board its own bytes back unless the door changed
+// the text.
+struct BoardText {
+  std::string CallerRecord::*field;
+  std::string asWritten;
+  std::string cleaned;
 };
 
 struct CallerRecord {
@@ -127,6 +139,7 @@ struct CallerRecord {
   std::string pcboardSysTail;            // bytes after the first 128, kept as read
   std::string userRecordImage;           // 400 bytes as read
   std::string usersSysImage;             // 258 or 285 bytes as read
+  std::vector<BoardText> boardTexts;
 };
 
 // The time accounting: minutesUsed and minutesLeft for the minute of the day

@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "core/text.h"
+#include "dropfiles/board_texts.h"
 #include "dropfiles/formats.h"
 #include "platform/files.h"
 
@@ -57,7 +58,9 @@ DropFileType dropFileTypeFor(std::string_view path) {
   return DropFileType::None;
 }
 
-void ReadDropFile(CallerRecord& caller, const DropFileContext& context) {
+namespace {
+
+void runReader(CallerRecord& caller, const DropFileContext& context) {
   switch (dropFileTypeFor(caller.dropFilePath)) {
     case DropFileType::PcboardSys: return readPcboardSys(caller, context);
     case DropFileType::UsersSys: return readUsersSys(caller, context);
@@ -74,7 +77,7 @@ void ReadDropFile(CallerRecord& caller, const DropFileContext& context) {
   throw DropFileStop{DropFileStop::Kind::UnknownName, 0};
 }
 
-void WriteDropFile(CallerRecord& caller, const DropFileContext& context) {
+void runWriter(CallerRecord& caller, const DropFileContext& context) {
   switch (static_cast<int>(caller.dropFileType)) {
     case 1: return writePcboardSys(caller, context);
     case 2: return writeUsersSys(caller, context);
@@ -90,6 +93,19 @@ void WriteDropFile(CallerRecord& caller, const DropFileContext& context) {
       return;
     default: throw DropFileStop{DropFileStop::Kind::NothingToWrite, 0};
   }
+}
+
+}  // namespace
+
+void ReadDropFile(CallerRecord& caller, const DropFileContext& context) {
+  runReader(caller, context);
+  cleanBoardTexts(caller);
+}
+
+// The board finds its own bytes in every text the door did not change.
+void WriteDropFile(CallerRecord& caller, const DropFileContext& context) {
+  CallerRecord board = withBoardTexts(caller);
+  runWriter(board, context);
 }
 
 void CheckDropFile(const std::filesystem::path& path, int lineCode) {

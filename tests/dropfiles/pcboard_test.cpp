@@ -127,6 +127,26 @@ TEST(PcboardSys, UntouchedCallWritesBothRecordsBackByteForByte) {
   EXPECT_EQ(board.run.contentOf("users").substr(0, 400), std::string(400, 'o'));
 }
 
+// A name and a city holding terminal sequences: plain text in the door, the
+// board's own bytes in both records afterwards.
+TEST(PcboardSys, SequencesInTextsArePlainInTheDoorAndKeptInTheRecords) {
+  PcboardBoard board;
+  le::putText(board.sys, 25, 15, "JANE\x1b[2J");
+  le::putText(board.sys, 84, 25, "JANE\x1b]2;OWNED\x07 DOE");
+  le::putText(board.user, 25, 24, "SPRING\x1b[5mFIELD");
+  board.place();
+  board.run.read("PCBOARD.SYS");
+  CallerRecord& c = board.run.caller;
+  EXPECT_EQ(c.firstName, "JANE?[2J");
+  EXPECT_EQ(c.callerName, "JANE?]2;OWNED? DOE");
+  EXPECT_EQ(c.city, "SPRING [5mFIELD");
+  c.minutesUsed = 5;
+  c.minutesLeft = 45;
+  board.run.write();
+  EXPECT_EQ(board.run.contentOf("pcboard.sys"), board.sys);
+  EXPECT_EQ(board.userOnDisk(), board.user);
+}
+
 TEST(PcboardSys, WritesTheCallsFiguresAndTheSysopsChanges) {
   PcboardBoard board;
   board.sys[11] = '7';  // no graphics: written back as "N"
@@ -358,6 +378,19 @@ TEST(UsersSys, WritesAllThreeFilesWithTheCallsFigures) {
   // The user file gets the USERS.SYS data.
   EXPECT_EQ(board.userOnDisk().substr(25, 24), std::string("SHELBYVILLE") + std::string(13, ' '));
   EXPECT_EQ(board.run.contentOf("pcboard.sys").substr(80, 4), ".ENG");  // language not written
+}
+
+TEST(UsersSys, SequencesInTheNameAndAliasArePlainInTheDoorAndKeptInTheRecord) {
+  UsersBoard board(1500);
+  le::putText(board.users, 40, 26, "MARY\x1b]2;OWNED\x07");
+  le::putText(board.users, 259, 26, "M\x1b[2JM");
+  board.run.place("users.sys", board.users);
+  board.run.read("USERS.SYS");
+  EXPECT_EQ(board.run.caller.callerName, "MARY?]2;OWNED?");
+  EXPECT_EQ(board.run.caller.alias, "M?[2JM");
+  board.run.write();
+  EXPECT_EQ(board.run.contentOf("users.sys").substr(40, 26), board.users.substr(40, 26));
+  EXPECT_EQ(board.run.contentOf("users.sys").substr(259, 26), board.users.substr(259, 26));
 }
 
 TEST(UsersSys, ExpirationDayNumbers) {
