@@ -17,12 +17,12 @@ constexpr int entryLength = 30;
 
 bool isAbort(std::string_view reply) { return upperCase(reply) == "/Q"; }
 
-// A prompt on the current line, then the caller's reply.
+// A prompt on the current line, then the caller's reply as plain text.
 std::string ask(App& app, std::string_view prompt, int foreground, int length) {
   app.printHere(prompt, foreground, false);
   app.appScreen.replyLength = length;
   app.readReply();
-  return app.door().inputText;
+  return replaceControlCharacters(app.door().inputText);
 }
 
 // Title, artist, year, genre and running time; false when the caller aborts.

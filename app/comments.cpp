@@ -42,7 +42,7 @@ bool App::enterComment() {
     printHere();
     readReply();
     if (door_.inputText.empty()) break;
-    comment.lines[j] = door_.inputText;
+    comment.lines[j] = replaceControlCharacters(door_.inputText);
   }
 
   door_.NewLines(1);
@@ -69,15 +69,16 @@ void App::readComments() {
   door_.ClearScreen(0);
   forEachCommentOn(dataFolder_, currentRecordNumber, [this](const CommentRecord& comment) {
     door_.ClearScreen(0);
-    appScreen.text = "}\xFA\xFE} Comments by " + fixedField(comment.authorName, comments::authorNameWidth) +
-                     " for the Album " + fixedField(currentRecord.title, music::titleWidth);
+    appScreen.text = "}\xFA\xFE} Comments by " +
+                     replaceControlCharacters(fixedField(comment.authorName, comments::authorNameWidth), '?') +
+                     " for the Album " + replaceControlCharacters(fixedField(currentRecord.title, music::titleWidth));
     appScreen.foreground = 9;
     appScreen.background = 0;
     printHere();
     door_.NewLines(2);
     appScreen.foreground = 15;
     for (const std::string& line : comment.lines) {
-      appScreen.text = fixedField(line, comments::lineWidth);
+      appScreen.text = replaceControlCharacters(fixedField(line, comments::lineWidth));
       printHere();
     }
     door_.NewLines(1);

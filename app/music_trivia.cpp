@@ -58,7 +58,9 @@ void showOpening(App& app, const HighScore& high) {
   app.drawBanner();
   sayOnBanner(app, " Music Trivia! ", 35, 4);
   door.NewLines(3);
-  app.printHere(" The current High Score is " + trimRight(high.name) + " With a Score of " + high.score + "!", 12);
+  app.printHere(" The current High Score is " + replaceControlCharacters(trimRight(high.name), '?') +
+                    " With a Score of " + replaceControlCharacters(high.score) + "!",
+                12);
   door.NewLines(1);
   for (const char* line : {"        Test your musical knowledge!  For each question you will be given a",
                            " song from an album that is in the Vinylorn.  Your task will be to",
@@ -95,7 +97,7 @@ std::optional<bool> askQuestion(App& app, std::mt19937& random, std::int16_t sco
     song = app.currentRecord.songs[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
   }
   const std::string answer = trimRight(app.currentRecord.artist);
-  const std::string songLine = "Song   : " + fixedField(song, music::entryWidth);
+  const std::string songLine = "Song   : " + replaceControlCharacters(fixedField(song, music::entryWidth));
 
   std::string guess;
   for (int attempt = 1; attempt <= tries; ++attempt) {
@@ -144,7 +146,7 @@ void App::playTrivia() {
   } while (upperCase(ask(door_, " Want to try another one [@Y@/@N@] ? ", 9, 1)) == "Y");
 
   door_.ClearScreen(0);
-  if (storeIfBeaten(triviaPath, score, door_.caller.callerName)) {
+  if (storeIfBeaten(triviaPath, score, replaceControlCharacters(door_.caller.callerName, '?'))) {
     printHere("You've Beaten the Highest Score!", 12);
     printHere("Putting YOUR name and SCORE into the high score File!", 12);
   } else {

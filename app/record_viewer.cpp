@@ -28,8 +28,9 @@ std::int16_t App::starCountFor(const MusicRecord& record) {
 }
 
 void App::showRecord() {
-  const auto printField = [this](std::string text, int row, int column) {
-    appScreen.text = std::move(text);
+  // Stored fields are shown as plain text, whatever an old file holds.
+  const auto printField = [this](const std::string& text, int row, int column) {
+    appScreen.text = replaceControlCharacters(text);
     appScreen.row = row;
     appScreen.column = column;
     printAt();
