@@ -24,8 +24,9 @@ std::int32_t existingRecord(const Arguments& arguments, const char* verb, const 
   return k;
 }
 
+// Control characters become blanks: they would act on a caller's terminal.
 std::string textOption(const std::string& option, const std::string& value, std::size_t width) {
-  const std::string bytes = trimRight(cp437Argument(option, value));
+  const std::string bytes = trimRight(replaceControlCharacters(cp437Argument(option, value)));
   if (bytes.size() > width)
     throw UsageError(option + ": " + std::to_string(bytes.size()) + " characters, the field holds " + std::to_string(width));
   return bytes;

@@ -28,7 +28,8 @@ std::optional<double> parseNumber(std::string_view text) {
 
 template <std::size_t N>
 void checkEntries(std::string_view name, const std::vector<std::string>& given, std::array<std::string, N>& into,
-                  std::vector<std::string>& problems) {
+                  CheckedRecord& checked) {
+  std::vector<std::string>& problems = checked.problems;
   std::vector<std::string> entries = given;
   while (!entries.empty() && trimRight(entries.back()).empty()) entries.pop_back();
   if (entries.size() > N) {
@@ -38,6 +39,7 @@ void checkEntries(std::string_view name, const std::vector<std::string>& given, 
   for (std::size_t i = 0; i < entries.size(); ++i) {
     CheckedText entry = checkedText(std::string(name) + " " + std::to_string(i + 1), entries[i], music::entryWidth);
     if (!entry.problem.empty()) problems.push_back(entry.problem);
+    if (!entry.warning.empty()) checked.warnings.push_back(entry.warning);
     into[i] = upperCase(entry.text);
   }
 }
@@ -69,10 +71,13 @@ RecordFields fieldsOf(const MusicRecord& record) {
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
   const std::optional<std::string> bytes = cp437::fromUtf8(utf8);
   if (!bytes) return {"", std::string(name) + ": not UTF-8 text, or a character code page 437 lacks"};
-  std::string text = trimRight(*bytes);
+  const std::string plain = replaceControlCharacters(*bytes);
+  std::string warning = plain == *bytes ? "" : std::string(name) + ": control characters became blanks";
+  std::string text = trimRight(plain);
   if (text.size() > width)
-    return {text, std::string(name) + ": " + std::to_string(text.size()) + " characters, at most " + std::to_string(width)};
-  return {text, ""};
+    return {text, std::string(name) + ": " + std::to_string(text.size()) + " characters, at most " + std::to_string(width),
+            warning};
+  return {text, "", warning};
 }
 
 bool ratingFiguresRight(double count, double total) {
@@ -98,6 +103,7 @@ CheckedRecord checkedRecord(const RecordFields& fields) {
   const auto text = [&](std::string_view name, const std::string& value, std::size_t width, std::string& into) {
     CheckedText result = checkedText(name, value, width);
     if (!result.problem.empty()) problems.push_back(result.problem);
+    if (!result.warning.empty()) checked.warnings.push_back(result.warning);
     into = std::move(result.text);
   };
   text("title", fields.title, music::titleWidth, record.title);
@@ -108,8 +114,8 @@ CheckedRecord checkedRecord(const RecordFields& fields) {
     record.releaseYear = *year;
   else
     problems.push_back("releaseYear: \"" + fields.releaseYear + "\" is no whole number from -32768 to 32767");
-  checkEntries("performer", fields.performers, record.performers, problems);
-  checkEntries("song", fields.songs, record.songs, problems);
+  checkEntries("performer", fields.performers, record.performers, checked);
+  checkEntries("song", fields.songs, record.songs, checked);
 
   const std::optional<double> count = parseNumber(fields.ratingCount);
   const std::optional<double> total = parseNumber(fields.ratingTotal);

@@ -28,20 +28,25 @@ std::string numberForExport(double value);
 RecordFields fieldsOf(const MusicRecord& record);
 
 // The record the fields describe, as the door stores it (performers and songs
-// upper-cased), or the reasons it cannot be one: a text too wide for its
-// field or outside code page 437, a year outside 16 bits, more than 10
-// performers or 20 songs, rating figures no votes can give.
+// upper-cased, control characters as blanks), or the reasons it cannot be
+// one: a text too wide for its field or outside code page 437, a year outside
+// 16 bits, more than 10 performers or 20 songs, rating figures no votes can
+// give. Warnings say what was changed to fit.
 struct CheckedRecord {
   MusicRecord record;
   std::vector<std::string> problems;
+  std::vector<std::string> warnings;
 };
 CheckedRecord checkedRecord(const RecordFields& fields);
 
-// One text for one field of the door: converted, trailing blanks dropped,
-// checked against the width. Empty problem means fine.
+// One text for one field of the door: converted, control characters (which
+// would act on a caller's terminal) made blanks, trailing blanks dropped,
+// checked against the width. Empty problem means fine; a warning says that
+// control characters were replaced.
 struct CheckedText {
   std::string text;
   std::string problem;
+  std::string warning;
 };
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width);
 

@@ -318,6 +318,7 @@ int importRecords(Context& context, const Arguments& arguments) {
   for (Row& row : rows) {
     CheckedRecord checked = checkedRecord(row.fields);
     row.problems.insert(row.problems.end(), checked.problems.begin(), checked.problems.end());
+    row.warnings.insert(row.warnings.end(), checked.warnings.begin(), checked.warnings.end());
     for (const std::string& warning : row.warnings)
       context.err << name << ": line " << row.line << ": " << warning << "\n";
     if (row.problems.empty()) good.push_back(std::move(checked.record));

@@ -48,6 +48,14 @@ TEST_F(FiveRecords, DeleteOfTheLastOrFirstRecord) {
   EXPECT_FALSE(folder.exists(rating::fileName));
 }
 
+TEST_F(FiveRecords, EditStoresControlCharactersAsBlanks) {
+  const ToolResult edited = runDb(folder.path(), {"edit", "2", "--title", "Zwei\x1b]2;OWNED\x07", "--artist", "B\x1b[2J"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  const MusicRecord stored = decodeMusicRecord(folder.read(music::fileName).substr(music::recordSize, music::recordSize));
+  EXPECT_EQ(trimRight(stored.title), "Zwei ]2;OWNED");
+  EXPECT_EQ(trimRight(stored.artist), "B [2J");
+}
+
 TEST_F(FiveRecords, EditChangesTheFieldsInPlaceAndRefusesTooLongTexts) {
   const ToolResult edited =
       runDb(folder.path(), {"edit", "2", "--title", "Zwei \xE2\x96\xA0", "--year=1999", "--genre", "Krautrock", "--time", "38:12"});

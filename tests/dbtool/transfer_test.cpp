@@ -17,7 +17,8 @@ std::string fileContent(const std::filesystem::path& path) {
 }
 
 // Everything an export must carry: CP437 beyond ASCII, quotes and commas,
-// leading blanks, a blank entry between filled ones, a negative year, votes.
+// leading blanks, a blank entry between filled ones, a negative year, votes,
+// and a control code (26) that an old file may hold.
 MusicRecord awkwardRecord() {
   MusicRecord record = album("  \"Caf\x82\", R\x82sum\x82 \xFE Live", "Ren\x82\x1A & the \x94pen Doors", -12);
   record.genre = "Jazz, Cool";
@@ -35,7 +36,11 @@ TEST(TransferTest, ExportThenImportIntoAnEmptyFolderGivesTheSameMusicDat) {
   ASSERT_TRUE(std::filesystem::exists(sampleDatabase));
   const std::string sample = fileContent(sampleDatabase);
   const std::string awkward = musicBytes({awkwardRecord(), album("B", "C")});
-  for (const std::string& database : {sample, awkward}) {
+  // The control code is exported as its glyph and imported as a blank.
+  MusicRecord awkwardImported = awkwardRecord();
+  awkwardImported.artist = "Ren\x82  & the \x94pen Doors";
+  const std::string awkwardAsImported = musicBytes({awkwardImported, album("B", "C")});
+  for (const auto& [database, expected] : {std::pair{sample, sample}, std::pair{awkward, awkwardAsImported}}) {
     for (const std::string format : {"csv", "json"}) {
       SCOPED_TRACE(format);
       TempDir source, target, files;
@@ -44,7 +49,7 @@ TEST(TransferTest, ExportThenImportIntoAnEmptyFolderGivesTheSameMusicDat) {
       ASSERT_EQ(runDb(source.path(), {"export", "--format", format, exportFile}).status, 0);
       const ToolResult imported = runDb(target.path(), {"import", "--format", format, exportFile});
       ASSERT_EQ(imported.status, 0) << imported.err;
-      EXPECT_TRUE(target.read(music::fileName) == database);
+      EXPECT_TRUE(target.read(music::fileName) == expected);
     }
   }
 }
@@ -161,6 +166,36 @@ TEST(TransferTest, DiscogsCollectionBecomesListingsWithWhatItLacksBlank) {
   EXPECT_EQ(record(3).title, "The Rise And Fall Of Ziggy Stardust And ");
   EXPECT_EQ(record(3).releaseYear, 0);
   EXPECT_EQ(record(4).artist.substr(0, 15), "Caf\x82 ?Quotes?  ");
+}
+
+// Titles that would retitle, clear or ring a terminal: imported as plain
+// text, whichever way they come in.
+TEST(TransferTest, ControlCharactersInImportedTextsBecomeBlanks) {
+  const std::string sequences = "\x1b]2;OWNED\x07\x1b[2J";
+  const std::string escaped = R"(\u001b]2;OWNED\u0007\u001b[2J)";
+  const struct {
+    std::vector<std::string> options;
+    std::string content;
+  } imports[] = {
+      {{"--format", "csv"}, "title,artist,songs\r\nCSV" + sequences + ",Band" + sequences + ",\"one" + sequences + "\"\r\n"},
+      {{"--format", "json"}, "[{\"title\":\"JSON" + escaped + "\",\"artist\":\"Band\",\"performers\":[\"" + escaped + "\"]}]"},
+      {{"--discogs"}, "Artist,Title,Released\nBand" + sequences + ",Discogs" + sequences + ",1991\n"},
+  };
+  for (const auto& import : imports) {
+    SCOPED_TRACE(import.options[0]);
+    TempDir folder, files;
+    files.write("in", import.content);
+    std::vector<std::string> args = {"import"};
+    args.insert(args.end(), import.options.begin(), import.options.end());
+    args.push_back((files / "in").string());
+    const ToolResult result = runDb(folder.path(), args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find(": title: control characters became blanks"), std::string::npos) << result.err;
+    const MusicRecord stored = decodeMusicRecord(folder.read(music::fileName));
+    EXPECT_NE(stored.title.find(" ]2;OWNED  [2J"), std::string::npos) << stored.title;
+    for (const std::string& text : {stored.title, stored.artist, stored.performers[0], stored.songs[0]})
+      EXPECT_EQ(text.find_first_of(std::string("\x1b\x07", 2)), std::string::npos) << text;
+  }
 }
 
 TEST(TransferTest, DiscogsFileWithoutItsColumnsIsRefused) {
