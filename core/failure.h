@@ -15,6 +15,7 @@ inline constexpr int illegalFunctionCall = 5;
 inline constexpr int overflow = 6;
 inline constexpr int outOfMemory = 7;
 inline constexpr int subscriptOutOfRange = 9;
+inline constexpr int outOfStringSpace = 14;
 inline constexpr int fileNotFound = 53;
 inline constexpr int deviceIoError = 57;
 inline constexpr int diskFull = 61;

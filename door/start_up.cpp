@@ -205,7 +205,7 @@ void Door::readConfiguration() {
     return path.is_absolute() ? path : folder() / path;
   };
   const std::filesystem::path path = findIgnoringCase(inFolder(commandLine));
-  const std::optional<std::string> content = readWholeFile(path);
+  const std::optional<std::string> content = readBoardFile(path, configurationLocation);
   if (!content)
     throw Failure(code::fileNotFound, configurationLocation, "configuration file " + path.string());
   configurationLines = splitLines(*content);

@@ -118,15 +118,29 @@ const std::string& LineList::line(int number) const {
   return lines_[static_cast<std::size_t>(number - 1)];
 }
 
-LineList ReadDropFileLines(const std::filesystem::path& path, int maxLines, bool trimLines, int location) {
-  // Line by line, so a huge file costs no more than the lines the format reads.
+std::optional<std::string> readBoardFile(const std::filesystem::path& path, int location) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure(code::fileNotFound, location, "cannot read " + path.string());
-  std::vector<std::string> lines;
-  std::string line;
-  while (static_cast<int>(lines.size()) < maxLines && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(trimLines ? trim(line) : line);
+  if (!in) return std::nullopt;
+  // One byte more than the bound tells a file that is too large.
+  std::string content(largestBoardFile + 1, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  if (in.bad()) return std::nullopt;
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  if (content.size() > largestBoardFile)
+    throw Failure(code::outOfStringSpace, location,
+                  path.string() + " holds more than the " + std::to_string(largestBoardFile) +
+                      " bytes a board's file may have");
+  return content;
+}
+
+LineList ReadDropFileLines(const std::filesystem::path& path, int maxLines, bool trimLines, int location) {
+  const std::optional<std::string> content = readBoardFile(path, location);
+  if (!content) throw Failure(code::fileNotFound, location, "cannot read " + path.string());
+  std::vector<std::string> lines = splitLines(*content);
+  if (static_cast<int>(lines.size()) > maxLines) lines.resize(static_cast<std::size_t>(maxLines));
+  for (std::string& line : lines) {
+    if (line.size() > longestDropFileLine) line.resize(longestDropFileLine);
+    if (trimLines) line = trim(line);
   }
   return LineList(std::move(lines));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,20 @@ class LineList {
   std::vector<std::string> lines_;
 };
 
-// ReadDropFileLines: at most maxLines lines, each trimmed when trim is set.
+// The largest drop file, PCBOARD.DAT or configuration the door takes; the
+// largest a real board writes is under 2 KB.
+inline constexpr std::size_t largestBoardFile = 64 * 1024;
+// Longer lines of a text drop file are cut when read: no field comes near.
+inline constexpr std::size_t longestDropFileLine = 1024;
+
+// The whole of a board's text file (a drop file, PCBOARD.DAT, the
+// configuration); nullopt when it cannot be read. A file larger than
+// largestBoardFile is the out-of-string-space failure at location, and no
+// more of it than that is read.
+std::optional<std::string> readBoardFile(const std::filesystem::path& path, int location);
+
+// ReadDropFileLines: at most maxLines lines, each cut at longestDropFileLine
+// and trimmed when trim is set.
 LineList ReadDropFileLines(const std::filesystem::path& path, int maxLines, bool trim, int location);
 
 // The path on disk for a drop-file path: as given, or the file of that name in

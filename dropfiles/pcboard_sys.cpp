@@ -120,7 +120,7 @@ void ReadPcboardDat(CallerRecord& caller, const DropFileContext& context) {
       path = drop.substr(0, drop.size() - std::min<std::size_t>(3, drop.size())) + "DAT";
   }
   std::filesystem::path onDisk = dropFileOnDisk(path);
-  auto content = readWholeFile(onDisk);
+  auto content = readBoardFile(onDisk, pcboardDatLocation);
   if (!content) throw Failure(code::fileNotFound, pcboardDatLocation, "cannot read " + onDisk.string());
   std::vector<std::string> lines = splitLines(*content);
   if (lines.size() < 119) throw Failure(code::inputPastEnd, pcboardDatLocation, onDisk.string() + " has fewer than 119 lines");

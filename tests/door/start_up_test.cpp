@@ -248,6 +248,8 @@ TEST_F(StartUp, BrokenConfigurationIsReportedAtLocationTen) {
       {std::nullopt, "Hingeway: ERROR #  53  in Line 10  ON 12-22-2026 AT 13:45:1\\d\r\n", "File not found"},
       {crlf({"DOOR.SYS", "Test BBS", "Ada"}), "Hingeway: ERROR #  62  in Line 10  ON 12-22-2026 AT 13:45:1\\d\r\n",
        "Input Past End"},
+      {configuration + std::string(64 * 1024, 'x'), "Hingeway: ERROR #  14  in Line 10  ON 12-22-2026 AT 13:45:1\\d\r\n",
+       "Out of String Space"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -171,5 +171,40 @@ TEST(ReadDropFileLines, LineEndsLimitsAndTrimming) {
   }
 }
 
+// The largest real drop file is under 2 KB: one above 64 KB is refused
+// before it is read, as is a PCBOARD.DAT of that size.
+TEST(ReadDropFile, AFileAboveSixtyFourKilobytesIsRefusedUnread) {
+  const std::string doorSys = "COM1:\r\n2400\r\n";
+  const struct {
+    const char* name;
+    std::size_t size;
+    bool refused;
+  } cases[] = {{"DOOR.SYS", 64 * 1024, false}, {"DOOR.SYS", 64 * 1024 + 1, true},
+               {"SFDOORS.DAT", 64 * 1024 + 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size));
+    DropFileRun run;
+    run.place(c.name, doorSys + std::string(c.size - doorSys.size(), 'x'));
+    try {
+      run.read(c.name);
+      EXPECT_FALSE(c.refused);
+    } catch (const Failure& failure) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(failure.code, 14);
+      EXPECT_EQ(failure.location, std::string(c.name) == "DOOR.SYS" ? 30 : 120);
+      EXPECT_NE(failure.detail.find("more than the 65536 bytes"), std::string::npos) << failure.detail;
+    }
+  }
+}
+
+TEST(ReadDropFileLines, ALineLongerThanAnyFieldIsCut) {
+  DropFileRun run;
+  run.place("x", std::string(5000, 'n') + "\r\nnext\r\n");
+  LineList list = ReadDropFileLines(run.dir / "x", 10, true, 1);
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.line(1), std::string(1024, 'n'));
+  EXPECT_EQ(list.line(2), "next");
+}
+
 }  // namespace
 }  // namespace vinylorn

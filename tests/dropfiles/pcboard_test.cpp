@@ -276,6 +276,19 @@ TEST(PcboardDat, PcbdatNamesItsPath) {
   EXPECT_EQ(board.run.caller.sysopNextFlag, "X");
 }
 
+TEST(PcboardDat, AboveSixtyFourKilobytesIsRefusedUnread) {
+  PcboardBoard board;
+  board.place();
+  board.run.place("PCBOARD.DAT", board.run.contentOf("PCBOARD.DAT") + std::string(64 * 1024, 'x'));
+  try {
+    board.run.read("PCBOARD.SYS");
+    ADD_FAILURE() << "read";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, 14);
+    EXPECT_EQ(failure.location, 51);
+  }
+}
+
 // USERS.SYS beside PCBOARD.SYS, in both record lengths.
 struct UsersBoard : PcboardBoard {
   std::string users;

@@ -1,7 +1,12 @@
 #!/usr/bin/python3
 """Set-up errors end the run before anything reaches the caller, with the
 right line in HNGWAY.ERR and a non-zero status."""
+import hashlib
+import os
 import re
+import shutil
+import subprocess
+import tempfile
 
 from doorlib import Door, arguments, check, run_cases
 
@@ -42,4 +47,50 @@ def each_set_up_error_ends_as_specified():
             door.close()
 
 
-run_cases([each_set_up_error_ends_as_specified])
+def file_digest(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as source:
+        for chunk in iter(lambda: source.read(1 << 20), b""):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+def a_huge_drop_file_is_refused_unread():
+    """A 100 MB one-line DOOR.SYS: the clear failure, in bounded memory (the
+    door's peak resident size as /usr/bin/time measures it), and the file as
+    it was."""
+    node = tempfile.mkdtemp(prefix="vinylorn-e2e-")
+    try:
+        shutil.copytree(DATA, node, dirs_exist_ok=True)
+        drop = os.path.join(node, "DOOR.SYS")
+        with open(drop, "wb") as out:
+            out.write(b"COM1:")
+            for _ in range(100):
+                out.write(b"x" * (1 << 20))
+        os.utime(drop, (946684800, 946684800))
+        before = file_digest(drop)
+        peak_file = os.path.join(node, "peak")
+        door = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, BINARY, "--stdio", "door.cfg"],
+                              cwd=node, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        peak_mb = int(open(peak_file).read().split()[-1]) / 1024
+        print(f"  100 MB DOOR.SYS: exit status {door.returncode}, peak memory {peak_mb:.1f} MB")
+        check(door.returncode == 1, f"exit status {door.returncode}")
+        check(door.stdout == b"", f"sent to the caller: {door.stdout[:200]!r}")
+        check(b"Out of String Space" in door.stderr and b"65536 bytes" in door.stderr, f"stderr: {door.stderr!r}")
+        log = open(os.path.join(node, "HNGWAY.ERR"), "rb").read().decode("cp437")
+        check(logged(14, 30).match(log), f"logged {log!r}")
+        check(file_digest(drop) == before and os.stat(drop).st_mtime == 946684800, "the drop file changed")
+        if sanitized(BINARY):
+            print("  (a sanitizer build's shadow memory stands in for the bound)")
+        else:
+            check(peak_mb < 16, f"peak memory {peak_mb:.1f} MB")
+    finally:
+        shutil.rmtree(node, ignore_errors=True)
+
+
+def sanitized(binary):
+    linked = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+    return "libasan" in linked
+
+
+run_cases([each_set_up_error_ends_as_specified, a_huge_drop_file_is_refused_unread])
