@@ -135,6 +135,12 @@ struct CallerRecord {
   // Kept data, written back unchanged by the format that read it.
   std::map<int, std::string> keptLines;  // by line number
   std::map<int, double> keptNumbers;     // number lines held as numbers, by line number
+  // A board's own arrangement of a text format's lines: entry i is the line
+  // of the format's table that line i + 1 of the file holds, 0 for a line of
+  // the board's own, kept in ownLines by its line of the file. Empty when the
+  // file is arranged as the table says.
+  std::vector<int> lineLayout;
+  std::map<int, std::string> ownLines;
   std::string pcboardSysImage;           // 128 bytes as read
   std::string pcboardSysTail;            // bytes after the first 128, kept as read
   std::string userRecordImage;           // 400 bytes as read

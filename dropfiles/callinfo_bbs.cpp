@@ -1,5 +1,6 @@
 // CALLINFO.BBS: up to 36 lines with the connect speed as a one-digit code;
-// all 36 are written back.
+// all 36 are written back, or the lines of a file that holds extra speed
+// codes, as it held them.
 #include <algorithm>
 #include <array>
 
@@ -82,6 +83,24 @@ std::string codeOfSpeed(const std::string& speed) {
 
 bool startsWithDigit(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
 
+bool isSpeedCode(std::string_view line) { return line.size() == 1 && line[0] >= '0' && line[0] <= '5'; }
+
+// A writer that falls through its speed cases writes up to two more codes
+// after line 2 (0, 4, 3 for 2400), one-digit lines where the city belongs;
+// every later line then stands as many lines late.
+int extraSpeedCodes(const LineList& lines) {
+  int extra = 0;
+  while (extra < 2 && isSpeedCode(lines.line(3 + extra))) ++extra;
+  return extra;
+}
+
+std::vector<int> layoutWithExtraSpeedCodes(int extra) {
+  std::vector<int> layout = {1, 2};
+  layout.insert(layout.end(), static_cast<std::size_t>(extra), 0);
+  for (int line = 3; line <= maxLines; ++line) layout.push_back(line);
+  return layout;
+}
+
 // "COMn"; boards that write the bare port number ("1") are read alike.
 void readPort(CallerRecord& caller, const std::string& line) {
   caller.comPortText = line;
@@ -92,7 +111,9 @@ void readPort(CallerRecord& caller, const std::string& line) {
 }  // namespace
 
 void readCallinfoBbs(CallerRecord& caller, const DropFileContext&) {
-  LineList lines = openTextDropFile(caller, DropFileType::CallinfoBbs, lineCode, maxLines, true);
+  LineList lines = openTextDropFile(caller, DropFileType::CallinfoBbs, lineCode, maxLines + 2, true);
+  if (const int extra = extraSpeedCodes(lines); extra > 0)
+    lines = inTableOrder(lines, layoutWithExtraSpeedCodes(extra), caller);
   caller.nodeNumber = 1;
   caller.localDisplay = true;
 

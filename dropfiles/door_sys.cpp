@@ -1,5 +1,6 @@
 // DOOR.SYS: up to 52 lines, one value each, rewritten at exit in the 32, 33
-// or 52 lines that the board's file had.
+// or 52 lines that the board's file had (one fewer from IcyBoard, which
+// leaves out line 5).
 #include "core/text.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/text_lines.h"
@@ -70,6 +71,25 @@ void readPort(CallerRecord& caller, const std::string& line) {
   makeLocalUnlessModemPort(caller);
 }
 
+bool isYesNo(std::string_view line) {
+  const std::string flag = upperCase(line);
+  return flag == "Y" || flag == "N";
+}
+
+// IcyBoard leaves out line 5, the locked port speed: its lines 5 to 8 are
+// already the four Y/N toggles, and the caller's name stands on line 9.
+bool withoutPortSpeedLine(const LineList& lines) {
+  for (int line = 5; line <= 8; ++line)
+    if (!isYesNo(lines.line(line))) return false;
+  return !isYesNo(lines.line(9));
+}
+
+std::vector<int> layoutWithoutPortSpeed() {
+  std::vector<int> layout;
+  for (int line = 1; line < maxLines; ++line) layout.push_back(line < 5 ? line : line + 1);
+  return layout;
+}
+
 // mm/dd/yy as mm-dd-yy.
 std::string dashedDate(std::string_view date) {
   return std::string(leftPart(date, 2)) + "-" + std::string(midPart(date, 3, 2)) + "-" + std::string(rightPart(date, 2));
@@ -79,6 +99,7 @@ std::string dashedDate(std::string_view date) {
 
 void readDoorSys(CallerRecord& caller, const DropFileContext& context) {
   LineList lines = openTextDropFile(caller, DropFileType::DoorSys, lineCode, maxLines, true);
+  if (withoutPortSpeedLine(lines)) lines = inTableOrder(lines, layoutWithoutPortSpeed(), caller);
 
   caller.connectSpeed = lines.line(2);
   caller.keptLines[2] = lines.line(2);

@@ -1,4 +1,5 @@
-// DORINFOx.DEF: 13 lines; the node number is the digit in the file's name.
+// DORINFOx.DEF: 13 lines (16 from IcyBoard); the node number is the digit in
+// the file's name.
 #include "core/numbers.h"
 #include "core/text.h"
 #include "dropfiles/formats.h"
@@ -9,6 +10,10 @@ namespace {
 
 constexpr int lineCode = 40;
 constexpr int maxLines = 13;
+
+// IcyBoard's 16 lines: an empty line after the speed, then line 6, the
+// caller's first and last name twice, and lines 9 to 13.
+const std::vector<int> namesTwiceLayout = {1, 2, 3, 4, 5, 0, 6, 7, 8, 0, 0, 9, 10, 11, 12, 13};
 
 using R = CallerRecord;
 
@@ -33,10 +38,17 @@ std::int16_t nodeOfName(std::string_view path) {
   return numberAtLeastOne(midPart(rightPart(path, 12), 7, 1), lineCode);
 }
 
+bool namesTwice(const LineList& lines) {
+  return lines.line(6).empty() && !lines.line(8).empty() && lines.line(8) == lines.line(10) &&
+         lines.line(9) == lines.line(11);
+}
+
 }  // namespace
 
 void readDorinfoDef(CallerRecord& caller, const DropFileContext& context) {
-  LineList lines = openTextDropFile(caller, DropFileType::DorinfoDef, lineCode, maxLines, true);
+  LineList lines = openTextDropFile(caller, DropFileType::DorinfoDef, lineCode,
+                                    static_cast<int>(namesTwiceLayout.size()), true);
+  if (namesTwice(lines)) lines = inTableOrder(lines, namesTwiceLayout, caller);
 
   const std::string& speedLine = lines.line(5);
   std::size_t blank = speedLine.find(' ');

@@ -6,7 +6,7 @@
 //     8 sysop flag char       9 error-corrected   11 graphics "Y"    12 node chat status
 //    18 connect speed (5)    23 user record int16 25 first name (15) 52 logon minute int16
 //    54 minutes used int16   56 logon time hh:mm  63 download K int16 80 language (4)
-//    84 full name (25)      109 minutes left     111 node byte       125 port digit
+//    84 full name (25)      109 minutes left     111 node byte       125 port digit or byte
 // User file record, 400 bytes:
 //    25 city (24)  61 data phone (13)  74 home phone (13)  87 last call yymmdd
 //    98 expert  99 protocol  101 last scan (6)  107 security byte  108 times on int16

@@ -26,6 +26,14 @@ void writeFlag(std::string& bytes, std::size_t offset, bool value) { le::putText
 
 unsigned char byteAt(std::string_view bytes, std::size_t offset) { return static_cast<unsigned char>(bytes[offset]); }
 
+// PCBoard writes the port's digit; IcyBoard writes the port's number as a
+// byte, which no port digit can be mistaken for.
+std::int16_t portOfByte(std::string_view bytes, std::size_t offset) {
+  const unsigned char port = byteAt(bytes, offset);
+  if (port >= 1 && port <= 15) return port;
+  return roundHalfEven(readNumber(bytes.substr(offset, 1)), pcboardSysLine);
+}
+
 // yymmdd -> mm-dd-yy
 std::string dateFromYymmdd(std::string_view field) {
   std::string d = trim(field);
@@ -87,7 +95,7 @@ void readPcboardSysRecord(CallerRecord& caller, const std::filesystem::path& pat
   }
   caller.minutesLeftOnEntry = le::getInt16(r, 109);
   caller.nodeNumber = byteAt(r, 111);
-  caller.comPort = roundHalfEven(readNumber(r.substr(125, 1)), pcboardSysLine);
+  caller.comPort = portOfByte(r, 125);
 }
 
 void writePcboardSysRecord(CallerRecord& caller, const std::filesystem::path& path, DropFileType type) {

@@ -18,6 +18,22 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
+std::vector<std::string> inBoardOrder(const CallerRecord& caller, const std::vector<std::string>& lines) {
+  if (caller.lineLayout.empty()) return lines;
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < caller.lineLayout.size(); ++i) {
+    const int tableLine = caller.lineLayout[i];
+    if (tableLine > static_cast<int>(lines.size())) break;
+    if (tableLine == 0) {
+      auto own = caller.ownLines.find(static_cast<int>(i + 1));
+      out.push_back(own == caller.ownLines.end() ? std::string() : own->second);
+    } else {
+      out.push_back(lines[static_cast<std::size_t>(tableLine - 1)]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void readLineRules(std::span<const LineRule> rules, const LineList& lines, CallerRecord& caller, int location) {
@@ -77,14 +93,31 @@ void writeLineRules(std::span<const LineRule> rules, const CallerRecord& caller,
 
 LineList openTextDropFile(CallerRecord& caller, DropFileType type, int lineCode, int maxLines, bool trimLines) {
   caller.dropFileType = type;
+  // USERINFO.DAT follows the DOOR.SYS beside it, whose arrangement is not its own.
+  caller.lineLayout.clear();
+  caller.ownLines.clear();
   std::filesystem::path path = dropFileOnDisk(caller.dropFilePath);
   CheckDropFile(path, lineCode);
   return ReadDropFileLines(path, maxLines, trimLines, lineCode);
 }
 
-void replaceTextDropFile(const CallerRecord& caller, const std::vector<std::string>& lines, int location) {
+LineList inTableOrder(const LineList& file, std::vector<int> layout, CallerRecord& caller) {
+  layout.resize(static_cast<std::size_t>(file.count()));
+  std::vector<std::string> lines(layout.empty() ? 0 : static_cast<std::size_t>(std::ranges::max(layout)));
+  for (int line = 1; line <= file.count(); ++line) {
+    const int tableLine = layout[static_cast<std::size_t>(line - 1)];
+    if (tableLine == 0)
+      caller.ownLines[line] = file.line(line);
+    else
+      lines[static_cast<std::size_t>(tableLine - 1)] = file.line(line);
+  }
+  caller.lineLayout = std::move(layout);
+  return LineList(std::move(lines));
+}
+
+void replaceTextDropFile(const CallerRecord& caller, const std::vector<std::string>& tableLines, int location) {
   std::string content;
-  for (const std::string& line : lines) {
+  for (const std::string& line : inBoardOrder(caller, tableLines)) {
     content += line;
     content += "\r\n";
   }

@@ -45,7 +45,14 @@ void writeLineRules(std::span<const LineRule> rules, const CallerRecord& caller,
 // Stores the format code, checks the file is there and reads its lines.
 LineList openTextDropFile(CallerRecord& caller, DropFileType type, int lineCode, int maxLines, bool trim);
 
-// Replaces the drop file on disk by the lines, each ended by CR LF.
+// The file's lines in the order of the format's table, for a board that
+// arranges them its own way (see CallerRecord::lineLayout); the layout and
+// the board's own lines are kept for the writer.
+LineList inTableOrder(const LineList& file, std::vector<int> layout, CallerRecord& caller);
+
+// Replaces the drop file on disk by the lines, each ended by CR LF, in the
+// board's arrangement when it had one: the file then ends before the first
+// table line that the writer does not write.
 void replaceTextDropFile(const CallerRecord& caller, const std::vector<std::string>& lines, int location);
 
 // The port number of a "COMn" text: the number value after its first three

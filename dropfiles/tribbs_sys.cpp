@@ -1,4 +1,6 @@
-// TRIBBS.SYS: 18 lines read as the board wrote them, blanks included.
+// TRIBBS.SYS: 18 lines read as the board wrote them, blanks included; from
+// IcyBoard without the birth date.
+#include "core/numbers.h"
 #include "core/text.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/text_lines.h"
@@ -34,11 +36,25 @@ const LineRule tribbsLines[] = {
 
 std::string zeroWhenLocal(const std::string& speed) { return speed == "LOCAL" ? std::string("0") : speed; }
 
+// IcyBoard leaves out the birth date: node, port and the two speeds stand on
+// lines 10 to 13, a line of its own on 14, and the node counts from 0.
+const std::vector<int> withoutBirthDateLayout = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 0, 15, 16, 17, 18};
+
+// Its line 10 is then a bare node number, where a birth date has separators.
+bool withoutBirthDate(const LineList& lines) {
+  const std::string node = trim(lines.line(10));
+  return !node.empty() && node.size() <= 5 && node.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool zeroBasedNode(const CallerRecord& caller) { return !caller.lineLayout.empty(); }
+
 }  // namespace
 
 void readTribbsSys(CallerRecord& caller, const DropFileContext& context) {
   LineList lines = openTextDropFile(caller, DropFileType::TribbsSys, lineCode, maxLines, false);
+  if (withoutBirthDate(lines)) lines = inTableOrder(lines, withoutBirthDateLayout, caller);
   readLineRules(tribbsLines, lines, caller, lineCode);
+  if (zeroBasedNode(caller)) ++caller.nodeNumber;
 
   std::size_t blank = caller.callerName.find(' ');
   if (blank != std::string::npos) caller.firstName = caller.callerName.substr(0, blank);
@@ -58,6 +74,7 @@ void writeTribbsSys(CallerRecord& caller, const DropFileContext&) {
   writeLineRules(tribbsLines, caller, lines);
   lines[12] = zeroWhenLocal(caller.connectSpeed);
   lines[13] = zeroWhenLocal(caller.portSpeed);
+  if (zeroBasedNode(caller)) lines[10] = trimmedNumberText(caller.nodeNumber - 1);
   replaceTextDropFile(caller, lines, lineCode);
 }
 

@@ -71,5 +71,56 @@ INSTANTIATE_TEST_SUITE_P(
       return name.substr(0, name.find('.'));
     });
 
+// The boards that arrange a format's lines their own way: IcyBoard's DOOR.SYS
+// without line 5, its DORINFO1.DEF with the names twice and its TRIBBS.SYS
+// without the birth date (nodes counted from 0), and the CALLINFO.BBS whose
+// writer falls through to two more speed codes. Each is read as its caller and
+// written back line for line in its own arrangement.
+struct BoardShape {
+  const char* fixtureName;
+  const char* nameOnDisk;
+  const char* callerName;
+  int node;
+  int minutes;
+  int security;
+  int port;
+  const char* connectSpeed;
+};
+
+void PrintTo(const BoardShape& board, std::ostream* out) { *out << board.fixtureName; }
+
+class BoardShapes : public ::testing::TestWithParam<BoardShape> {};
+
+TEST_P(BoardShapes, ReadAsTheirCallerAndWrittenBackInTheirOwnShape) {
+  const BoardShape& board = GetParam();
+  DropFileRun run;
+  run.place(board.nameOnDisk, fixture(std::string("boards/") + board.fixtureName));
+  run.read(upperCase(board.nameOnDisk));
+
+  const CallerRecord& c = run.caller;
+  EXPECT_EQ(c.callerName, board.callerName);
+  EXPECT_EQ(c.nodeNumber, board.node);
+  EXPECT_EQ(c.minutesLeftOnEntry, board.minutes);
+  EXPECT_EQ(c.securityLevel, board.security);
+  EXPECT_EQ(c.comPort, board.port);
+  EXPECT_EQ(c.connectSpeed, board.connectSpeed);
+  EXPECT_TRUE(c.colourMode || c.ansiMode);
+
+  run.caller.minutesLeft = 17;
+  run.write();
+  EXPECT_EQ(run.contentOf(board.nameOnDisk), fixture(std::string("boards/") + board.fixtureName + ".expected"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardShapes,
+    ::testing::Values(BoardShape{"icyboard_door.sys", "door.sys", "ANNA ICE", 1, 60, 100, 1, "38400"},
+                      BoardShape{"icyboard_dorinfo1.def", "dorinfo1.def", "ANNA ICE", 1, 60, 100, 1, "38400"},
+                      BoardShape{"icyboard_tribbs.sys", "tribbs.sys", "Anna Ice", 1, 60, 100, 1, "38400"},
+                      BoardShape{"wwiv_callinfo_2400.bbs", "callinfo.bbs", "ANNA ICE", 1, 60, 100, 1, "2400"}),
+    [](const ::testing::TestParamInfo<BoardShape>& p) {
+      std::string name = p.param.fixtureName;
+      return name.substr(0, name.find('.'));
+    });
+
 }  // namespace
 }  // namespace vinylorn

@@ -251,6 +251,25 @@ TEST(PcboardSys, LocalSpeedAndNodeZero) {
   EXPECT_EQ(board.run.caller.nodeNumber, 0);
 }
 
+// IcyBoard writes the port as a binary number where PCBoard writes its digit.
+TEST(PcboardSys, ThePortByteAsADigitOrAsABinaryNumber) {
+  const struct {
+    char byte;
+    int port;
+  } cases[] = {{'1', 1}, {'2', 2}, {'0', 0}, {' ', 0}, {'\x01', 1}, {'\x02', 2}, {'\x0f', 15}, {'\0', 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    PcboardBoard board;
+    board.sys[125] = c.byte;
+    le::putText(board.sys, 18, 5, "Local");
+    board.place();
+    board.run.read("PCBOARD.SYS");
+    EXPECT_EQ(board.run.caller.comPort, c.port);
+    board.run.write();
+    EXPECT_EQ(board.run.contentOf("pcboard.sys")[125], c.byte);
+  }
+}
+
 TEST(PcboardDat, ExitToDosSettingSetsABlankSysopFlagOnly) {
   struct Case {
     char flag;

@@ -9,6 +9,7 @@ import re
 import select
 import shutil
 import socket
+import subprocess
 import sys
 import tempfile
 import time
@@ -268,6 +269,40 @@ class TelnetCaller:
 
     def close(self):
         self.socket.close()
+
+
+class SysopPane:
+    """An 80x25 tmux pane, on a tmux server of its own, whose terminal a door
+    takes as the sysop's console (--console TTY). Nothing in the pane reads
+    the terminal, so the door has it to itself."""
+
+    def __init__(self):
+        self.server = f"vinylorn-console-{os.getpid()}-{id(self)}"
+        self.tmux("new-session", "-d", "-s", "console", "-x", str(COLUMNS), "-y", str(ROWS), "sleep 3600")
+        self.tty = self.tmux("display-message", "-p", "-t", "console", "#{pane_tty}").strip()
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.server, *args], check=True, capture_output=True,
+                              text=True).stdout
+
+    def rows(self):
+        """The 25 rows as the sysop sees them."""
+        return (self.tmux("capture-pane", "-p", "-t", "console").split("\n") + [""] * ROWS)[:ROWS]
+
+    def title(self):
+        """The window title, which an OSC sequence reaching the pane would set."""
+        return self.tmux("display-message", "-p", "-t", "console", "#{pane_title}").strip()
+
+    def wait_for(self, test, what, timeout=15):
+        deadline = time.monotonic() + timeout
+        while not test(self.rows()):
+            if time.monotonic() > deadline:
+                fail(f"the sysop's console never showed {what}:\n" + "\n".join(self.rows()))
+            time.sleep(0.1)
+        return self.rows()
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True)
 
 
 def listening_address(door, timeout=15):

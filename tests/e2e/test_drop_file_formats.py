@@ -2,12 +2,14 @@
 """A remote call started with each drop-file format: the caller reaches the
 main menu, rates a record as the caller the drop file names, and quits; the
 drop file is written back, or left as it was for the formats the door only
-reads (GTUSER.BBS, DOOR32.SYS)."""
+reads (GTUSER.BBS, DOOR32.SYS). The drop files that boards arrange their own
+way reach the menu as their caller too, with the minutes, security level and
+port they give, and come back in their own arrangement."""
 import os
 import struct
 import time
 
-from doorlib import Door, arguments, check, run_cases
+from doorlib import Door, SysopPane, arguments, check, crlf_lines, run_cases
 
 BINARY, DATA = arguments()
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dropfiles", "fixtures")
@@ -28,12 +30,12 @@ def text_field(text, width):
     return text.encode("cp437").ljust(width)[:width]
 
 
-def pcboard_sys(name="JANE DOE"):
+def pcboard_sys(name="JANE DOE", port=b"1", speed="14400"):
     record = bytearray(b" " * 128)
     record[0:8] = b"-1 0 0 0"
     record[9:11] = b" 0"
     record[11:12] = b"Y"
-    record[18:23] = text_field("14400", 5)
+    record[18:23] = text_field(speed, 5)
     record[23:25] = struct.pack("<h", 1)
     record[25:40] = text_field(name.split()[0], 15)
     now = time.localtime()
@@ -43,7 +45,7 @@ def pcboard_sys(name="JANE DOE"):
     record[84:109] = text_field(name, 25)
     record[109:111] = struct.pack("<h", 45)
     record[111] = 1
-    record[125:126] = b"1"
+    record[125:126] = port
     return bytes(record)
 
 
@@ -104,13 +106,18 @@ def voters(door):
     return [data[i:i + 30].decode("cp437").rstrip() for i in range(0, len(data), 38)]
 
 
-def rate_record_one(door):
+def to_main_menu(door):
     door.wait_for(r"Press \(ENTER\) to Continue", timeout=20)
     door.send("\r")
     door.wait_gone(r"The Artists, Songs")
     door.wait_for(r"Press \(ENTER\) to Continue")
     door.send("\r")
     door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
+
+
+def rate_record_one(door, download=False):
+    """From the main menu: rates record 1, downloads it by Xmodem when asked,
+    and quits."""
     door.send("1")
     door.wait_for(r"Enter Record Number to Start:")
     door.send("1\r")
@@ -124,6 +131,13 @@ def rate_record_one(door):
     door.wait_for(r"Rating \S +\*", row=8)
     door.send(" ")
     door.wait_for(r"\[Q\]uit :", row=23)
+    if download:
+        door.send("D")
+        door.wait_for(r"\[A\]bort")
+        door.send("X\r")
+        door.wait_for(r"Album/Title \S +\S", row=3)
+        door.send(" ")
+        door.wait_for(r"\[Q\]uit :", row=23)
     door.send("Q")
     door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
     door.send("Q")
@@ -140,6 +154,7 @@ def each_format_reaches_the_menu_as_its_caller_and_quits():
             drop = next(n for n, content in files.items() if content is not None and n.upper() == name.upper())
             os.utime(os.path.join(door.node, drop), (OLD, OLD))
             before = door.file(drop)
+            to_main_menu(door)
             rate_record_one(door)
             status = door.wait_exit()
             check(status == 0, f"{name}: exit status {status}", door.terminal)
@@ -156,5 +171,80 @@ def each_format_reaches_the_menu_as_its_caller_and_quits():
             door.close()
 
 
+def icyboard_pcboard_files():
+    """IcyBoard's PCBOARD.SYS: the port as a binary byte, "Local" for a remote
+    caller too (the connection option makes the call remote)."""
+    return {"PCBOARD.SYS": pcboard_sys(port=b"\x01", speed="Local"), "PCBOARD.DAT": pcboard_dat(), "users": user_file()}
+
+
+def text_lines_except(data, changing):
+    lines = crlf_lines(data)
+    return [line for number, line in enumerate(lines, 1) if number not in changing]
+
+
+def pcboard_bytes_except(data, changing=(54, 55, 109, 110)):
+    return bytes(b for offset, b in enumerate(data) if offset not in changing)
+
+
+# name in the configuration, files of the node, the caller's name, node, minutes and security the status rows
+# show, the port the transfer script gets, the file lines (or PCBOARD.SYS bytes) that change with the call
+SHAPES = [
+    ("DOOR.SYS", {"DOOR.SYS": None, "door.sys": fixture("boards/icyboard_door.sys")}, "ANNA ICE", 1, 60, 100, 1,
+     "boards/icyboard_door.sys.expected", {18}),
+    ("DORINFO1.DEF", {"dorinfo1.def": fixture("boards/icyboard_dorinfo1.def")}, "ANNA ICE", 1, 60, 100, 1,
+     "boards/icyboard_dorinfo1.def.expected", {15}),
+    ("TRIBBS.SYS", {"tribbs.sys": fixture("boards/icyboard_tribbs.sys")}, "Anna Ice", 1, 60, 100, 1,
+     "boards/icyboard_tribbs.sys.expected", {7}),
+    ("CALLINFO.BBS", {"callinfo.bbs": fixture("boards/wwiv_callinfo_2400.bbs")}, "ANNA ICE", 1, 60, 100, 1,
+     "boards/wwiv_callinfo_2400.bbs.expected", {7, 11}),
+    ("PCBOARD.SYS", icyboard_pcboard_files(), "JANE DOE", 1, 45, 20, 1, None, None),
+]
+
+PORT_SCRIPT = b"#!/bin/sh\n# The port the door hands its transfer scripts.\necho \"$1\" > port.txt\n"
+
+
+def check_status_rows(console, name, caller, node, minutes, security):
+    rows = console.wait_for(lambda r: "HOME=Help" in r[24] and caller in r[23], f"{name}: the status rows of {caller}")
+    check(rows[23].startswith(f"{node} "), f"{name}: node on {rows[23]!r}")
+    check(f"Sec(0)={security} " in rows[24], f"{name}: security on {rows[24]!r}")
+    left = int(rows[24][70:73])
+    check(minutes - 2 <= left <= minutes, f"{name}: {left} minutes left shown, {minutes} given")
+
+
+def check_own_shape(name, door, drop, before, expected, changing):
+    after = door.file(drop)
+    if expected is None:
+        check(pcboard_bytes_except(after) == pcboard_bytes_except(before), f"{name}: PCBOARD.SYS changed")
+        return
+    wanted = fixture(expected)
+    check(len(crlf_lines(after)) == len(crlf_lines(wanted)), f"{name}: {len(crlf_lines(after))} lines written")
+    check(text_lines_except(after, changing) == text_lines_except(wanted, changing),
+          f"{name}: written back as {crlf_lines(after)!r}")
+
+
+def each_board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape():
+    for name, files, caller, node, minutes, security, port, expected, changing in SHAPES:
+        node_files = dict(files, **{"door.cfg": config(name), "xdown.bat": PORT_SCRIPT})
+        console = SysopPane()
+        door = Door(BINARY, DATA, ["--stdio", "--console", console.tty, "door.cfg"], encoding="cp437",
+                    answer_probe=True, node_files=node_files, env={"TERM": "tmux-256color"})
+        try:
+            os.chmod(os.path.join(door.node, "xdown.bat"), 0o755)
+            drop = next(n for n, content in files.items() if content is not None and n.upper() == name)
+            before = door.file(drop)
+            to_main_menu(door)
+            check_status_rows(console, name, caller, node, minutes, security)
+            rate_record_one(door, download=True)
+            status = door.wait_exit()
+            check(status == 0, f"{name}: exit status {status}", door.terminal)
+            check(voters(door) == [caller.upper()], f"{name}: votes by {voters(door)}, not {caller}")
+            check(door.file("port.txt") == f"{port}\n".encode(), f"{name}: port {door.file('port.txt')!r}")
+            check_own_shape(name, door, drop, before, expected, changing)
+        finally:
+            door.close()
+            console.close()
+
+
 if __name__ == "__main__":
-    run_cases([each_format_reaches_the_menu_as_its_caller_and_quits])
+    run_cases([each_format_reaches_the_menu_as_its_caller_and_quits,
+               each_board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape])
