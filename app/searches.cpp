@@ -84,7 +84,10 @@ void App::searchRecords(SearchKind kind) {
 
   musicFile.emplace(dataFolder_);
   const std::int32_t n = musicFile->recordCount();
-  for (currentRecordNumber = 1; currentRecordNumber <= n; ++currentRecordNumber) {
+  // Record 1 is examined first in every case: an empty database shows its
+  // progress line and has nothing to read.
+  currentRecordNumber = 1;
+  do {
     door_.ClearScreen(0);
     appScreen.text = "Searching Record #: " + numberText(currentRecordNumber);
     appScreen.row = 1;
@@ -92,6 +95,7 @@ void App::searchRecords(SearchKind kind) {
     appScreen.foreground = 9;
     appScreen.background = 0;
     printAt();
+    if (currentRecordNumber > n) break;
     currentRecord = musicFile->readRecord(currentRecordNumber);
 
     bool matched = false;
@@ -107,7 +111,7 @@ void App::searchRecords(SearchKind kind) {
     }
     if (matched && !recordMenu(false)) return;
     starCount = 0;
-  }
+  } while (++currentRecordNumber <= n);
 
   endOfRecords();
 }

@@ -118,6 +118,25 @@ TEST(SearchEmptyReply, GoesBackWithoutOpeningTheFile) {
   EXPECT_EQ(f.port->take().find("Searching"), std::string::npos);
 }
 
+// The scan always examines record 1 first: with no records it shows the
+// progress line for record 1 and ends, whatever the key would match.
+TEST(SearchEmptyDatabase, ShowsTheProgressLineForRecordOneAndNoRecord) {
+  for (const char* key : {"rock", " "}) {
+    SCOPED_TRACE(key);
+    AppFixture f;
+    f.writeRecords({});
+    f.port->type(std::string(key) + "\r\r");
+    f.app.searchRecords(SearchKind::Album);
+    const std::string sent = f.port->take();
+    EXPECT_EQ(occurrences(sent, "Searching Record #: "), 1);
+    EXPECT_NE(sent.find("\x1b[1;1f\x1b[1;34;40mSearching Record #:  1\x1b[0m"), std::string::npos);
+    EXPECT_TRUE(shownNumbers(sent).empty());
+    EXPECT_EQ(sent.find("Read Comments"), std::string::npos);
+    EXPECT_GT(sent.find("End of Records."), sent.find("Searching Record #:  1"));
+    EXPECT_FALSE(f.app.musicFile.has_value());
+  }
+}
+
 TEST(SearchPlainCaller, NoBannerForACallerWithoutAnsi) {
   AppFixture f(false);
   f.writeRecords(database());
