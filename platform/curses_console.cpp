@@ -34,6 +34,20 @@ constexpr int escapeDelayMilliseconds = 25;
 constexpr short cursesColourOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// The terminal's own clear-screen string, without the padding delays
+// ("$<50>") that only the slow terminals of old needed; empty when it has none.
+std::string clearScreenText() {
+  const char* clear = tigetstr("clear");
+  if (clear == nullptr || clear == reinterpret_cast<const char*>(-1)) return {};
+  std::string text(clear);
+  for (std::size_t start = text.find("$<"); start != std::string::npos; start = text.find("$<", start)) {
+    const std::size_t end = text.find('>', start);
+    if (end == std::string::npos) break;
+    text.erase(start, end - start + 1);
+  }
+  return text;
+}
+
 bool codesetIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 // Only the character type: the glyphs go out as UTF-8 whatever the board's
@@ -178,11 +192,15 @@ class CursesConsole final : public SysopConsole {
     }
   }
 
+  // The child starts on a cleared screen: leaving curses brings back what the
+  // terminal showed before the door.
   void suspend() override {
     if (suspended_) return;
     set_term(screen_);
     def_prog_mode();
     endwin();
+    std::fputs(clearScreenText().c_str(), output_);
+    std::fflush(output_);
     suspended_ = true;
   }
 

@@ -31,7 +31,8 @@ class SysopConsole {
   virtual std::string readKey() = 0;
   // Discards every waiting key.
   virtual void flushKeys() = 0;
-  // Hands the terminal to a child (the sysop's shell) and takes it back.
+  // Hands the terminal, cleared, to a child (the sysop's shell) and takes it
+  // back.
   virtual void suspend() = 0;
   virtual void resume() = 0;
   // The terminal's descriptor for a child's standard streams; -1 headless.

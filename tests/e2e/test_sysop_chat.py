@@ -115,9 +115,10 @@ class SysopChatAndShell(unittest.TestCase):
         os.utime(self.drop_file, (0, 0))
         self.session = f"vinylorn-chat-{os.getpid()}"
         port = free_port()
-        # The pane's shell reports the door's exit status once it ends.
+        # The pane shows a line of its own before the door starts, and its
+        # shell reports the door's exit status once it ends.
         tmux("new-session", "-d", "-s", self.session, "-x", "80", "-y", "25", "-c", self.work,
-             "sh", "-c", '"$@"; echo "door exit status $?"; sleep 60', "sh",
+             "sh", "-c", 'echo "the pane before the door"; "$@"; echo "door exit status $?"; sleep 60', "sh",
              "env", "TERM=tmux-256color", "SHELL=/bin/sh", BINARY, "--listen", f"127.0.0.1:{port}",
              "door.cfg")
         self.caller = TelnetCaller(port)
@@ -177,6 +178,11 @@ class SysopChatAndShell(unittest.TestCase):
         self.keys("F5")
         self.wait_for(lambda: "Sysop has exited to DOS ..." in self.caller.text(), "the shell notice")
         time.sleep(1)
+        # The shell starts on a cleared screen: neither the door's screen nor
+        # what the terminal showed before the door.
+        shell_screen = self.sysop_screen()
+        self.assertNotIn("the pane before the door", shell_screen)
+        self.assertNotIn("MONK", shell_screen)
         self.keys("echo shell-was-here", "Enter")
         self.wait_for(lambda: "shell-was-here" in self.sysop_screen(), "the shell on the sysop's terminal")
         self.keys("exit", "Enter")

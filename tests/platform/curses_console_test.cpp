@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/text.h"
 #include "platform/local_screen.h"
 #include "platform/sysop_console.h"
 #include "tests/support/temp_dir.h"
@@ -364,7 +365,11 @@ TEST_F(CursesConsoleTest, SuspendHandsBackACookedTerminalAndResumeRedrawsEveryth
     ::tcgetattr(terminal.slave(), &running);
     EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
 
+    terminal.clearReceived();
     console->suspend();
+    // Leaving curses shows what the terminal held before; the child gets it cleared.
+    ASSERT_TRUE(terminal.waitFor("\x1b[H\x1b[2J"));
+    EXPECT_TRUE(endsWith(terminal.received(), "\x1b[H\x1b[2J")) << terminal.received();
     termios suspended{};
     ::tcgetattr(terminal.slave(), &suspended);
     EXPECT_EQ(suspended.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
