@@ -280,6 +280,10 @@ class SysopPane:
         self.server = f"vinylorn-console-{os.getpid()}-{id(self)}"
         self.tmux("new-session", "-d", "-s", "console", "-x", str(COLUMNS), "-y", str(ROWS), "sleep 3600")
         self.tty = self.tmux("display-message", "-p", "-t", "console", "#{pane_tty}").strip()
+        # Everything the pane receives, as it came.
+        self.folder = tempfile.mkdtemp(prefix="vinylorn-console-")
+        self.raw_path = os.path.join(self.folder, "received")
+        self.tmux("pipe-pane", "-o", "-t", "console", f"cat >> {self.raw_path}")
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-L", self.server, *args], check=True, capture_output=True,
@@ -288,6 +292,14 @@ class SysopPane:
     def rows(self):
         """The 25 rows as the sysop sees them."""
         return (self.tmux("capture-pane", "-p", "-t", "console").split("\n") + [""] * ROWS)[:ROWS]
+
+    def received(self):
+        """The bytes the pane received so far."""
+        try:
+            with open(self.raw_path, "rb") as source:
+                return source.read()
+        except FileNotFoundError:
+            return b""
 
     def title(self):
         """The window title, which an OSC sequence reaching the pane would set."""
@@ -303,6 +315,7 @@ class SysopPane:
 
     def close(self):
         subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def listening_address(door, timeout=15):

@@ -9,6 +9,7 @@ import os
 import struct
 import time
 
+from boardlib import reach_menu
 from doorlib import Door, SysopPane, arguments, check, crlf_lines, run_cases
 
 BINARY, DATA = arguments()
@@ -106,15 +107,6 @@ def voters(door):
     return [data[i:i + 30].decode("cp437").rstrip() for i in range(0, len(data), 38)]
 
 
-def to_main_menu(door):
-    door.wait_for(r"Press \(ENTER\) to Continue", timeout=20)
-    door.send("\r")
-    door.wait_gone(r"The Artists, Songs")
-    door.wait_for(r"Press \(ENTER\) to Continue")
-    door.send("\r")
-    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
-
-
 def rate_record_one(door, download=False):
     """From the main menu: rates record 1, downloads it by Xmodem when asked,
     and quits."""
@@ -154,7 +146,7 @@ def each_format_reaches_the_menu_as_its_caller_and_quits():
             drop = next(n for n, content in files.items() if content is not None and n.upper() == name.upper())
             os.utime(os.path.join(door.node, drop), (OLD, OLD))
             before = door.file(drop)
-            to_main_menu(door)
+            reach_menu(door)
             rate_record_one(door)
             status = door.wait_exit()
             check(status == 0, f"{name}: exit status {status}", door.terminal)
@@ -232,7 +224,7 @@ def each_board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape(
             os.chmod(os.path.join(door.node, "xdown.bat"), 0o755)
             drop = next(n for n, content in files.items() if content is not None and n.upper() == name)
             before = door.file(drop)
-            to_main_menu(door)
+            reach_menu(door)
             check_status_rows(console, name, caller, node, minutes, security)
             rate_record_one(door, download=True)
             status = door.wait_exit()
