@@ -231,6 +231,34 @@ def reach_menu(side):
     side.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
 
 
+def show_record_pages(side):
+    """A record's first page, a key, its second page up to the record menu."""
+    # A key typed while the page's screen file is still arriving is the
+    # screen file's (a blank even stops it): wait for the fields printed after it.
+    side.wait_for(r"Record Page 1 of 2")
+    side.wait_for(r"Album/Title \S +\S", row=3)
+    side.send(" ")
+    side.wait_for(r"Record Page 2 of 2")
+    side.wait_for(r"\[Q\]uit :", row=23)
+
+
+def browse_to(side, number):
+    """From the main menu to the record menu of record number."""
+    side.send("1")
+    side.wait_for(r"Enter Record Number to Start:")
+    side.send(f"{number}\r")
+    show_record_pages(side)
+
+
+def rate_shown_record(side):
+    """At a record menu: five stars, and the record shown again with them."""
+    side.send("R")
+    side.wait_for(r"Enter Rating :")
+    side.send("5")
+    side.wait_for(r"Rating \S +\*", row=8)
+    show_record_pages(side)
+
+
 def open_record(side, number="1"):
     """Browses to a record page: the middle of a session."""
     side.send("1")

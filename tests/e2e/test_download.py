@@ -8,6 +8,7 @@ import struct
 import subprocess
 import tempfile
 
+from boardlib import show_record_pages
 from doorlib import Door, TelnetCaller, arguments, listening_address, check, fail, run_cases
 
 BINARY, DATA = arguments()
@@ -57,16 +58,6 @@ def to_record_menu(caller, k=1):
     caller.wait_for(r"Enter Record Number to Start:")
     caller.send(f"{k}\r")
     show_record_pages(caller)
-
-
-def show_record_pages(caller):
-    # A key typed while the page's screen file is still arriving is the
-    # screen file's (a blank even stops it): wait for the fields printed after it.
-    caller.wait_for(r"Record Page 1 of 2")
-    caller.wait_for(r"Album/Title \S +\S", row=3)
-    caller.send(" ")
-    caller.wait_for(r"Record Page 2 of 2")
-    caller.wait_for(r"\[Q\]uit :", row=23)
 
 
 def receive(caller, protocol, node):

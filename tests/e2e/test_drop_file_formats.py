@@ -9,7 +9,7 @@ import os
 import struct
 import time
 
-from boardlib import reach_menu
+from boardlib import browse_to, rate_shown_record, reach_menu, show_record_pages
 from doorlib import Door, SysopPane, arguments, check, crlf_lines, run_cases
 
 BINARY, DATA = arguments()
@@ -110,26 +110,13 @@ def voters(door):
 def rate_record_one(door, download=False):
     """From the main menu: rates record 1, downloads it by Xmodem when asked,
     and quits."""
-    door.send("1")
-    door.wait_for(r"Enter Record Number to Start:")
-    door.send("1\r")
-    door.wait_for(r"Album/Title \S +\S", row=3)
-    door.send(" ")
-    door.wait_for(r"\[Q\]uit :", row=23)
-    door.send("R")
-    door.wait_for(r"Enter Rating :")
-    door.send("5")
-    # The viewer shows the record again, now with its stars.
-    door.wait_for(r"Rating \S +\*", row=8)
-    door.send(" ")
-    door.wait_for(r"\[Q\]uit :", row=23)
+    browse_to(door, 1)
+    rate_shown_record(door)
     if download:
         door.send("D")
         door.wait_for(r"\[A\]bort")
         door.send("X\r")
-        door.wait_for(r"Album/Title \S +\S", row=3)
-        door.send(" ")
-        door.wait_for(r"\[Q\]uit :", row=23)
+        show_record_pages(door)
     door.send("Q")
     door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
     door.send("Q")

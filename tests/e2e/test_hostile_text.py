@@ -12,7 +12,7 @@ import shutil
 import subprocess
 import tempfile
 
-from boardlib import reach_menu
+from boardlib import browse_to, rate_shown_record, reach_menu, show_record_pages
 from doorlib import Door, SysopPane, arguments, check, crlf_lines, run_cases
 
 BINARY, DATA = arguments()
@@ -52,26 +52,14 @@ def first_caller(door):
     """Rates and comments record 1, adds a listing and plays trivia, typing
     the sequences into the comment and the listing's title."""
     reach_menu(door)
-    door.send("1")
-    door.wait_for(r"Enter Record Number to Start:")
-    door.send("1\r")
-    door.wait_for(r"Album/Title \S +\S", row=3)
-    door.send(" ")
-    door.wait_for(r"\[Q\]uit :", row=23)
-    door.send("R")
-    door.wait_for(r"Enter Rating :")
-    door.send("5")
-    door.wait_for(r"Album/Title \S +\S", row=3)
-    door.send(" ")
-    door.wait_for(r"\[Q\]uit :", row=23)
+    browse_to(door, 1)
+    rate_shown_record(door)
     door.send("C")
     door.wait_for(r"Enter On Blank Line Quits")
     door.send(SEQUENCES + "comment\x7f\r\r")
     door.wait_for(r"ave message or")
     door.send("S")
-    door.wait_for(r"Album/Title \S +\S", row=3)
-    door.send(" ")
-    door.wait_for(r"\[Q\]uit :", row=23)
+    show_record_pages(door)
     door.send("Q")
     door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
     door.send("A")
@@ -104,21 +92,14 @@ def second_caller(door, console):
     search and opens the trivia; what the console showed meanwhile."""
     shown = []
     reach_menu(door)
-    door.send("1")
-    door.wait_for(r"Enter Record Number to Start:")
-    door.send("1\r")
-    door.wait_for(r"Album/Title \S +\S", row=3)
-    door.send(" ")
-    door.wait_for(r"\[Q\]uit :", row=23)
+    browse_to(door, 1)
     door.send("*")
     door.wait_for(r"Comments by")
     shown.append(console.wait_for(lambda rows: any("Comments by" in row for row in rows), "the comment"))
     door.send("\r")
     door.wait_for(r"End of Comments\.")
     door.send("\r")
-    door.wait_for(r"Album/Title \S +\S", row=3)
-    door.send(" ")
-    door.wait_for(r"\[Q\]uit :", row=23)
+    show_record_pages(door)
     door.send("Q")
     door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
     door.send("2")
