@@ -41,8 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t count = file.recordCount();
     if (static_cast<std::size_t>(count) != size / vinylorn::music::recordSize) std::abort();
     for (std::int32_t k = 1; k <= count; ++k) (void)file.readRecord(k);
-    (void)vinylorn::hasCommented(folder.path(), "JOHN DOE", 1);
-    (void)vinylorn::recordVote(folder.path(), "JOHN DOE", 1);
+    if (count >= 1) {
+      const vinylorn::ShownRecord shown{file.identity(), 1, file.readRecord(1)};
+      (void)vinylorn::checkComment(folder.path(), shown, "JOHN DOE");
+      (void)vinylorn::checkVote(folder.path(), shown, "JOHN DOE");
+    }
+    vinylorn::forEachCommentOn(folder.path(), 1, [](const vinylorn::CommentRecord&) {});
   } catch (const vinylorn::Failure&) {
     // A record file that cannot be read is the failure report's, not a crash.
   }
