@@ -25,7 +25,6 @@
 namespace vinylorn {
 namespace {
 
-constexpr std::chrono::milliseconds frameInterval{33};
 // Long enough for the rest of a function key's sequence, short enough that a
 // lone ESC is not felt.
 constexpr int escapeDelayMilliseconds = 25;
@@ -158,7 +157,7 @@ class CursesConsole final : public SysopConsole {
     if (suspended_ || lost_) return;
     if (!fullRedraw_ && screen.generation() == drawnGeneration_) return;
     auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastFrame_ < frameInterval) return;
+    if (!force && now - lastFrame_ < consoleFrameInterval) return;
     set_term(screen_);
     draw(screen);
     lastFrame_ = now;

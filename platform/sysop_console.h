@@ -2,12 +2,17 @@
 // keyboard whose keys become DOS key codes. Headless, both are absent.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 namespace vinylorn {
 
 class LocalScreen;
+
+// How often a terminal that watches the local screen is drawn at most, so
+// output speed never depends on it.
+inline constexpr std::chrono::milliseconds consoleFrameInterval{33};
 
 // Extended keys arrive as code 0 followed by the PC scan code.
 namespace scan {

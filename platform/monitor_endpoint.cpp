@@ -1,0 +1,376 @@
+#include "platform/monitor_endpoint.h"
+
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <deque>
+#include <vector>
+
+#include "core/failure.h"
+#include "platform/local_screen.h"
+#include "platform/monitor_protocol.h"
+#include "platform/sysop_console.h"
+
+namespace vinylorn {
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+constexpr std::uint64_t listenerTag = 0;
+// More keys than a sysop types before the door reads them; a monitor that
+// sends faster is not read until the door catches up.
+constexpr std::size_t keysPerMonitor = 512;
+constexpr std::size_t readSize = 4096;
+constexpr int eventsPerPass = 32;
+
+long long secondsSinceEpoch() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool sameExceptTime(NodeStatus a, NodeStatus b) {
+  a.writtenAt = b.writtenAt = 0;
+  return formatNodeStatus(a) == formatNodeStatus(b);
+}
+
+struct Attached {
+  int id = 0;
+  int descriptor = -1;
+  wire::MessageReader reader;
+  std::string pending;  // output it has not taken yet
+  std::uint64_t version = 0;  // of the newest screen handed to pending
+  std::deque<std::string> keys;
+  bool inShell = false;
+  bool dropped = false;
+  std::uint32_t interest = 0;
+  SteadyTime lastProgress{};
+};
+
+class SocketMonitorEndpoint final : public MonitorEndpoint {
+ public:
+  explicit SocketMonitorEndpoint(MonitorEndpointSettings settings) : settings_(std::move(settings)) {}
+
+  ~SocketMonitorEndpoint() override {
+    for (Attached& monitor : monitors_) ::close(monitor.descriptor);
+    if (listener_ >= 0) {
+      ::close(listener_);
+      ::unlink(socketPath_.c_str());
+      ::unlink(statusPath_.c_str());
+    }
+    if (epoll_ >= 0) ::close(epoll_);
+  }
+
+  SocketMonitorEndpoint(const SocketMonitorEndpoint&) = delete;
+  SocketMonitorEndpoint& operator=(const SocketMonitorEndpoint&) = delete;
+
+  std::string open(const NodeStatus& status) override {
+    if (listener_ >= 0) return {};
+    try {
+      const MonitorFolder folder(settings_.folder);
+      folder.create();
+      epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+      if (epoll_ < 0) throwFileFailure(errno, 0, "create the monitor's wait set", settings_.folder.string());
+      const BoundSocket bound = folder.bindNode(status.node);
+      listener_ = bound.descriptor;
+      socketPath_ = bound.path;
+      statusPath_ = statusFileOf(bound.path);
+      watch(listener_, listenerTag, EPOLLIN);
+      startedAt_ = secondsSinceEpoch();
+      writeStatus(status);
+    } catch (const Failure& failure) {
+      if (listener_ >= 0) {
+        ::close(listener_);
+        ::unlink(socketPath_.c_str());
+        listener_ = -1;
+      }
+      return failure.detail.empty() ? failure.what() : failure.detail;
+    }
+    return {};
+  }
+
+  void publish(const NodeStatus& status) override {
+    if (listener_ < 0 || (published_ && sameExceptTime(*published_, withStamps(status)))) return;
+    try {
+      writeStatus(status);
+    } catch (const Failure&) {
+      // Only listings read it; it is written again at the next change.
+    }
+  }
+
+  int pollDescriptor() const override { return listener_ >= 0 ? epoll_ : -1; }
+
+  void show(const LocalScreen& screen, bool force) override {
+    if (listener_ < 0) return;
+    const SteadyTime now = settings_.now();
+    if (screen.generation() != shownGeneration_ && (force || now - lastFrame_ >= consoleFrameInterval)) {
+      std::string frame = wire::encodeMessage(wire::MessageType::Screen, wire::encodeScreen(screen));
+      shownGeneration_ = screen.generation();
+      lastFrame_ = now;
+      if (frame != latest_) {
+        latest_ = std::move(frame);
+        ++latestVersion_;
+      }
+    }
+    service();
+  }
+
+  std::optional<MonitorKey> readKey() override {
+    if (listener_ < 0) return std::nullopt;
+    service();
+    for (std::size_t turn = 0; turn < monitors_.size(); ++turn) {
+      Attached& monitor = monitors_[(nextReader_ + turn) % monitors_.size()];
+      if (monitor.keys.empty()) continue;
+      nextReader_ = (nextReader_ + turn + 1) % monitors_.size();
+      MonitorKey key{monitor.id, std::move(monitor.keys.front())};
+      monitor.keys.pop_front();
+      updateInterest(monitor);
+      return key;
+    }
+    return std::nullopt;
+  }
+
+  void flushKeys() override {
+    if (listener_ < 0) return;
+    service();
+    for (Attached& monitor : monitors_) {
+      monitor.keys.clear();
+      updateInterest(monitor);
+    }
+  }
+
+  bool startShell(int id, const std::string& folder) override {
+    if (listener_ < 0) return false;
+    service();
+    Attached* monitor = find(id);
+    if (!monitor) return false;
+    hold(*monitor, wire::encodeMessage(wire::MessageType::Shell, folder));
+    monitor->inShell = true;
+    flush(*monitor);
+    removeDropped();
+    return find(id) != nullptr;
+  }
+
+  bool shellRunning(int id) override {
+    if (listener_ < 0) return false;
+    service();
+    const Attached* monitor = find(id);
+    return monitor && monitor->inShell;
+  }
+
+ private:
+  NodeStatus withStamps(NodeStatus status) const {
+    status.pid = ::getpid();
+    status.startedAt = startedAt_;
+    status.writtenAt = secondsSinceEpoch();
+    return status;
+  }
+
+  void writeStatus(const NodeStatus& status) {
+    const NodeStatus stamped = withStamps(status);
+    writeNodeStatus(statusPath_, stamped);
+    published_ = stamped;
+  }
+
+  void watch(int descriptor, std::uint64_t tag, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = tag;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, descriptor, &event);
+  }
+
+  // Everything waiting, without waiting: knocks, keys, output taken.
+  void service() {
+    std::array<epoll_event, eventsPerPass> events{};
+    const int ready = ::epoll_wait(epoll_, events.data(), eventsPerPass, 0);
+    for (int i = 0; i < ready; ++i) {
+      const epoll_event& event = events[static_cast<std::size_t>(i)];
+      if (event.data.u64 == listenerTag) {
+        acceptAll();
+        continue;
+      }
+      Attached* monitor = find(static_cast<int>(event.data.u64));
+      if (!monitor) continue;
+      if (event.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) receive(*monitor);
+      // Gone with its keys not yet read: its queue has no room to read into.
+      if (event.events & (EPOLLHUP | EPOLLERR)) monitor->dropped = true;
+    }
+    for (Attached& monitor : monitors_) flush(monitor);
+    removeDropped();
+  }
+
+  void acceptAll() {
+    for (;;) {
+      const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (descriptor < 0) {
+        if (errno == EINTR) continue;
+        // Out of descriptors: stop listening until a monitor goes, or the
+        // waiting knock would wake the door for ever.
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) pauseListening(true);
+        if (errno == ECONNABORTED) continue;
+        return;
+      }
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0 ||
+          !peerMayAttach(peer.uid, ::geteuid())) {
+        ::close(descriptor);
+        continue;
+      }
+      Attached monitor;
+      monitor.id = nextId_++;
+      monitor.descriptor = descriptor;
+      monitor.interest = EPOLLIN | EPOLLRDHUP;
+      watch(descriptor, static_cast<std::uint64_t>(monitor.id), monitor.interest);
+      monitors_.push_back(std::move(monitor));
+    }
+  }
+
+  void pauseListening(bool paused) {
+    if (paused == listeningPaused_) return;
+    listeningPaused_ = paused;
+    epoll_event event{};
+    event.events = paused ? 0u : static_cast<std::uint32_t>(EPOLLIN);
+    event.data.u64 = listenerTag;
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
+  }
+
+  void receive(Attached& monitor) {
+    std::array<char, readSize> buffer{};
+    while (!monitor.dropped && monitor.keys.size() < keysPerMonitor) {
+      const ssize_t count = ::recv(monitor.descriptor, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (count <= 0) {
+        monitor.dropped = true;
+        break;
+      }
+      monitor.reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+      takeMessages(monitor);
+    }
+    updateInterest(monitor);
+  }
+
+  // Keys, and the end of a shell; anything else is no monitor of ours.
+  void takeMessages(Attached& monitor) {
+    while (std::optional<wire::Message> message = monitor.reader.next()) {
+      if (message->type == wire::MessageType::Key && wire::isKeyPayload(message->payload)) {
+        if (!monitor.inShell) monitor.keys.push_back(std::move(message->payload));
+      } else if (message->type == wire::MessageType::ShellEnded && message->payload.empty()) {
+        monitor.inShell = false;
+      } else {
+        monitor.dropped = true;
+        return;
+      }
+    }
+    if (monitor.reader.broken()) monitor.dropped = true;
+  }
+
+  void hold(Attached& monitor, std::string_view bytes) {
+    if (monitor.pending.empty()) monitor.lastProgress = settings_.now();
+    monitor.pending += bytes;
+  }
+
+  void flush(Attached& monitor) {
+    if (monitor.dropped) return;
+    // Behind: only the newest screen, once what it is taking is taken.
+    if (monitor.pending.empty() && !monitor.inShell && monitor.version != latestVersion_ && !latest_.empty()) {
+      hold(monitor, latest_);
+      monitor.version = latestVersion_;
+    }
+    while (!monitor.pending.empty()) {
+      const ssize_t count = ::send(monitor.descriptor, monitor.pending.data(), monitor.pending.size(),
+                                   MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (count <= 0) {
+        monitor.dropped = true;
+        return;
+      }
+      monitor.pending.erase(0, static_cast<std::size_t>(count));
+      monitor.lastProgress = settings_.now();
+    }
+    // A monitor in its shell reads nothing until the shell ends.
+    if (!monitor.pending.empty() && !monitor.inShell &&
+        settings_.now() - monitor.lastProgress > std::chrono::seconds(settings_.stallSeconds)) {
+      monitor.dropped = true;
+      return;
+    }
+    updateInterest(monitor);
+  }
+
+  void updateInterest(Attached& monitor) {
+    if (monitor.dropped) return;
+    std::uint32_t interest = EPOLLRDHUP;
+    if (monitor.keys.size() < keysPerMonitor) interest |= EPOLLIN;
+    if (!monitor.pending.empty()) interest |= EPOLLOUT;
+    if (interest == monitor.interest) return;
+    monitor.interest = interest;
+    epoll_event event{};
+    event.events = interest;
+    event.data.u64 = static_cast<std::uint64_t>(monitor.id);
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, monitor.descriptor, &event);
+  }
+
+  void removeDropped() {
+    const auto gone = std::remove_if(monitors_.begin(), monitors_.end(), [this](const Attached& monitor) {
+      if (!monitor.dropped) return false;
+      ::epoll_ctl(epoll_, EPOLL_CTL_DEL, monitor.descriptor, nullptr);
+      ::close(monitor.descriptor);
+      return true;
+    });
+    if (gone == monitors_.end()) return;
+    monitors_.erase(gone, monitors_.end());
+    nextReader_ = 0;
+    pauseListening(false);
+  }
+
+  Attached* find(int id) {
+    auto found = std::find_if(monitors_.begin(), monitors_.end(),
+                              [id](const Attached& monitor) { return monitor.id == id && !monitor.dropped; });
+    return found == monitors_.end() ? nullptr : &*found;
+  }
+
+  MonitorEndpointSettings settings_;
+  int epoll_ = -1;
+  int listener_ = -1;
+  bool listeningPaused_ = false;
+  std::filesystem::path socketPath_;
+  std::filesystem::path statusPath_;
+  long long startedAt_ = 0;
+  std::optional<NodeStatus> published_;
+  std::vector<Attached> monitors_;
+  int nextId_ = 1;
+  std::size_t nextReader_ = 0;
+  std::string latest_;  // the newest screen as a message
+  std::uint64_t latestVersion_ = 0;
+  std::uint64_t shownGeneration_ = 0;
+  SteadyTime lastFrame_{};
+};
+
+class NoMonitorEndpoint final : public MonitorEndpoint {
+ public:
+  std::string open(const NodeStatus&) override { return {}; }
+  void publish(const NodeStatus&) override {}
+  int pollDescriptor() const override { return -1; }
+  void show(const LocalScreen&, bool) override {}
+  std::optional<MonitorKey> readKey() override { return std::nullopt; }
+  void flushKeys() override {}
+  bool startShell(int, const std::string&) override { return false; }
+  bool shellRunning(int) override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings) {
+  return std::make_unique<SocketMonitorEndpoint>(std::move(settings));
+}
+
+std::unique_ptr<MonitorEndpoint> makeNoMonitorEndpoint() { return std::make_unique<NoMonitorEndpoint>(); }
+
+bool peerMayAttach(unsigned peerUser, unsigned doorUser) { return peerUser == doorUser || peerUser == 0; }
+
+}  // namespace vinylorn

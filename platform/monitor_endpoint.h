@@ -1,0 +1,64 @@
+// The door's side of the node monitor: a socket in the monitor folder where
+// vinylorn-monitor attaches to watch the local screen and press sysop keys.
+// Nothing here waits: output a monitor does not take is held back (only the
+// newest screen), and a monitor that takes nothing for the stall bound, sends
+// what is no message, or goes away is simply dropped.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/monitor_folder.h"
+
+namespace vinylorn {
+
+class LocalScreen;
+
+struct MonitorKey {
+  int monitor = 0;  // which attached monitor pressed it
+  std::string key;  // as SysopConsole::readKey gives keys
+};
+
+class MonitorEndpoint {
+ public:
+  virtual ~MonitorEndpoint() = default;
+  // Offers the node: its socket and status file. Returns why it cannot (the
+  // run goes on without a monitor), or empty.
+  virtual std::string open(const NodeStatus& status) = 0;
+  // Brings the status file up to date when something in it changed.
+  virtual void publish(const NodeStatus& status) = 0;
+  // Readable when a monitor knocks, sends, or can take held-back output; -1
+  // when nothing is offered.
+  virtual int pollDescriptor() const = 0;
+  // Sends the screen to every attached monitor, at the console's bounded
+  // frame rate unless forced.
+  virtual void show(const LocalScreen& screen, bool force) = 0;
+  // One key from a monitor without waiting.
+  virtual std::optional<MonitorKey> readKey() = 0;
+  virtual void flushKeys() = 0;
+  // Asks that monitor to run the sysop's shell on its own terminal in folder;
+  // false when it is no longer attached.
+  virtual bool startShell(int monitor, const std::string& folder) = 0;
+  // True until that monitor's shell ends or the monitor goes.
+  virtual bool shellRunning(int monitor) = 0;
+};
+
+struct MonitorEndpointSettings {
+  std::filesystem::path folder = "monitor";
+  // A monitor that takes none of its held-back output this long is dropped.
+  int stallSeconds = 60;
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+};
+
+std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings);
+// --no-monitor: offers nothing.
+std::unique_ptr<MonitorEndpoint> makeNoMonitorEndpoint();
+
+// Only the door's own user and root may watch a node.
+bool peerMayAttach(unsigned peerUser, unsigned doorUser);
+
+}  // namespace vinylorn
