@@ -83,7 +83,7 @@ void Door::DisplayFile(std::string_view fileName) {
         const int key = readCallerKey();
         if (key == 'q' || key == 'Q' || key == 'x' || key == 'X' || key == ' ') break;
       }
-      if (!console().readKey().empty()) break;
+      if (!readSysopKey().empty()) break;
 
       const bool last = position + chunkSize > file.length();
       const std::size_t size = last ? static_cast<std::size_t>(file.length() - position) : chunkSize;

@@ -12,7 +12,12 @@ int keyCode(std::string_view key) {
   return code;
 }
 
-Door::Door(DoorPlatform platform) : platform_(std::move(platform)) {}
+Door::Door(DoorPlatform platform) : platform_(std::move(platform)) {
+  if (!platform_.monitors) {
+    noMonitors_ = makeNoMonitorEndpoint();
+    platform_.monitors = noMonitors_.get();
+  }
+}
 
 Door::~Door() = default;
 
@@ -23,7 +28,10 @@ void Door::usePort(std::unique_ptr<Port> port) {
   if (port_) port_->setStallWatch([this] { return callLimitReached(); });
 }
 
-void Door::refreshConsole(bool force) { console().update(screen_, force); }
+void Door::refreshConsole(bool force) {
+  console().update(screen_, force);
+  monitors().show(screen_, force);
+}
 
 std::string Door::dateText() {
   ClockReading t = clock().now();
@@ -45,11 +53,11 @@ void Door::pauseSeconds(int seconds, bool localKeyEnds) {
     clock().sleepSeconds(seconds);
     return;
   }
-  const std::array<int, 1> keyboard{console().pollDescriptor()};
+  const std::array<int, 2> keyboard = sysopDescriptors();
   for (int second = 0; second < seconds; ++second) {
     const std::int32_t started = SecondsOfDay();
     do {
-      if (!console().readKey().empty()) return;
+      if (!readSysopKey().empty()) return;
       clock().waitForInput(keyboard);
     } while (SecondsOfDay() == started);
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/local_screen.h"
+#include "platform/monitor_endpoint.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
@@ -39,6 +41,8 @@ struct DoorPlatform {
   // the board has handed a caller over, whatever its drop file says of the
   // port (Linux boards write COM0: or "LOCAL" for a telnet caller).
   bool connectionNamed = false;
+  // Where monitors attach; null offers none.
+  MonitorEndpoint* monitors = nullptr;
 };
 
 // Local keys and the sysop-key dispatch speak DOS key codes: first
@@ -85,6 +89,7 @@ class Door {
   const LocalScreen& screen() const { return screen_; }
   Clock& clock() { return platform_.clock; }
   SysopConsole& console() { return platform_.console; }
+  MonitorEndpoint& monitors() { return *platform_.monitors; }
   ProcessRunner& processes() { return platform_.processes; }
   const Environment& environment() const { return platform_.environment; }
   const std::filesystem::path& folder() const { return platform_.folder; }
@@ -162,6 +167,20 @@ class Door {
   // than 80x24 is told the size the door needs, then the run goes on.
   void CheckScreenSize();
 
+  // ---- node monitor ------------------------------------------------------
+  // One key of the sysop's without waiting: the local keyboard's, else an
+  // attached monitor's. Both go through the same sysop keys.
+  std::string readSysopKey();
+  // What a wait for the sysop's keys watches besides the caller's line.
+  std::array<int, 2> sysopDescriptors();
+  // Offers the node to monitors once the caller record is known.
+  void openNodeMonitor();
+  // Where the caller is ("main menu", "browsing record 12"), for the listing.
+  void setActivity(std::string_view activity);
+  const std::string& activity() const { return activity_; }
+  // The caller, the minutes left and the activity for the listing.
+  void publishNodeStatus();
+
   // A wait of whole seconds that a local key ends early (the stop messages).
   void pauseSeconds(int seconds, bool localKeyEnds);
   // Brings the sysop's terminal up to date.
@@ -180,6 +199,9 @@ class Door {
   // The caller's next key through callerKeys_, 0 when none. Every byte the
   // caller sends is activity, the bytes of a cursor key too.
   int readCallerKey();
+  NodeStatus nodeStatus();
+  const std::string& doorFolder();
+  void runShellOnMonitor(int monitor);
 
   DoorPlatform platform_;
   LocalScreen screen_;
@@ -188,6 +210,11 @@ class Door {
   // The last LineInput ended by its time-out: the next one keeps lastActivity.
   bool lastReplyTimedOut_ = false;
   bool exiting_ = false;  // DoorExit runs at most once
+  std::unique_ptr<MonitorEndpoint> noMonitors_;
+  std::string activity_ = "starting";
+  std::string doorFolder_;  // absolute, for the listing and a monitor's shell
+  // The monitor whose key was read last; none for the local keyboard.
+  std::optional<int> keyMonitor_;
 };
 
 }  // namespace vinylorn

@@ -178,7 +178,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
       if (character != 0 && entry.take(character, utf8Caller)) return endNormally();
     }
 
-    const std::string key = console().readKey();
+    const std::string key = readSysopKey();
     if (!key.empty()) {
       received = true;
       lastActivity = SecondsOfDay();
@@ -199,8 +199,8 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
     const bool callerOnLine = !caller.localMode && port_;
     if (!received && !(callerOnLine && port_->dataWaiting())) {
       refreshConsole(true);
-      const std::array<int, 2> inputs{callerOnLine ? port_->pollDescriptor() : -1,
-                                      console().pollDescriptor()};
+      const std::array<int, 2> sysop = sysopDescriptors();
+      const std::array<int, 3> inputs{callerOnLine ? port_->pollDescriptor() : -1, sysop[0], sysop[1]};
       clock().waitForInput(inputs);
     }
   }
@@ -218,7 +218,10 @@ void Door::FlushInput(int mode) {
     port_->purgeInput();
     callerKeys_.reset();
   }
-  if (mode != 1) console().flushKeys();
+  if (mode != 1) {
+    console().flushKeys();
+    monitors().flushKeys();
+  }
 }
 
 }  // namespace vinylorn

@@ -165,6 +165,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
   DrawStatusLine();
   cursorRow = screen_.cursorRow();
   cursorColumn = screen_.cursorColumn();
+  openNodeMonitor();
   if (!caller.localMode) openCallerPort();
 }
 

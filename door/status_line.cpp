@@ -92,6 +92,7 @@ void closeStatusRows(LocalScreen& local, int cursorRow, int cursorColumn) {
 
 void Door::DrawStatusLine() {
   updateTimeAccounting(caller, MinuteOfDay());
+  publishNodeStatus();
   if (!caller.localDisplay) return;
 
   LocalScreen& local = screen();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/node_monitor.h"
 
 namespace vinylorn {
 
@@ -145,6 +146,7 @@ void Door::SysopChat() {
   caller.localDisplay = true;
   const CallerView saved = saveCallerView(*this);
 
+  const CallerActivity chatting(*this, "chat");
   ClearScreen(0);
   PrintText("Sysop CHAT active at " + timeText().substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   std::int16_t startMinute = MinuteOfDay();
@@ -176,7 +178,9 @@ void Door::SysopChat() {
 }
 
 void Door::SysopShell() {
-  if (!console().hasTerminal()) return;
+  // The shell runs at the terminal of the sysop who pressed the key.
+  const std::optional<int> monitor = keyMonitor_;
+  if (!monitor && !console().hasTerminal()) return;
   const CallerView saved = saveCallerView(*this);
 
   NewLines(1);
@@ -187,11 +191,15 @@ void Door::SysopShell() {
   local.setWindow(1, 25);
   local.clearWindow();
   refreshConsole(true);
-  int terminal = console().terminalDescriptor();
-  console().suspend();
-  // A shell that fails to start or exits badly simply returns to the door.
-  processes().run({shellOf(environment())}, {terminal, terminal, terminal});
-  console().resume();
+  if (monitor) {
+    runShellOnMonitor(*monitor);
+  } else {
+    int terminal = console().terminalDescriptor();
+    console().suspend();
+    // A shell that fails to start or exits badly simply returns to the door.
+    processes().run({shellOf(environment())}, {terminal, terminal, terminal});
+    console().resume();
+  }
   local.clearWindow();
   lastActivity = SecondsOfDay();
 

@@ -15,7 +15,7 @@ struct DoorFixture {
   explicit DoorFixture(bool ansi = true) {
     door = std::make_unique<Door>(DoorPlatform{clock, console, processes, environment,
                                                [](const CallerRecord&) { return std::unique_ptr<Port>(); },
-                                               dir.path()});
+                                               dir.path(), false, &monitors});
     auto fake = std::make_unique<FakePort>();
     port = fake.get();
     door->usePort(std::move(fake));
@@ -45,6 +45,7 @@ struct DoorFixture {
   FakeClock clock;
   FakeConsole console;
   FakeProcessRunner processes;
+  FakeMonitorEndpoint monitors;
   MapEnvironment environment;
   TempDir dir;
   FakePort* port = nullptr;

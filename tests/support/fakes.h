@@ -3,11 +3,14 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/local_screen.h"
+#include "platform/monitor_endpoint.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
@@ -117,7 +120,10 @@ class FakePort final : public Port {
 class FakeConsole final : public SysopConsole {
  public:
   bool hasTerminal() const override { return terminal; }
-  void update(const LocalScreen&, bool) override { ++updates; }
+  void update(const LocalScreen& screen, bool) override {
+    ++updates;
+    shown = screen.cells();
+  }
   int pollDescriptor() const override { return -1; }
   std::string readKey() override {
     if (keys.empty()) return {};
@@ -138,6 +144,57 @@ class FakeConsole final : public SysopConsole {
   bool terminal = false;
   bool lost = false;
   int updates = 0, suspends = 0, resumes = 0;
+  LocalScreen::Cells shown{};  // what the terminal was last brought up to
+};
+
+// Attached monitors as the door sees them: scripted keys, what they were
+// shown and what the listing was told.
+class FakeMonitorEndpoint final : public MonitorEndpoint {
+ public:
+  std::string open(const NodeStatus& status) override {
+    published.push_back(status);
+    return openProblem;
+  }
+  void publish(const NodeStatus& status) override { published.push_back(status); }
+  int pollDescriptor() const override { return -1; }
+  void show(const LocalScreen& screen, bool) override {
+    if (frames.empty() || frames.back() != screen.cells()) frames.push_back(screen.cells());
+  }
+  std::optional<MonitorKey> readKey() override {
+    if (keys.empty()) return std::nullopt;
+    MonitorKey key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  void flushKeys() override { keys.clear(); }
+  bool startShell(int monitor, const std::string& folder) override {
+    shellMonitor = monitor;
+    shellFolder = folder;
+    return monitorAttached;
+  }
+  // Each poll is one wait of the door's; the shell ends after shellPolls.
+  bool shellRunning(int) override { return shellPolls-- > 0; }
+
+  void press(int monitor, std::string key) { keys.push_back({monitor, std::move(key)}); }
+  void pressExtended(int monitor, int scanCode) { press(monitor, std::string{'\0', static_cast<char>(scanCode)}); }
+  // The caller's rows of every screen shown, for a look at what monitors saw.
+  bool everShowed(std::string_view text) const {
+    for (const LocalScreen::Cells& cells : frames) {
+      std::string rows;
+      for (LocalScreen::Cell cell : cells) rows += static_cast<char>(cell & 0xFF);
+      if (rows.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::deque<MonitorKey> keys;
+  std::vector<LocalScreen::Cells> frames;
+  std::vector<NodeStatus> published;
+  std::string openProblem;
+  bool monitorAttached = true;
+  int shellMonitor = 0;
+  std::string shellFolder;
+  int shellPolls = 0;
 };
 
 class FakeProcessRunner final : public ProcessRunner {

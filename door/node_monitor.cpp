@@ -1,0 +1,83 @@
+// The node monitor from the door's side: monitors' keys join the local
+// keyboard's, the listing learns who is on the node and where, and a
+// monitor's F5 runs the sysop's shell on that monitor's own terminal.
+#include <filesystem>
+#include <system_error>
+
+#include "core/cp437.h"
+#include "door/door.h"
+
+namespace vinylorn {
+
+namespace {
+
+std::string utf8Of(std::string_view text) {
+  std::string out;
+  for (unsigned char byte : text) out += cp437::glyphUtf8(byte);
+  return out;
+}
+
+std::string absoluteFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::canonical(folder, error);
+  return (error ? std::filesystem::absolute(folder, error) : path).string();
+}
+
+}  // namespace
+
+std::string Door::readSysopKey() {
+  std::string key = console().readKey();
+  if (!key.empty()) {
+    keyMonitor_.reset();
+    return key;
+  }
+  std::optional<MonitorKey> fromMonitor = monitors().readKey();
+  if (!fromMonitor) return {};
+  keyMonitor_ = fromMonitor->monitor;
+  return std::move(fromMonitor->key);
+}
+
+std::array<int, 2> Door::sysopDescriptors() {
+  return {console().pollDescriptor(), monitors().pollDescriptor()};
+}
+
+void Door::openNodeMonitor() {
+  const std::string problem = monitors().open(nodeStatus());
+  if (!problem.empty()) warningNote += "vinylorn: no node monitor (" + problem + ")\n";
+}
+
+void Door::setActivity(std::string_view activity) {
+  activity_ = activity;
+  publishNodeStatus();
+}
+
+void Door::publishNodeStatus() { monitors().publish(nodeStatus()); }
+
+const std::string& Door::doorFolder() {
+  if (doorFolder_.empty()) doorFolder_ = absoluteFolder(platform_.folder);
+  return doorFolder_;
+}
+
+NodeStatus Door::nodeStatus() {
+  NodeStatus status;
+  status.node = caller.nodeNumber;
+  status.callerName = utf8Of(caller.callerName);
+  status.minutesLeft = caller.minutesLeft;
+  status.activity = activity_;
+  status.folder = doorFolder();
+  return status;
+}
+
+// The caller waits as for the local shell; the door goes on when the shell
+// ends or that monitor goes away. The watchdogs rest meanwhile, as they do
+// while a local shell runs.
+void Door::runShellOnMonitor(int monitor) {
+  if (!monitors().startShell(monitor, doorFolder())) return;
+  const std::array<int, 1> wake{monitors().pollDescriptor()};
+  while (monitors().shellRunning(monitor)) {
+    refreshConsole(true);
+    clock().waitForInput(wake);
+  }
+}
+
+}  // namespace vinylorn
