@@ -62,6 +62,7 @@ bool askEntries(App& app, std::array<std::string, count>& entries) {
 }  // namespace
 
 void App::addListing() {
+  door_.setActivity("add listing");
   door_.ClearScreen(0);
   printHere("\xFE ~Add New Listing to the Database...~", 8);
   door_.NewLines(1);

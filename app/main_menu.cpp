@@ -64,6 +64,7 @@ void App::startApplication(std::string_view commandLine) {
 
 void App::showMainMenu() {
   for (;;) {
+    door_.setActivity("main menu");
     door_.ClearScreen(0);
     door_.DisplayFile(door_.caller.ansiMode ? "1.ans" : "1.asc");
     appScreen.text = menuPrompt;

@@ -126,6 +126,7 @@ std::optional<bool> askQuestion(App& app, std::mt19937& random, std::int16_t sco
 }  // namespace
 
 void App::playTrivia() {
+  door_.setActivity("trivia");
   const std::filesystem::path triviaPath = dataFolder_ / trivia::fileName;
   const ClockReading time = door_.clock().now();
   std::mt19937 random(static_cast<std::uint32_t>(time.hour * 3600 + time.minute * 60 + time.second));

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "door/node_monitor.h"
 #include "platform/files.h"
 
 namespace vinylorn {
@@ -114,6 +115,7 @@ std::string recordText(const MusicRecord& record) {
 }  // namespace
 
 void App::downloadRecord() {
+  const CallerActivity transfer(door_, "a transfer");
   door_.ClearScreen(0);
   printHere("One Moment.. formatting ascii record...", 7);
   door_.NewLines(1);

@@ -130,6 +130,7 @@ void App::browseRecords() {
   currentRecordNumber = *k;
   for (;;) {
     currentRecord = musicFile->readRecord(currentRecordNumber);
+    door_.setActivity("browsing record " + std::to_string(currentRecordNumber));
     showRecord();
     if (!recordMenu(true)) return;
     if (currentRecordNumber > n) return endOfRecords();

@@ -62,6 +62,7 @@ std::string songGroup(const MusicRecord& record, std::size_t g) {
 
 void App::searchRecords(SearchKind kind) {
   const SearchTexts texts = textsFor(kind);
+  door_.setActivity("a search");
   door_.ClearScreen(0);
   appScreen.newLine = true;
   drawBanner();

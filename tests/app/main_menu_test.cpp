@@ -56,6 +56,32 @@ TEST_F(MainMenuTest, OtherRepliesRedrawTheWholeMenu) {
   EXPECT_GE(f.clock.waits, 180);
 }
 
+TEST_F(MainMenuTest, EachFeatureTellsTheListingWhereTheCallerIs) {
+  f.writeRecords({musicRecord("Album 1", "Artist", 1980, "Rock"), musicRecord("Album 2", "Artist", 1981, "Rock"),
+                  musicRecord("Album 3", "Artist", 1982, "Rock")});
+  struct Case {
+    std::vector<std::string> keys;
+    std::vector<std::string> activities;
+  };
+  const Case cases[] = {
+      {{"1", "2\r", "x", "n", "x", "q", "Q"}, {"main menu", "browsing record 2", "browsing record 3", "main menu"}},
+      {{"1", "1\r", "x", "D", "A\r", "x", "q", "Q"}, {"main menu", "browsing record 1", "a transfer", "browsing record 1", "main menu"}},
+      {{"3", "\r", "Q"}, {"main menu", "a search", "main menu"}},
+      {{"A", "/Q\r", "Q"}, {"main menu", "add listing", "main menu"}},
+      {{"7", "N", "Q"}, {"main menu", "trivia", "main menu"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys[0]);
+    f.monitors.published.clear();
+    f.typeWhenWaiting(c.keys);
+    ASSERT_TRUE(run());
+    std::vector<std::string> activities;
+    for (const NodeStatus& status : f.monitors.published)
+      if (activities.empty() || activities.back() != status.activity) activities.push_back(status.activity);
+    EXPECT_EQ(activities, c.activities);
+  }
+}
+
 TEST_F(MainMenuTest, KeysStartTheirFeatures) {
   const struct {
     const char* key;
