@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/monitor_endpoint.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
@@ -121,8 +122,11 @@ RunResult runDoor(const Options& options) {
     if (utf8) port = std::make_unique<Utf8Port>(std::move(port));
     return port;
   };
+  std::unique_ptr<MonitorEndpoint> monitors =
+      options.noMonitor ? makeNoMonitorEndpoint()
+                        : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds});
   Door door(DoorPlatform{clock, *console, processes, environment, makePort, ".",
-                         options.port.kind != PortSettings::Kind::None});
+                         options.port.kind != PortSettings::Kind::None, monitors.get()});
   door.utf8Caller = options.utf8;
   App app(door, ".");
   const int status = runApplication(app, door, options.commandLine);

@@ -100,6 +100,10 @@ class OptionReader {
       options_.consoleTerminal = valueOf(name, attached, "a terminal device");
     } else if (name == "--headless") {
       flag(options_.headless);
+    } else if (name == "--no-monitor") {
+      flag(options_.noMonitor);
+    } else if (name == "--monitor-dir") {
+      options_.monitorFolder = valueOf(name, attached, "a folder");
     } else if (name == "--utf8") {
       flag(options_.utf8);
     } else if (name == "--help") {
@@ -158,6 +162,10 @@ std::string usageText() {
          "The sysop's console (the controlling terminal, except with --stdio):\n"
          "  --console TTY         show the local screen on this terminal\n"
          "  --headless            no local console\n"
+         "\n"
+         "The node monitor (vinylorn-monitor watches the node and takes sysop keys):\n"
+         "  --monitor-dir DIR     its sockets go in DIR (default: monitor)\n"
+         "  --no-monitor          offer no node monitor\n"
          "\n"
          "  --help                this text\n"
          "  --version             the version\n"

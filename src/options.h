@@ -14,6 +14,8 @@ struct Options {
   PortSettings port;         // kind None: the serial device of the caller's port
   std::string consoleTerminal;  // --console: the sysop's terminal
   bool headless = false;
+  bool noMonitor = false;             // --no-monitor: no node monitor socket
+  std::string monitorFolder = "monitor";  // --monitor-dir
   bool utf8 = false;
   bool help = false;
   bool version = false;
