@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""A fresh install: cmake --install to a temporary prefix, --init a node
-folder from the installed kit, and a remote run from that folder reaches
-the main menu."""
+"""A fresh install: cmake --install to a temporary prefix (the door and the
+node monitor, each with its man page), --init a node folder from the
+installed kit, and a remote run from that folder reaches the main menu."""
 import os
 import shutil
 import subprocess
@@ -25,16 +25,19 @@ def installed_door_sets_up_a_node_folder_that_runs():
                      "DOOR.SYS", "xdown.bat", "ydown.bat", "zdown.bat"):
             check(os.path.isfile(os.path.join(share, name)), f"{name} is not installed")
         check(os.access(os.path.join(share, "zdown.bat"), os.X_OK), "the transfer scripts are not executable")
-        page = os.path.join(prefix, "share", "man", "man1", "vinylorn.1")
-        check(os.path.isfile(page), "no man page vinylorn(1)")
-        shown = subprocess.run(["man", "-l", page], capture_output=True, text=True,
-                               env=dict(os.environ, MANWIDTH="80"))
-        if shown.returncode == 0:
-            check("--init" in shown.stdout and "SYNOPSIS" in shown.stdout, "the man page does not render")
+        for program, option in (("vinylorn", "--init"), ("vinylorn-monitor", "--detach-key")):
+            page = os.path.join(prefix, "share", "man", "man1", program + ".1")
+            check(os.path.isfile(page), f"no man page {program}(1)")
+            shown = subprocess.run(["man", "-l", page], capture_output=True, text=True,
+                                   env=dict(os.environ, MANWIDTH="80"))
+            if shown.returncode == 0:
+                check(option in shown.stdout and "SYNOPSIS" in shown.stdout, f"the {program} man page does not render")
 
-        for option, expected in (("--version", "vinylorn 1.0"), ("--help", "--init DIR")):
-            answer = subprocess.run([installed, option], capture_output=True, text=True)
-            check(answer.returncode == 0 and expected in answer.stdout, f"{option}: {answer.stdout!r}")
+        monitor = os.path.join(prefix, "bin", "vinylorn-monitor")
+        for program, option, expected in ((installed, "--version", "vinylorn 1.0"), (installed, "--help", "--init DIR"),
+                                          (monitor, "--version", "vinylorn-monitor 1.0")):
+            answer = subprocess.run([program, option], capture_output=True, text=True)
+            check(answer.returncode == 0 and expected in answer.stdout, f"{program} {option}: {answer.stdout!r}")
 
         node = os.path.join(prefix, "bbs", "vinylorn")
         made = subprocess.run([installed, "--init", node], capture_output=True, text=True)

@@ -1,0 +1,169 @@
+// vinylorn-monitor: lists the nodes running the door, or attaches to one on
+// the sysop's own terminal.
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/failure.h"
+#include "monitor/monitor_options.h"
+#include "monitor/monitor_session.h"
+#include "monitor/node_listing.h"
+#include "platform/files.h"
+#include "platform/port.h"
+#include "platform/process.h"
+#include "platform/sysop_console.h"
+
+namespace vinylorn {
+namespace {
+
+constexpr int failedStatus = 1;
+constexpr int badOptionStatus = 2;
+
+long long secondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::optional<std::pair<int, int>> sizeOf(int terminal) {
+  winsize size{};
+  if (terminal < 0 || ::ioctl(terminal, TIOCGWINSZ, &size) < 0 || size.ws_col == 0) return std::nullopt;
+  return std::pair<int, int>{size.ws_col, size.ws_row};
+}
+
+std::string ownerOf(const std::filesystem::path& socket) {
+  struct stat state {};
+  if (::stat(socket.c_str(), &state) != 0) return "the door's user";
+  const passwd* owner = ::getpwuid(state.st_uid);
+  return owner ? owner->pw_name : "uid " + std::to_string(state.st_uid);
+}
+
+int list(const MonitorOptions& options) {
+  const std::vector<ListedNode> nodes = listNodes(MonitorFolder(options.folder));
+  std::cout << (options.json ? listingJson(nodes, secondsNow()) : listingText(nodes, secondsNow()));
+  return 0;
+}
+
+struct Target {
+  std::filesystem::path socket;
+  std::string name;  // "node 7"
+  std::optional<NodeStatus> status;
+};
+
+// The socket of a node number, or the path given.
+std::optional<Target> resolve(const MonitorOptions& options) {
+  if (!isNodeNumber(options.target)) {
+    Target target{options.target, options.target, std::nullopt};
+    if (const std::optional<std::string> text = readWholeFile(statusFileOf(target.socket)))
+      target.status = parseNodeStatus(*text);
+    if (target.status) target.name = "node " + std::to_string(target.status->node);
+    return target;
+  }
+  const int node = std::stoi(options.target);
+  const std::vector<ListedNode> nodes = listNodes(MonitorFolder(options.folder));
+  const std::vector<std::filesystem::path> sockets = socketsOfNode(nodes, node);
+  if (sockets.empty()) {
+    std::cerr << "vinylorn-monitor: node " << node << " is not running (in " << options.folder.string()
+              << "; the listing shows what is)\n";
+    return std::nullopt;
+  }
+  if (sockets.size() > 1) {
+    std::cerr << "vinylorn-monitor: node " << node << " runs more than once; name its socket:\n";
+    for (const auto& socket : sockets) std::cerr << "  " << socket.string() << "\n";
+    return std::nullopt;
+  }
+  for (const ListedNode& listed : nodes)
+    if (listed.socket == sockets[0]) return Target{listed.socket, "node " + std::to_string(node), listed.status};
+  return std::nullopt;
+}
+
+std::string shellOfSysop() {
+  const char* shell = std::getenv("SHELL");
+  return shell && *shell ? shell : "/bin/sh";
+}
+
+int attach(const MonitorOptions& options) {
+  const std::optional<Target> target = resolve(options);
+  if (!target) return failedStatus;
+  {
+    const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const std::optional<std::pair<int, int>> size = sizeOf(terminal);
+    if (terminal >= 0) ::close(terminal);
+    if (size && (size->first < LocalScreen::columns || size->second < LocalScreen::rows)) {
+      std::cerr << "vinylorn-monitor: this terminal is " << size->first << "x" << size->second
+                << "; the node monitor needs 80x25 or more\n";
+      return failedStatus;
+    }
+  }
+  const int connection = connectToNode(target->socket);
+  SessionEnd end = SessionEnd::Detached;
+  {
+    std::unique_ptr<SysopConsole> console = makeCursesConsole("");
+    SpawnProcessRunner processes;
+    std::string notice = "vinylorn-monitor: " + target->name;
+    if (target->status) notice += " (" + target->status->callerName + ")";
+    notice += ".  " + options.detachKeyName + " detaches.";
+    SessionSettings settings;
+    settings.detachKey = options.detachKey;
+    settings.notice = notice;
+    settings.shell = {shellOfSysop()};
+    settings.terminalSize = [&console] { return sizeOf(console->terminalDescriptor()); };
+    end = MonitorSession(connection, *console, processes, settings).run();
+  }
+  ::close(connection);
+  switch (end) {
+    case SessionEnd::Detached:
+      std::cout << "Detached from " << target->name << "; the call goes on.\n";
+      return 0;
+    case SessionEnd::CallEnded:
+      std::cout << "The call on " << target->name << " has ended.\n";
+      return 0;
+    case SessionEnd::Refused:
+      std::cerr << "vinylorn-monitor: " << target->name << " refused this monitor: only its own user ("
+                << ownerOf(target->socket) << ") or root may attach\n";
+      return failedStatus;
+    case SessionEnd::Broken:
+      std::cerr << "vinylorn-monitor: " << target->socket.string() << " sent what no door sends; detached\n";
+      return failedStatus;
+    case SessionEnd::TerminalLost: return 0;
+  }
+  return 0;
+}
+
+int run(int argc, const char* const* argv) {
+  MonitorOptions options;
+  try {
+    options = parseMonitorOptions({argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)});
+  } catch (const MonitorOptionError& error) {
+    std::cerr << "vinylorn-monitor: " << error.what() << "\nTry 'vinylorn-monitor --help'.\n";
+    return badOptionStatus;
+  }
+  if (options.help) {
+    std::cout << monitorUsage();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << monitorVersionText << "\n";
+    return 0;
+  }
+  installHangupHandlers();
+  try {
+    return options.target.empty() ? list(options) : attach(options);
+  } catch (const Failure& failure) {
+    std::cerr << "vinylorn-monitor: " << (failure.detail.empty() ? failure.what() : failure.detail) << "\n";
+    return failedStatus;
+  }
+}
+
+}  // namespace
+}  // namespace vinylorn
+
+int main(int argc, char** argv) { return vinylorn::run(argc, argv); }

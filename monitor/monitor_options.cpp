@@ -1,0 +1,111 @@
+#include "monitor/monitor_options.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace vinylorn {
+
+namespace {
+
+// ^X or Ctrl-X, for the control characters the door reads as nothing: not
+// NUL, backspace, Enter or ESC, which are the sysop's typing or keys.
+std::optional<char> controlKey(std::string_view text) {
+  constexpr std::string_view prefixes[] = {"^", "Ctrl-", "ctrl-", "C-"};
+  const auto prefix = std::find_if(std::begin(prefixes), std::end(prefixes),
+                                   [text](std::string_view p) { return text.starts_with(p); });
+  if (prefix == std::end(prefixes)) return std::nullopt;
+  text.remove_prefix(prefix->size());
+  if (text.size() != 1) return std::nullopt;
+  char letter = text[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > '_') return std::nullopt;
+  const char code = static_cast<char>(letter ^ 0x40);
+  if (code == '\b' || code == '\n' || code == '\r' || code == '\x1b') return std::nullopt;
+  return code;
+}
+
+std::string keyName(char code) { return std::string("Ctrl-") + static_cast<char>(code ^ 0x40); }
+
+}  // namespace
+
+bool isNodeNumber(const std::string& target) {
+  return !target.empty() && target.size() <= 5 &&
+         std::all_of(target.begin(), target.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+MonitorOptions parseMonitorOptions(std::span<const char* const> args) {
+  MonitorOptions options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    std::string_view name = arg;
+    std::optional<std::string_view> attached;
+    if (!optionsEnded && arg.starts_with("--")) {
+      if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+        name = arg.substr(0, equals);
+        attached = arg.substr(equals + 1);
+      }
+    }
+    const auto value = [&](std::string_view what) -> std::string {
+      if (attached) {
+        if (attached->empty()) throw MonitorOptionError(std::string(name) + " needs " + std::string(what));
+        return std::string(*attached);
+      }
+      if (i + 1 >= args.size()) throw MonitorOptionError(std::string(name) + " needs " + std::string(what));
+      return args[++i];
+    };
+    const auto flag = [&](bool& target) {
+      if (attached) throw MonitorOptionError(std::string(name) + " takes no value");
+      target = true;
+    };
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+      if (!options.target.empty()) throw MonitorOptionError("one node at a time, not '" + std::string(arg) + "' too");
+      options.target = arg;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (name == "--monitor-dir") {
+      options.folder = value("a folder");
+    } else if (name == "--json") {
+      flag(options.json);
+    } else if (name == "--detach-key") {
+      const std::string text = value("a key such as ^]");
+      const std::optional<char> code = controlKey(text);
+      if (!code)
+        throw MonitorOptionError("--detach-key: '" + text +
+                                 "' is no control key the door ignores (^A to ^_, not ^H, ^J, ^M or ^[)");
+      options.detachKey = *code;
+      options.detachKeyName = keyName(*code);
+    } else if (name == "--help") {
+      flag(options.help);
+    } else if (name == "--version") {
+      flag(options.version);
+    } else {
+      throw MonitorOptionError("unknown option " + std::string(name));
+    }
+  }
+  if (options.json && !options.target.empty()) throw MonitorOptionError("--json is for the listing, not with a node");
+  return options;
+}
+
+std::string monitorUsage() {
+  return "Usage: vinylorn-monitor [--monitor-dir DIR] [--json]\n"
+         "       vinylorn-monitor [--monitor-dir DIR] [--detach-key KEY] NODE|SOCKET\n"
+         "\n"
+         "Without a node, lists the nodes running the door: node, caller, minutes\n"
+         "left, where the caller is and how long the call has run.\n"
+         "With a node number (or the path of a node's socket), shows that node's\n"
+         "local screen with its status rows on this terminal (80x25 or larger) and\n"
+         "takes the sysop keys: the arrows, HOME, F3, F4, F5, F7, F8, F9, F10, ALT-X,\n"
+         "ALT-N, and typing in chat. F5 runs your shell here, in the door's folder.\n"
+         "\n"
+         "  --monitor-dir DIR  the door's monitor folder (default: monitor, as in the\n"
+         "                     door's own folder)\n"
+         "  --json             the listing for scripts\n"
+         "  --detach-key KEY   the key that detaches, leaving the call as it is\n"
+         "                     (default: ^], that is Ctrl-])\n"
+         "  --help             this text\n"
+         "  --version          the version\n";
+}
+
+}  // namespace vinylorn

@@ -1,0 +1,35 @@
+// vinylorn-monitor's command line.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace vinylorn {
+
+struct MonitorOptions {
+  std::filesystem::path folder = "monitor";  // --monitor-dir
+  bool json = false;
+  bool help = false;
+  bool version = false;
+  // A node number or a socket path; empty lists the nodes.
+  std::string target;
+  // The key that detaches, which is no sysop key: one control character.
+  char detachKey = '\x1d';
+  std::string detachKeyName = "Ctrl-]";
+};
+
+struct MonitorOptionError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+MonitorOptions parseMonitorOptions(std::span<const char* const> args);
+
+// A node number names a node; anything else is a socket path.
+bool isNodeNumber(const std::string& target);
+
+std::string monitorUsage();
+inline constexpr const char* monitorVersionText = "vinylorn-monitor 1.0";
+
+}  // namespace vinylorn

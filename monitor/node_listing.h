@@ -1,0 +1,34 @@
+// The listing of running nodes: who is on each, where and for how long.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/monitor_folder.h"
+
+namespace vinylorn {
+
+struct ListedNode {
+  std::filesystem::path socket;
+  // Missing for the moment between a door's socket and its first status.
+  std::optional<NodeStatus> status;
+};
+
+// The live nodes of the folder; stale sockets are removed on the way. A
+// folder that does not exist has none. Throws Failure.
+std::vector<ListedNode> listNodes(const MonitorFolder& folder);
+
+// The figures as of now (seconds since the epoch): the minutes left go down
+// with the minutes since the door last wrote them.
+int minutesLeftAt(const NodeStatus& status, long long now);
+long long callSecondsAt(const NodeStatus& status, long long now);
+
+std::string listingText(const std::vector<ListedNode>& nodes, long long now);
+std::string listingJson(const std::vector<ListedNode>& nodes, long long now);
+
+// The sockets of the nodes with that number.
+std::vector<std::filesystem::path> socketsOfNode(const std::vector<ListedNode>& nodes, int node);
+
+}  // namespace vinylorn
