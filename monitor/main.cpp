@@ -126,10 +126,12 @@ int attach(const MonitorOptions& options) {
     case SessionEnd::CallEnded:
       std::cout << "The call on " << target->name << " has ended.\n";
       return 0;
-    case SessionEnd::Refused:
-      std::cerr << "vinylorn-monitor: " << target->name << " refused this monitor: only its own user ("
-                << ownerOf(target->socket) << ") or root may attach\n";
+    case SessionEnd::Refused: {
+      const std::string owner = ownerOf(target->socket);
+      std::cerr << "vinylorn-monitor: " << target->name << " refused this monitor: only "
+                << (owner == "root" ? "root" : "its own user (" + owner + ") or root") << " may attach\n";
       return failedStatus;
+    }
     case SessionEnd::Broken:
       std::cerr << "vinylorn-monitor: " << target->socket.string() << " sent what no door sends; detached\n";
       return failedStatus;
@@ -158,7 +160,9 @@ int run(int argc, const char* const* argv) {
   try {
     return options.target.empty() ? list(options) : attach(options);
   } catch (const Failure& failure) {
-    std::cerr << "vinylorn-monitor: " << (failure.detail.empty() ? failure.what() : failure.detail) << "\n";
+    std::cerr << "vinylorn-monitor: " << (failure.detail.empty() ? failure.what() : failure.detail)
+              << (failure.code == code::permissionDenied ? " (only the door's own user and root may watch its nodes)" : "")
+              << "\n";
     return failedStatus;
   }
 }

@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""The node monitor as a sysop uses it: a caller on --stdio (a pseudo-terminal
+read with pyte) browses a record; vinylorn-monitor lists the node and,
+attached in tmux, shows the same screen as the caller and as the door's own
+console, takes the sysop keys (time, chat, the farewell), detaches without
+touching the call. Another user cannot attach; a small terminal is told the
+size it needs."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from doorlib import Door, arguments, check, crlf_lines, fail, run_cases
+from monitorlib import Tmux, listing, monitor_binary
+
+BINARY, DATA = arguments()
+MONITOR = monitor_binary(BINARY)
+RECORD_PAGE = r"Press any key for the track list"
+
+
+def at_record_page(door):
+    """From the opening screens to the first page of record 1."""
+    door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
+    door.send("\r")
+    door.wait_gone(r"The Artists, Songs")
+    door.wait_for(r"Press \(ENTER\) to Continue")
+    door.send("\r")
+    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+    door.send("1")
+    door.wait_for(r"Enter Record Number to Start")
+    door.send("1\r")
+    door.wait_for(RECORD_PAGE)
+
+
+def at_main_menu(door):
+    door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
+    door.send("\r")
+    door.wait_gone(r"The Artists, Songs")
+    door.wait_for(r"Press \(ENTER\) to Continue")
+    door.send("\r")
+    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+
+
+def minutes_left(rows):
+    """The minutes left on the status row 25, and the clock beside them."""
+    return int(rows[24][69:73]), rows[24][74:79]
+
+
+def wait_until(test, what, door, timeout=15, show=lambda: ""):
+    """Waits for test() while the caller's terminal keeps reading."""
+    deadline = time.monotonic() + timeout
+    while not test():
+        if time.monotonic() > deadline:
+            fail(f"never saw {what}\n{show()}", door.terminal)
+        door.pump(0.1)
+
+
+def same_screens(tmux, door):
+    """The monitor's pane shows the local console's 25 rows in their colours,
+    and the caller's 23 rows hold the same characters."""
+    def equal():
+        local, watched = tmux.styled_rows("console"), tmux.styled_rows("sysop")
+        if local != watched:
+            return False
+        rows = tmux.rows("sysop")
+        return all(rows[n].rstrip() == door.terminal.row(n + 1).rstrip() for n in range(23))
+    wait_until(equal, "the same screen for the caller, the console and the monitor", door,
+               show=lambda: "console:\n" + tmux.text("console") + "\nmonitor:\n" + tmux.text("sysop"))
+
+
+def no_sockets_left(folder):
+    left = [name for name in os.listdir(folder) if name.endswith((".sock", ".status"))]
+    check(not left, f"left in the monitor folder: {left}")
+
+
+def monitor_watches_and_drives_a_stdio_caller():
+    tmux = Tmux("vinylorn-monitor")
+    work = tempfile.mkdtemp(prefix="vinylorn-monitor-")
+    door = None
+    try:
+        tmux.start("console", ["sleep", "600"], work)
+        door = Door(BINARY, DATA, ["--stdio", "--console", tmux.tty("console"), "door.cfg"], encoding="cp437",
+                    answer_probe=True, env={"TERM": "tmux-256color"})
+        at_record_page(door)
+        folder = os.path.join(door.node, "monitor")
+
+        # The listing names the node, its caller and where the caller is.
+        nodes = listing(MONITOR, folder)
+        check(len(nodes) == 1, f"listing: {nodes}")
+        check(nodes[0]["node"] == 1 and nodes[0]["caller"] == "JOHN DOE", f"listing: {nodes}")
+        check(nodes[0]["where"] == "browsing record 1", f"listing: {nodes}")
+        check(55 <= nodes[0]["minutes_left"] <= 60, f"listing: {nodes}")
+        table = subprocess.run([MONITOR], cwd=door.node, capture_output=True, text=True, timeout=30)
+        check(table.returncode == 0 and "JOHN DOE" in table.stdout and "browsing record 1" in table.stdout,
+              f"the listing in the door's folder: {table.stdout}{table.stderr}")
+
+        # Attached, it shows what the caller and the door's console show.
+        tmux.start("sysop", [MONITOR, "1"], door.node)
+        tmux.wait_for("sysop", lambda rows: "Ctrl-] detaches" in rows[24], "the detach key on attach")
+        same_screens(tmux, door)
+
+        # Up twice: ten more minutes, on the status rows and nothing for the caller.
+        sent = len(door.terminal.received)
+        before, clock = minutes_left(tmux.rows("console"))
+        tmux.keys("sysop", "Up", "Up")
+        wait_until(lambda: minutes_left(tmux.rows("console"))[0] >= before + 9, "ten more minutes", door,
+                   show=lambda: tmux.text("console"))
+        after, clock_after = minutes_left(tmux.rows("console"))
+        check(after == before + 10 or (after == before + 9 and clock_after != clock), f"{before} -> {after}")
+        same_screens(tmux, door)
+        check(len(door.terminal.received) == sent, "the time keys sent the caller something")
+
+        # A chat: the sysop's typing reaches the caller, the caller's the monitor.
+        tmux.keys("sysop", "F10")
+        door.wait_for(r"Sysop CHAT active at")
+        tmux.keys("sysop", "hello caller", literal=True)
+        door.wait_for(r"hello caller")
+        door.send("hi sysop")
+        wait_until(lambda: "hi sysop" in tmux.text("sysop"), "the caller's words on the monitor", door,
+                   show=lambda: tmux.text("sysop"))
+        tmux.keys("sysop", "Escape")
+        door.wait_received("Sysop CHAT ended at")
+        door.wait_gone(r"CHAT")
+        door.wait_for(RECORD_PAGE)
+        same_screens(tmux, door)
+
+        # Detaching leaves the call where it is.
+        shown = door.terminal.text()
+        tmux.keys("sysop", "C-]")
+        tmux.wait_for("sysop", lambda rows: any("exit status 0" in row for row in rows), "the monitor to end")
+        check("Detached from node 1; the call goes on." in tmux.text("sysop"), tmux.text("sysop"))
+        door.pump(0.5)
+        check(door.terminal.text() == shown and door.child.isalive(), "detaching changed the call", door.terminal)
+        door.send("x")
+        door.wait_for(r"Read Comments")
+
+        # F8 from a monitor attached again: the farewell, exit status 0.
+        tmux.start("sysop2", [MONITOR, "--monitor-dir", folder, "1"], work)
+        tmux.wait_for("sysop2", lambda rows: "Read Comments" in "".join(rows), "the record menu on the new monitor")
+        last, clock = minutes_left(tmux.rows("console"))
+        tmux.keys("sysop2", "F8")
+        door.wait_received("reloads")
+        check(door.wait_exit() == 0, f"exit status {door.status} after F8", door.terminal)
+        tmux.wait_for("sysop2", lambda rows: any("exit status 0" in row for row in rows), "the second monitor to end")
+        check("The call on node 1 has ended." in tmux.text("sysop2"), tmux.text("sysop2"))
+        written = int(crlf_lines(door.file("DOOR.SYS"))[18])
+        check(written in (last, last - 1), f"DOOR.SYS says {written} minutes left, the status row {last}")
+        no_sockets_left(folder)
+    finally:
+        tmux.kill()
+        if door:
+            door.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+NOBODY_CLIENT = r"""
+import socket, struct, sys
+connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+connection.connect(sys.argv[1])
+def key(payload):
+    return b"K" + struct.pack("<I", len(payload)) + payload
+try:
+    connection.sendall(key(b"\0B") + key(b"\0H") + key(b"Q"))  # F8, Up, and Q for the menu
+except OSError:
+    pass
+connection.settimeout(10)
+try:
+    print("closed" if connection.recv(65536) == b"" else "answered")
+except ConnectionResetError:
+    print("closed")
+"""
+
+
+def another_user_cannot_attach():
+    if os.geteuid() != 0:
+        print("skip another_user_cannot_attach: only root can run a monitor as another user (runuser -u nobody)")
+        return
+    tmux = Tmux("vinylorn-monitor-nobody")
+    door = None
+    try:
+        door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
+        at_main_menu(door)
+        os.chmod(door.node, 0o755)
+        folder = os.path.join(door.node, "monitor")
+        socket_path = os.path.join(folder, "node1.sock")
+        status = open(os.path.join(folder, "node1.status")).read()
+
+        # The folder admits nobody else.
+        refused = subprocess.run(["runuser", "-u", "nobody", "--", MONITOR, "--monitor-dir", folder],
+                                 capture_output=True, text=True, timeout=30)
+        check(refused.returncode == 1 and "Permission denied" in refused.stderr, f"listing as nobody: {refused}")
+
+        # Opened up, the door itself closes another user's connection at once.
+        os.chmod(folder, 0o755)
+        os.chmod(socket_path, 0o666)
+        sent = len(door.terminal.received)
+        knocked = subprocess.run(["runuser", "-u", "nobody", "--", "/usr/bin/python3", "-c", NOBODY_CLIENT,
+                                  socket_path], capture_output=True, text=True, timeout=30)
+        check(knocked.stdout.strip() == "closed", f"another user's connection: {knocked.stdout}{knocked.stderr}")
+        tmux.start("nobody", ["runuser", "-u", "nobody", "--", "env", "TERM=tmux-256color", MONITOR, socket_path],
+                   tempfile.gettempdir())
+        tmux.wait_for("nobody", lambda rows: any("exit status 1" in row for row in rows), "the monitor refused")
+        check("refused this monitor: only root may attach" in tmux.text("nobody").replace("\n", ""),
+              tmux.text("nobody"))
+
+        # Nothing of it reached the door's keys: same menu, same minutes.
+        door.pump(1.0)
+        check(door.child.isalive() and len(door.terminal.received) == sent, "the door reacted", door.terminal)
+        check(open(os.path.join(folder, "node1.status")).read().split("\nfolder")[0] == status.split("\nfolder")[0],
+              "the node's status changed")
+        door.send("Q")
+        check(door.wait_exit() == 0, "the caller could not quit", door.terminal)
+    finally:
+        tmux.kill()
+        if door:
+            door.close()
+
+
+def small_terminal_is_told_the_size():
+    tmux = Tmux("vinylorn-monitor-small")
+    door = None
+    try:
+        door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
+        at_main_menu(door)
+        folder = os.path.join(door.node, "monitor")
+        tmux.start("small", [MONITOR, "--monitor-dir", folder, "1"], door.node, columns=70, rows=20)
+        tmux.wait_for("small", lambda rows: any("exit status 1" in row for row in rows), "the small terminal refused")
+        check("this terminal is 70x20; the node monitor needs 80x25" in tmux.text("small").replace("\n", ""),
+              tmux.text("small"))
+
+        # Made smaller while attached, it is told the same and shows the screen again once large enough.
+        tmux.start("shrinking", [MONITOR, "--monitor-dir", folder, "1"], door.node)
+        tmux.wait_for("shrinking", lambda rows: "Other Commands" in "".join(rows), "the main menu on the monitor")
+        tmux.run("resize-window", "-t", "shrinking", "-x", "60", "-y", "20")
+        tmux.wait_for("shrinking", lambda rows: rows[0].startswith("This terminal is 60x20;"), "the size it needs")
+        tmux.run("resize-window", "-t", "shrinking", "-x", "80", "-y", "25")
+        tmux.wait_for("shrinking", lambda rows: "Other Commands" in "".join(rows), "the main menu again")
+        door.send("Q")
+        check(door.wait_exit() == 0, "the call did not end", door.terminal)
+    finally:
+        tmux.kill()
+        if door:
+            door.close()
+
+
+run_cases([monitor_watches_and_drives_a_stdio_caller, another_user_cannot_attach, small_terminal_is_told_the_size])
