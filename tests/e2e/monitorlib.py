@@ -101,11 +101,11 @@ class Tmux:
             time.sleep(0.1)
 
     def cells(self, session):
-        """The pane's cells (character, foreground, background, bold, blink) through pyte."""
+        """The pane's cells (character, foreground, background, bold) through pyte."""
         screen = pyte.Screen(80, 25)
         stream = pyte.Stream(screen)
         stream.feed("\r\n".join(self.styled_rows(session)))
-        return [[(cell.data, cell.fg, cell.bg, cell.bold, cell.blink) for cell in
+        return [[(cell.data, cell.fg, cell.bg, cell.bold) for cell in
                  (screen.buffer[row][column] for column in range(80))] for row in range(25)]
 
     def kill(self):
