@@ -103,13 +103,15 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
   int pollDescriptor() const override { return listener_ >= 0 ? epoll_ : -1; }
 
+  // Between frames a call costs nothing, not even a look at the monitors.
   void show(const LocalScreen& screen, bool force) override {
     if (listener_ < 0) return;
     const SteadyTime now = settings_.now();
-    if (screen.generation() != shownGeneration_ && (force || now - lastFrame_ >= consoleFrameInterval)) {
+    if (!force && now - lastFrame_ < consoleFrameInterval) return;
+    lastFrame_ = now;
+    if (screen.generation() != shownGeneration_) {
       std::string frame = wire::encodeMessage(wire::MessageType::Screen, wire::encodeScreen(screen));
       shownGeneration_ = screen.generation();
-      lastFrame_ = now;
       if (frame != latest_) {
         latest_ = std::move(frame);
         ++latestVersion_;
