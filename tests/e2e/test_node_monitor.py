@@ -4,7 +4,7 @@ read with pyte) browses a record; vinylorn-monitor lists the node and,
 attached in tmux, shows the same screen as the caller and as the door's own
 console, takes the sysop keys (time, chat, the farewell), detaches without
 touching the call. Another user cannot attach; a small terminal is told the
-size it needs."""
+size it needs; a failure report leaves no socket behind."""
 import os
 import shutil
 import subprocess
@@ -244,4 +244,17 @@ def small_terminal_is_told_the_size():
             door.close()
 
 
-run_cases([monitor_watches_and_drives_a_stdio_caller, another_user_cannot_attach, small_terminal_is_told_the_size])
+def a_failure_report_leaves_no_socket():
+    """The caller's line fails to open after the node was offered."""
+    door = Door(BINARY, DATA, ["--tty", "/dev/no-such-line", "door.cfg"], encoding="cp437")
+    try:
+        check(door.wait_exit(timeout=30) == 1, f"exit status {door.status}")
+        check(door.exists("HNGWAY.ERR"), "no failure logged")
+        check(door.exists("monitor"), "the node was never offered")
+        no_sockets_left(os.path.join(door.node, "monitor"))
+    finally:
+        door.close()
+
+
+run_cases([monitor_watches_and_drives_a_stdio_caller, another_user_cannot_attach, small_terminal_is_told_the_size,
+           a_failure_report_leaves_no_socket])
