@@ -5,6 +5,7 @@ attached in tmux, shows the same screen as the caller and as the door's own
 console, takes the sysop keys (time, chat, the farewell), detaches without
 touching the call. Another user cannot attach; a small terminal is told the
 size it needs; a failure report leaves no socket behind."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -19,20 +20,6 @@ MONITOR = monitor_binary(BINARY)
 RECORD_PAGE = r"Press any key for the track list"
 
 
-def at_record_page(door):
-    """From the opening screens to the first page of record 1."""
-    door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
-    door.send("\r")
-    door.wait_gone(r"The Artists, Songs")
-    door.wait_for(r"Press \(ENTER\) to Continue")
-    door.send("\r")
-    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
-    door.send("1")
-    door.wait_for(r"Enter Record Number to Start")
-    door.send("1\r")
-    door.wait_for(RECORD_PAGE)
-
-
 def at_main_menu(door):
     door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
     door.send("\r")
@@ -40,6 +27,32 @@ def at_main_menu(door):
     door.wait_for(r"Press \(ENTER\) to Continue")
     door.send("\r")
     door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+
+
+def at_record_page(door):
+    """From the opening screens to the first page of record 1."""
+    at_main_menu(door)
+    door.send("1")
+    door.wait_for(r"Enter Record Number to Start")
+    door.send("1\r")
+    door.wait_for(RECORD_PAGE)
+
+
+@contextlib.contextmanager
+def caller_at_main_menu(name):
+    """A --stdio caller at the main menu, and a tmux server for the sysop's terminals."""
+    tmux = Tmux(name)
+    door = None
+    try:
+        door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
+        at_main_menu(door)
+        yield tmux, door
+        door.send("Q")
+        check(door.wait_exit() == 0, "the caller could not quit", door.terminal)
+    finally:
+        tmux.kill()
+        if door:
+            door.close()
 
 
 def minutes_left(rows):
@@ -176,11 +189,7 @@ def another_user_cannot_attach():
     if os.geteuid() != 0:
         print("skip another_user_cannot_attach: only root can run a monitor as another user (runuser -u nobody)")
         return
-    tmux = Tmux("vinylorn-monitor-nobody")
-    door = None
-    try:
-        door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
-        at_main_menu(door)
+    with caller_at_main_menu("vinylorn-monitor-nobody") as (tmux, door):
         os.chmod(door.node, 0o755)
         folder = os.path.join(door.node, "monitor")
         socket_path = os.path.join(folder, "node1.sock")
@@ -209,20 +218,10 @@ def another_user_cannot_attach():
         check(door.child.isalive() and len(door.terminal.received) == sent, "the door reacted", door.terminal)
         check(open(os.path.join(folder, "node1.status")).read().split("\nfolder")[0] == status.split("\nfolder")[0],
               "the node's status changed")
-        door.send("Q")
-        check(door.wait_exit() == 0, "the caller could not quit", door.terminal)
-    finally:
-        tmux.kill()
-        if door:
-            door.close()
 
 
 def small_terminal_is_told_the_size():
-    tmux = Tmux("vinylorn-monitor-small")
-    door = None
-    try:
-        door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
-        at_main_menu(door)
+    with caller_at_main_menu("vinylorn-monitor-small") as (tmux, door):
         folder = os.path.join(door.node, "monitor")
         tmux.start("small", [MONITOR, "--monitor-dir", folder, "1"], door.node, columns=70, rows=20)
         tmux.wait_for("small", lambda rows: any("exit status 1" in row for row in rows), "the small terminal refused")
@@ -236,12 +235,6 @@ def small_terminal_is_told_the_size():
         tmux.wait_for("shrinking", lambda rows: rows[0].startswith("This terminal is 60x20;"), "the size it needs")
         tmux.run("resize-window", "-t", "shrinking", "-x", "80", "-y", "25")
         tmux.wait_for("shrinking", lambda rows: "Other Commands" in "".join(rows), "the main menu again")
-        door.send("Q")
-        check(door.wait_exit() == 0, "the call did not end", door.terminal)
-    finally:
-        tmux.kill()
-        if door:
-            door.close()
 
 
 def a_failure_report_leaves_no_socket():

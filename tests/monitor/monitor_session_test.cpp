@@ -1,4 +1,3 @@
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "monitor/monitor_session.h"
 #include "platform/monitor_protocol.h"
 #include "tests/support/fakes.h"
+#include "tests/support/monitor_wire.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
@@ -51,17 +51,8 @@ struct SessionTest : ::testing::Test {
 
   std::vector<wire::Message> doorReceived() {
     wire::MessageReader reader;
-    std::vector<wire::Message> messages;
-    for (;;) {
-      pollfd ready{door, POLLIN, 0};
-      if (::poll(&ready, 1, 50) <= 0) break;
-      char buffer[4096];
-      const ssize_t count = ::recv(door, buffer, sizeof buffer, 0);
-      if (count <= 0) break;
-      reader.feed(std::string_view(buffer, static_cast<std::size_t>(count)));
-      while (auto message = reader.next()) messages.push_back(*message);
-    }
-    return messages;
+    bool closed = false;
+    return receiveMessages(door, reader, closed);
   }
 
   int door = -1;

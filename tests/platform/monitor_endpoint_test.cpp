@@ -12,6 +12,7 @@
 #include "platform/local_screen.h"
 #include "platform/monitor_endpoint.h"
 #include "platform/monitor_protocol.h"
+#include "tests/support/monitor_wire.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn {
@@ -38,22 +39,7 @@ class Monitor {
   }
 
   // Everything the door has sent by now; closed becomes true at end of file.
-  std::vector<wire::Message> take() {
-    std::vector<wire::Message> messages;
-    for (;;) {
-      pollfd ready{descriptor_, POLLIN, 0};
-      if (::poll(&ready, 1, 50) <= 0) break;
-      char buffer[65536];
-      const ssize_t count = ::recv(descriptor_, buffer, sizeof buffer, 0);
-      if (count <= 0) {
-        closed = true;
-        break;
-      }
-      reader_.feed(std::string_view(buffer, static_cast<std::size_t>(count)));
-      while (auto message = reader_.next()) messages.push_back(*message);
-    }
-    return messages;
-  }
+  std::vector<wire::Message> take() { return testing::receiveMessages(descriptor_, reader_, closed); }
   // The last screen among what has come.
   std::optional<LocalScreen::Cells> lastScreen() {
     std::optional<LocalScreen::Cells> cells;
