@@ -4,7 +4,6 @@ back as the sysop's terminal shows them.
 """
 import json
 import os
-import shlex
 import subprocess
 import time
 
@@ -26,6 +25,15 @@ def listing(monitor, folder, *options, user=None):
     if done.returncode != 0:
         fail(f"the listing failed ({done.returncode}): {done.stderr}")
     return json.loads(done.stdout)
+
+
+def parent_of(pid):
+    """The parent's pid of a process, from /proc; None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
 
 
 class Tmux:
@@ -63,8 +71,7 @@ class Tmux:
         parent = self.shell_pid(session, cwd)
         deadline = time.monotonic() + 5
         while True:
-            children = subprocess.run(["ps", "-o", "pid=", "--ppid", str(parent)], capture_output=True,
-                                      text=True).stdout.split()
+            children = [pid for pid in os.listdir("/proc") if pid.isdigit() and parent_of(pid) == parent]
             if children:
                 return int(children[0])
             if time.monotonic() > deadline:
@@ -110,11 +117,3 @@ class Tmux:
 
     def kill(self):
         self.run("kill-server", check=False)
-
-
-def attach_command(monitor, folder, node, *options):
-    return [monitor, "--monitor-dir", folder, *options, str(node)]
-
-
-def quoted(command):
-    return " ".join(shlex.quote(part) for part in command)
