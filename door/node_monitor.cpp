@@ -6,6 +6,7 @@
 
 #include "core/cp437.h"
 #include "door/door.h"
+#include "platform/port.h"
 
 namespace vinylorn {
 
@@ -70,11 +71,12 @@ NodeStatus Door::nodeStatus() {
 
 // The caller waits as for the local shell; the door goes on when the shell
 // ends or that monitor goes away. The watchdogs rest meanwhile, as they do
-// while a local shell runs.
+// while a local shell runs, but a hang-up signal is not kept waiting for a
+// shell on another terminal: the board ends the door soon after it.
 void Door::runShellOnMonitor(int monitor) {
   if (!monitors().startShell(monitor, doorFolder())) return;
   const std::array<int, 1> wake{monitors().pollDescriptor()};
-  while (monitors().shellRunning(monitor)) {
+  while (!hangupSignalled() && monitors().shellRunning(monitor)) {
     refreshConsole(true);
     clock().waitForInput(wake);
   }

@@ -3,11 +3,13 @@
 read with pyte) browses a record; vinylorn-monitor lists the node and,
 attached in tmux, shows the same screen as the caller and as the door's own
 console, takes the sysop keys (time, chat, the farewell), detaches without
-touching the call. Another user cannot attach; a small terminal is told the
-size it needs; a failure report leaves no socket behind."""
+touching the call. F5 runs the sysop's shell on the monitor in the door's
+folder while the caller waits. Another user cannot attach; a small terminal
+is told the size it needs; a failure report leaves no socket behind."""
 import contextlib
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -47,8 +49,9 @@ def caller_at_main_menu(name):
         door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
         at_main_menu(door)
         yield tmux, door
-        door.send("Q")
-        check(door.wait_exit() == 0, "the caller could not quit", door.terminal)
+        if door.status is None:  # still in the call: the caller quits
+            door.send("Q")
+            check(door.wait_exit() == 0, "the caller could not quit", door.terminal)
     finally:
         tmux.kill()
         if door:
@@ -237,6 +240,36 @@ def small_terminal_is_told_the_size():
         tmux.wait_for("shrinking", lambda rows: "Other Commands" in "".join(rows), "the main menu again")
 
 
+def f5_runs_the_shell_on_the_monitor_in_the_doors_folder():
+    with caller_at_main_menu("vinylorn-monitor-shell") as (tmux, door):
+        tmux.start("sysop", [MONITOR, "1"], door.node, env={"SHELL": "/bin/sh"})
+        wait_until(lambda: "Other Commands" in tmux.text("sysop"), "the main menu on the monitor", door)
+        tmux.keys("sysop", "F5")
+        door.wait_for(r"Sysop has exited to DOS \.\.\.")
+        wait_until(lambda: "your shell, in" in tmux.text("sysop"), "the shell on the monitor", door,
+                   show=lambda: tmux.text("sysop"))
+        tmux.keys("sysop", "pwd; echo shell-was-here", "Enter")
+        wait_until(lambda: "shell-was-here" in tmux.text("sysop"), "the shell's output", door,
+                   show=lambda: tmux.text("sysop"))
+        check(os.path.realpath(door.node) in tmux.text("sysop"), tmux.text("sysop"))
+        check("I'm back" not in door.terminal.text(), "the door went on while the shell ran", door.terminal)
+        tmux.keys("sysop", "exit", "Enter")
+        door.wait_for(r"I'm back\. Thanks for waiting!")
+        door.send("\r")
+        door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+        wait_until(lambda: "Other Commands" in tmux.text("sysop"), "the monitor back on the node", door)
+
+        # The board hangs up while the sysop's shell runs: the door ends at once.
+        tmux.keys("sysop", "F5")
+        door.wait_for(r"Sysop has exited to DOS \.\.\.")
+        wait_until(lambda: "your shell, in" in tmux.text("sysop"), "the shell again", door)
+        door.child.kill(signal.SIGHUP)
+        check(door.wait_exit() == 0, f"exit status {door.status} after the hang-up", door.terminal)
+        tmux.keys("sysop", "exit", "Enter")
+        tmux.wait_for("sysop", lambda rows: any("exit status 0" in row for row in rows), "the monitor to end")
+        check("The call on node 1 has ended." in tmux.text("sysop"), tmux.text("sysop"))
+
+
 def a_failure_report_leaves_no_socket():
     """The caller's line fails to open after the node was offered."""
     door = Door(BINARY, DATA, ["--tty", "/dev/no-such-line", "door.cfg"], encoding="cp437")
@@ -250,4 +283,4 @@ def a_failure_report_leaves_no_socket():
 
 
 run_cases([monitor_watches_and_drives_a_stdio_caller, another_user_cannot_attach, small_terminal_is_told_the_size,
-           a_failure_report_leaves_no_socket])
+           f5_runs_the_shell_on_the_monitor_in_the_doors_folder, a_failure_report_leaves_no_socket])
