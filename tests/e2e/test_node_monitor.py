@@ -270,6 +270,25 @@ def f5_runs_the_shell_on_the_monitor_in_the_doors_folder():
         check("The call on node 1 has ended." in tmux.text("sysop"), tmux.text("sysop"))
 
 
+def the_monitor_folder_is_where_the_options_say():
+    elsewhere = tempfile.mkdtemp(prefix="vinylorn-run-")
+    try:
+        named = os.path.join(elsewhere, "nodes")
+        for options in (["--no-monitor"], ["--monitor-dir", named]):
+            door = Door(BINARY, DATA, ["--stdio", *options, "door.cfg"], encoding="cp437", answer_probe=True)
+            try:
+                door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
+                check(not door.exists("monitor"), f"{options}: a monitor folder in the door's folder")
+                if "--monitor-dir" in options:
+                    check(os.stat(named).st_mode & 0o777 == 0o700, f"{options}: not mode 0700")
+                    nodes = listing(MONITOR, named)
+                    check(len(nodes) == 1 and nodes[0]["caller"] == "JOHN DOE", f"{options}: {nodes}")
+            finally:
+                door.close()
+    finally:
+        shutil.rmtree(elsewhere, ignore_errors=True)
+
+
 def a_failure_report_leaves_no_socket():
     """The caller's line fails to open after the node was offered."""
     door = Door(BINARY, DATA, ["--tty", "/dev/no-such-line", "door.cfg"], encoding="cp437")
@@ -283,4 +302,5 @@ def a_failure_report_leaves_no_socket():
 
 
 run_cases([monitor_watches_and_drives_a_stdio_caller, another_user_cannot_attach, small_terminal_is_told_the_size,
-           f5_runs_the_shell_on_the_monitor_in_the_doors_folder, a_failure_report_leaves_no_socket])
+           f5_runs_the_shell_on_the_monitor_in_the_doors_folder, the_monitor_folder_is_where_the_options_say,
+           a_failure_report_leaves_no_socket])

@@ -15,7 +15,8 @@ def version_and_help_end_at_once():
     result = run("--version")
     check(result.returncode == 0 and result.stdout == "vinylorn 1.0\n", f"--version: {result}")
     result = run("--help")
-    check(result.returncode == 0 and "--listen [HOST:]PORT" in result.stdout, f"--help: {result}")
+    check(result.returncode == 0 and "--listen [HOST:]PORT" in result.stdout and "--monitor-dir DIR" in result.stdout,
+          f"--help: {result}")
 
 
 def bad_options_are_refused_with_status_two():
@@ -28,6 +29,8 @@ def bad_options_are_refused_with_status_two():
         (["--stdio", "--listen", "2323"], "only one of"),
         (["--raw", "--stdio"], "--raw works with --socket only"),
         (["--headless=yes"], "takes no value"),
+        (["--monitor-dir"], "--monitor-dir needs a folder"),
+        (["--no-monitor=yes"], "takes no value"),
     ]
     for words, message in cases:
         result = run(*words)
