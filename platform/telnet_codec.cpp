@@ -34,8 +34,13 @@ void TelnetCodec::start() {
   telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
 }
 
-void TelnetCodec::receive(std::string_view bytes, std::string& data) {
+void TelnetCodec::receive(std::string_view bytes, std::string& data) { receiveInto(bytes, data, false); }
+
+void TelnetCodec::receiveTransfer(std::string_view bytes, std::string& data) { receiveInto(bytes, data, true); }
+
+void TelnetCodec::receiveInto(std::string_view bytes, std::string& data, bool transfer) {
   data_ = &data;
+  transfer_ = transfer;
   telnet_recv(telnet_, bytes.data(), bytes.size());
   data_ = nullptr;
 }
@@ -79,6 +84,12 @@ void TelnetCodec::handle(const telnet_event_t& event) {
     case TELNET_EV_DONT:
       if (event.neg.telopt == TELNET_TELOPT_BINARY) binaryOutput_ = false;
       break;
+    case TELNET_EV_WILL:
+      if (event.neg.telopt == TELNET_TELOPT_BINARY) binaryInput_ = true;
+      break;
+    case TELNET_EV_WONT:
+      if (event.neg.telopt == TELNET_TELOPT_BINARY) binaryInput_ = false;
+      break;
     case TELNET_EV_SUBNEGOTIATION:
       if (event.sub.telopt == TELNET_TELOPT_NAWS) readWindowSize({event.sub.buffer, event.sub.size});
       break;
@@ -91,9 +102,11 @@ void TelnetCodec::handle(const telnet_event_t& event) {
 void TelnetCodec::appendData(std::string_view bytes) {
   if (!data_) return;
   // Clients send Enter as CR LF or CR NUL (binary mode or not); the door
-  // expects one CR.
+  // expects one CR. A transfer's bytes lose only the NUL that NVT puts
+  // after a bare CR.
   for (char c : bytes) {
-    if (afterCarriageReturn_ && (c == '\n' || c == '\0')) {
+    const bool lineEndFiller = transfer_ ? c == '\0' && !binaryInput_ : c == '\n' || c == '\0';
+    if (afterCarriageReturn_ && lineEndFiller) {
       afterCarriageReturn_ = false;
       continue;
     }

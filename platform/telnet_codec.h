@@ -27,6 +27,10 @@ class TelnetCodec {
   // are taken out, the parser state carries over to the next call, and the
   // answers to option requests are queued.
   void receive(std::string_view bytes, std::string& data);
+  // The same for the caller's side of a file transfer, where the data are
+  // bytes, not keys: CR LF stays, and CR NUL is CR only while the caller
+  // does not send binary.
+  void receiveTransfer(std::string_view bytes, std::string& data);
   // Queues text for the caller with IAC doubled.
   void send(std::string_view text);
   // Everything queued for the caller since the last call.
@@ -37,14 +41,17 @@ class TelnetCodec {
  private:
   static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void handle(const telnet_event_t& event);
+  void receiveInto(std::string_view bytes, std::string& data, bool transfer);
   void appendData(std::string_view bytes);
   void readWindowSize(std::string_view payload);
 
   telnet_t* telnet_;
   std::string output_;
   std::string* data_ = nullptr;
+  bool transfer_ = false;
   bool afterCarriageReturn_ = false;
   bool binaryOutput_ = false;
+  bool binaryInput_ = false;
   std::optional<std::pair<int, int>> windowSize_;
 };
 

@@ -69,6 +69,46 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A transfer's bytes from the caller: commands out and IAC undoubled as for
+// keys, but CR LF stays, and CR NUL is CR only while the caller is not binary.
+TEST(TelnetTransferDecode, KeepsTheBytesOfTheProtocolHoweverTheyAreSplit) {
+  struct Case {
+    const char* name;
+    bool binary;
+    std::string received;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"doubled IAC", true, "\x18" "B"s + IAC + IAC + "z", "\x18" "B\xFF" "z"},
+      {"commands dropped", true, "a"s + IAC + '\xF1' + "b" + IAC + SB + NAWS + "\0\x50\0\x18"s + IAC + SE + "c", "abc"},
+      {"CR LF stays", false, "**\r\n\x11", "**\r\n\x11"},
+      {"NVT CR NUL is CR", false, "a\r\0b\r\0"s, "a\rb\r"},
+      {"binary CR NUL stays", true, "a\r\0b"s, "a\r\0b"s},
+      {"NUL not after CR stays", false, "\0a\0"s, "\0a\0"s},
+      {"CR NUL NUL keeps one NUL", false, "\r\0\0"s, "\r\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t cut = 0; cut < c.received.size(); ++cut) {
+      TelnetCodec codec;
+      std::string data;
+      if (c.binary) codec.receive(cmd(WILL, BINARY), data);
+      codec.receiveTransfer(c.received.substr(0, cut), data);
+      codec.receiveTransfer(c.received.substr(cut), data);
+      EXPECT_EQ(data, c.data) << "cut after byte " << cut;
+    }
+  }
+}
+
+TEST(TelnetTransferDecode, TheCallerLeavingBinaryBringsBackNvt) {
+  TelnetCodec codec;
+  std::string data;
+  codec.receive(cmd(WILL, BINARY), data);
+  EXPECT_EQ(codec.takeOutput(), cmd(DO, BINARY));
+  codec.receiveTransfer("\r\0"s + IAC + WONT + BINARY + "\r\0"s, data);
+  EXPECT_EQ(data, "\r\0\r"s);
+}
+
 struct NegotiationCase {
   std::string request;
   std::string reply;
