@@ -1,19 +1,16 @@
 // Record-menu key D: the record on screen as a text file, sent by the
 // sysop's transfer program for the protocol the caller picks.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "door/node_monitor.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace vinylorn {
 
@@ -27,53 +24,6 @@ const std::string separator = [] {
 }();
 
 bool isLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-// The name of a transfer program in the door's folder or on PATH, as
-// something to run; nullopt when there is none.
-std::optional<std::string> findBatchFile(const std::filesystem::path& folder, std::string_view name,
-                                         std::string_view searchPath) {
-  auto runnable = [](const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored) && access(path.c_str(), X_OK) == 0;
-  };
-  if (runnable(folder / name)) return (folder / name).string();
-  for (std::size_t start = 0; start <= searchPath.size();) {
-    std::size_t end = searchPath.find(':', start);
-    if (end == std::string_view::npos) end = searchPath.size();
-    const std::string_view entry = searchPath.substr(start, end - start);
-    // An empty PATH entry would mean the current folder, already looked at.
-    if (!entry.empty() && runnable(std::filesystem::path(entry) / name))
-      return (std::filesystem::path(entry) / name).string();
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
-// The transfer program talks to the caller on the connection itself; the
-// door stays off the line until it ends, then drops what arrived meanwhile.
-void runTransfer(Door& door, const std::string& program, const std::string& fileName) {
-  ChildStreams streams;
-  Port* port = door.port();
-  const TransferStreams line = port ? port->transferStreams() : TransferStreams{};
-  int discard = -1;
-  if (line.input >= 0 && line.output >= 0) {
-    discard = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    streams = {line.input, line.output, discard};
-  }
-  const bool onTerminal = streams.output < 0;
-  if (onTerminal) door.console().suspend();
-  // The port goes as the batch file's first word saw it on the command line:
-  // the blank that numberText puts before it only separated the words there.
-  door.processes().run({program, trimmedNumberText(door.caller.comPort), fileName}, streams);
-  if (onTerminal) door.console().resume();
-  if (discard >= 0) close(discard);
-  if (port) {
-    // The caller's receiver still reads the line for a moment after the
-    // protocol's last bytes: what the door sent then would be lost to it.
-    if (!onTerminal) door.clock().sleepSeconds(1);
-    port->purgeInput();
-  }
-}
 
 // The file name: hour and second of the clock, the first four characters of
 // the title field, ".rec". Only letters and digits of the title are kept
@@ -134,8 +84,10 @@ void App::downloadRecord() {
   if (reply == "A") return;
   if (reply == "X" || reply == "Y" || reply == "Z") {
     const std::string batchName = lowerCase(reply) + "down.bat";
-    if (auto program = findBatchFile(dataFolder_, batchName, door_.environment().value("PATH")))
-      runTransfer(door_, *program, fileName);
+    // The port goes as the batch file's first word saw it on the command
+    // line: the blank that numberText puts before it only separated the words there.
+    if (auto program = findProgram(dataFolder_, batchName, door_.environment().value("PATH")))
+      door_.runTransferProgram({*program, trimmedNumberText(door_.caller.comPort), fileName});
   }
   door_.ClearScreen(0);
   std::error_code ignored;

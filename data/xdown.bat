@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sends one record file to the caller with Xmodem (lrzsz's sz).
 # The door runs this with the caller's connection as standard input and
-# output: $1 is the port number, $2 the file name in the current folder.
+# output (over telnet, pipes it relays to the caller): $1 is the port
+# number, $2 the file name in the current folder.
 case "$2" in
   ''|-*|*/*) echo "xdown.bat: refusing file name '$2'" >&2; exit 2 ;;
 esac

@@ -131,9 +131,18 @@ class Door {
   // the caller record (bringing its time accounting up to date), so it is safe
   // to ask while output waits.
   bool callLimitReached();
+  // The time limit alone, asked the same way.
+  bool timeLimitReached();
   [[noreturn]] void OnCarrierLost();
   // Runs OnCarrierLost when the connection says the caller is gone (a safe point).
   void checkCarrier();
+
+  // ---- transfer programs --------------------------------------------------
+  // Runs a transfer program on the caller's line (on the sysop's terminal
+  // in a local run) and waits for it under the watchdogs: a hang-up, a
+  // caller gone or not taking output, or the time limit ends the program's
+  // whole process group, and then the call as the watchdogs say.
+  void runTransferProgram(const std::vector<std::string>& argv);
 
   // ---- sysop status line --------------------------------------------------
   void DrawStatusLine();

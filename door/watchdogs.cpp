@@ -71,6 +71,10 @@ void Door::WatchCall() {
 
 bool Door::callLimitReached() {
   if (lastActivity > 0 && secondsSince(lastActivity) > idleLimitOrDefault(idleLimitSeconds)) return true;
+  return timeLimitReached();
+}
+
+bool Door::timeLimitReached() {
   updateTimeAccounting(caller, MinuteOfDay());
   return timeExpired(caller);
 }

@@ -9,13 +9,9 @@
 #include <string_view>
 #include <utility>
 
-namespace vinylorn {
+#include "platform/process.h"
 
-// Descriptors a transfer program gets as its standard input and output.
-struct TransferStreams {
-  int input = -1;
-  int output = -1;
-};
+namespace vinylorn {
 
 // What readChar gives for a key that has no code page 437 form: a UTF-8
 // caller's €, or bytes that are no UTF-8. The prompts refuse it with a beep.
@@ -48,8 +44,10 @@ class Port {
   // The idle refresh: re-initialises a serial line without dropping it;
   // leaves a socket or stdio connection alone.
   virtual void refresh() {}
-  // What a transfer program talks to the caller through.
-  virtual TransferStreams transferStreams() const = 0;
+  // What a transfer program reaches the caller through while it runs; null
+  // when there is no caller to reach. The port counts a caller the line
+  // finds gone as a lost carrier.
+  virtual std::unique_ptr<TransferLine> transferLine() = 0;
   // True for connections on which the door is a telnet server.
   virtual bool telnet() const { return false; }
   // Columns and rows of the caller's screen, when the connection reports them

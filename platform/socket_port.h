@@ -23,7 +23,6 @@ SocketAddress parseSocketAddress(const std::string& text, const std::string& def
 class SocketPort : public StreamPort {
  public:
   ~SocketPort() override;
-  TransferStreams transferStreams() const override { return {socket_, socket_}; }
 
  protected:
   SocketPort(int stallSeconds, bool telnet, int socket, bool owned);

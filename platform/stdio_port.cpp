@@ -22,8 +22,6 @@ class StdioPort final : public StreamPort {
   explicit StdioPort(int stallSeconds) : StreamPort(stallSeconds, false) {}
   ~StdioPort() override { restoreTerminal(); }
 
-  TransferStreams transferStreams() const override { return {callerInput, callerOutput}; }
-
   std::optional<std::pair<int, int>> windowSize() const override { return terminalWindowSize(callerInput); }
 
  protected:

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "core/failure.h"
+#include "platform/transfer_line.h"
 
 namespace vinylorn {
 
@@ -128,6 +129,13 @@ int StreamPort::pollDescriptor() const { return open_ ? line_.input : -1; }
 
 std::optional<std::pair<int, int>> StreamPort::windowSize() const {
   return codec_ ? codec_->windowSize() : std::nullopt;
+}
+
+std::unique_ptr<TransferLine> StreamPort::transferLine() {
+  if (!open_ || gone()) return nullptr;
+  LineWatch watch{stallSeconds_, [this] { return lineDropped(); }, [this] { lost_ = true; }};
+  if (codec_) return makeTelnetRelay(line_.input, *codec_, std::move(watch));
+  return makeDirectLine(line_.input, line_.output, std::move(watch));
 }
 
 bool StreamPort::gone() {

@@ -35,6 +35,8 @@ class StreamPort : public Port {
   bool telnet() const final { return codec_ != nullptr; }
   std::optional<std::pair<int, int>> windowSize() const override;
   void setStallWatch(std::function<bool()> giveUp) final { giveUp_ = std::move(giveUp); }
+  // With telnet, a relay through the codec; otherwise the line itself.
+  std::unique_ptr<TransferLine> transferLine() final;
 
  protected:
   StreamPort(int stallSeconds, bool telnet);

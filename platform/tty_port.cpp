@@ -29,8 +29,6 @@ class TtyPort final : public StreamPort {
     if (isOpen() && saved_) applyLineSettings();
   }
 
-  TransferStreams transferStreams() const override { return {descriptor_, descriptor_}; }
-
   // No device open yet: the descriptor is -1 and reports no size.
   std::optional<std::pair<int, int>> windowSize() const override { return terminalWindowSize(descriptor_); }
 

@@ -28,7 +28,8 @@ class Utf8Port final : public Port {
   void sendText(std::string_view text) override;
   int pollDescriptor() const override { return inner_->pollDescriptor(); }
   void refresh() override { inner_->refresh(); }
-  TransferStreams transferStreams() const override { return inner_->transferStreams(); }
+  // A transfer's bytes are not text: they pass untranslated.
+  std::unique_ptr<TransferLine> transferLine() override { return inner_->transferLine(); }
   bool telnet() const override { return inner_->telnet(); }
   std::optional<std::pair<int, int>> windowSize() const override { return inner_->windowSize(); }
   void setStallWatch(std::function<bool()> giveUp) override { inner_->setStallWatch(std::move(giveUp)); }

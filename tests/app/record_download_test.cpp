@@ -30,7 +30,9 @@ struct DownloadTest : ::testing::Test {
     f.dir.write(std::filesystem::relative(path, f.dir.path()).string(), "#!/bin/sh\n");
     chmod(path.c_str(), executable ? 0755 : 0644);
   }
+  // At 14:23:07 each time: the door waits a second after every transfer.
   std::string download(const std::string& keys) {
+    f.clock.setTime(14, 23, 7);
     f.openRecord(1);
     f.port->type(keys);
     f.app.downloadRecord();

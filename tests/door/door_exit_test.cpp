@@ -152,7 +152,7 @@ class HangingUpPort final : public Port {
     door_.OnCarrierLost();
   }
   int pollDescriptor() const override { return -1; }
-  TransferStreams transferStreams() const override { return {}; }
+  std::unique_ptr<TransferLine> transferLine() override { return nullptr; }
   bool gone = false;
   int sends = 0, closes = 0;
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -143,8 +144,14 @@ TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
     EXPECT_EQ(port->pollDescriptor(), -1);
     port->open();
     EXPECT_EQ(port->pollDescriptor(), pair.door.fd);
-    EXPECT_EQ(port->transferStreams().input, pair.door.fd);
-    EXPECT_EQ(port->transferStreams().output, pair.door.fd);
+    {
+      // Without telnet the transfer program has the line itself.
+      auto line = port->transferLine();
+      ASSERT_TRUE(line);
+      EXPECT_EQ(line->streams().input, pair.door.fd);
+      EXPECT_EQ(line->streams().output, pair.door.fd);
+      EXPECT_EQ(line->streams().error, ChildStreams::discarded);
+    }
 
     writeTo(pair.caller.fd, "ab\xFF\r\n");
     EXPECT_EQ(typed(*port, 5), "ab\xFF\r\n");
@@ -377,7 +384,13 @@ TEST(ListeningPort, AcceptsOneCallerAndOpensTheTelnetNegotiation) {
   writeTo(caller.fd, ""s + IAC + WILL + '\x1F' + IAC + SB + '\x1F' + "\0\x64\0\x28"s + IAC + SE + "hi\r\n");
   EXPECT_EQ(typed(port, 3), "hi\r");
   EXPECT_EQ(port.windowSize(), (std::pair{100, 40}));
-  EXPECT_GE(port.transferStreams().input, 0);
+  // With telnet the transfer program talks on pipes that the door relays.
+  auto line = port.transferLine();
+  ASSERT_TRUE(line);
+  struct stat input {}, output {};
+  ASSERT_EQ(fstat(line->streams().input, &input), 0);
+  ASSERT_EQ(fstat(line->streams().output, &output), 0);
+  EXPECT_TRUE(S_ISFIFO(input.st_mode) && S_ISFIFO(output.st_mode));
 }
 
 TEST(ListeningPort, ABadAddressFailsAtOnce) {
@@ -451,7 +464,8 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
       port->open();
       problems += check(isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "not raw after open");
       problems += check(port->windowSize() == std::pair{100, 30}, "window size");
-      problems += check(port->transferStreams().input == 0 && port->transferStreams().output == 1, "streams");
+      const ChildStreams streams = port->transferLine()->streams();
+      problems += check(streams.input == 0 && streams.output == 1, "streams");
       port->sendText("ready\n");
       std::string got = typed(*port, 2);
       problems += check(got == "\x03\r", "control keys not passed as typed");

@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,20 @@ class FakeClock final : public Clock {
   int secondOfDay_ = 0;
 };
 
+// The line a fake connection gives a transfer program: its streams, and the
+// caller gone when the connection's flag says so.
+class FakeTransferLine final : public TransferLine {
+ public:
+  FakeTransferLine(ChildStreams streams, const bool& gone) : streams_(streams), gone_(gone) {}
+  ChildStreams streams() const override { return streams_; }
+  void wait(int, int) override {}
+  bool callerGone() override { return gone_; }
+
+ private:
+  ChildStreams streams_;
+  const bool& gone_;
+};
+
 // A connection that records what the door sends and plays back input.
 class FakePort final : public Port {
  public:
@@ -94,7 +109,7 @@ class FakePort final : public Port {
     ++sends;
   }
   int pollDescriptor() const override { return -1; }
-  TransferStreams transferStreams() const override { return streams; }
+  std::unique_ptr<TransferLine> transferLine() override { return std::make_unique<FakeTransferLine>(streams, lost); }
   std::optional<std::pair<int, int>> windowSize() const override { return size; }
   void setStallWatch(std::function<bool()> giveUp) override { stallWatch = std::move(giveUp); }
 
@@ -108,7 +123,7 @@ class FakePort final : public Port {
 
   std::deque<char> input;
   std::string sent;
-  TransferStreams streams;  // what a transfer program would get
+  ChildStreams streams;  // what a transfer program would get
   bool isOpen = true;
   bool lost = false;
   int opens = 0, closes = 0, purges = 0, sends = 0;
@@ -205,10 +220,30 @@ class FakeProcessRunner final : public ProcessRunner {
     if (onRun) return onRun(argv);
     return exitStatus;
   }
+  // A program on a line runs for runningSeconds, asking keepRunning before
+  // each as the real runner does (tick moves a test's clock); a no ends its
+  // group.
+  int runOnLine(const std::vector<std::string>& argv, TransferLine& line,
+                const std::function<bool()>& keepRunning) override {
+    ++lineRuns;
+    runs.push_back(argv);
+    lastStreams = line.streams();
+    for (int second = 0; second < runningSeconds; ++second) {
+      if (!keepRunning()) {
+        ++groupsEnded;
+        return 128 + 15;
+      }
+      if (tick) tick();
+    }
+    return onRun ? onRun(argv) : exitStatus;
+  }
   std::vector<std::vector<std::string>> runs;
   ChildStreams lastStreams;
   std::function<int(const std::vector<std::string>&)> onRun;
   int exitStatus = 0;
+  int runningSeconds = 0;
+  std::function<void()> tick;
+  int lineRuns = 0, groupsEnded = 0;
 };
 
 }  // namespace vinylorn::testing

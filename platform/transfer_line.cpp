@@ -1,0 +1,282 @@
+#include "platform/transfer_line.h"
+
+#include <fcntl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/port.h"
+#include "platform/stream_port.h"
+
+namespace vinylorn {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Bytes the relay holds for either side before it stops reading the other.
+constexpr std::size_t relayLimit = 64 * 1024;
+constexpr std::size_t readSize = 16 * 1024;
+constexpr int flushSliceMilliseconds = 1000;
+
+bool tryAgain(int errnoValue) { return errnoValue == EAGAIN || errnoValue == EWOULDBLOCK || errnoValue == EINTR; }
+
+// A hang-up, a reset or the caller's end of the connection closed.
+bool hungUp(int descriptor) {
+  pollfd line{descriptor, POLLRDHUP, 0};
+  return poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL));
+}
+
+// Output waiting for the caller counts toward the stall bound while
+// nothing of it moves.
+class StallWatch {
+ public:
+  explicit StallWatch(int seconds) : bound_(seconds > 0 ? seconds : 1) {}
+  bool stalled(bool waiting, bool moved) {
+    const auto now = SteadyClock::now();
+    if (!waiting || moved) since_ = now;
+    return now - since_ >= bound_;
+  }
+
+ private:
+  std::chrono::seconds bound_;
+  SteadyClock::time_point since_ = SteadyClock::now();
+};
+
+// What a direct line says of its output: how much waits for the caller,
+// and a mark that changes whenever the caller takes some.
+struct OutputQueue {
+  long waiting = 0;
+  unsigned long long mark = 0;
+};
+
+std::optional<OutputQueue> outputQueue(int descriptor) {
+  int waiting = 0;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+      length >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked) {
+    if (ioctl(descriptor, TIOCOUTQ, &waiting) != 0) return std::nullopt;
+    return OutputQueue{waiting, info.tcpi_bytes_acked};
+  }
+  // A serial line's queue drains as the caller takes it (a pseudo-terminal's is always empty).
+  if (isatty(descriptor) && ioctl(descriptor, TIOCOUTQ, &waiting) == 0)
+    return OutputQueue{waiting, static_cast<unsigned long long>(waiting)};
+  return std::nullopt;
+}
+
+void closeDescriptor(int& descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+}
+
+// Both ends of a pipe, each closed when done with and at the latest when the pipe goes.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  Pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throwPortFailure(errno, "make a pipe for", "the transfer program");
+    read = ends[0];
+    write = ends[1];
+  }
+  ~Pipe() {
+    closeDescriptor(read);
+    closeDescriptor(write);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+};
+
+class DirectLine final : public TransferLine {
+ public:
+  DirectLine(int input, int output, LineWatch watch)
+      : input_(input), output_(output), watch_(std::move(watch)), stall_(watch_.stallSeconds) {}
+
+  ChildStreams streams() const override { return {input_, output_, ChildStreams::discarded}; }
+
+  void wait(int ready, int milliseconds) override {
+    std::array<pollfd, 3> waits{{{ready, POLLIN, 0}, {input_, POLLRDHUP, 0}, {output_, POLLRDHUP, 0}}};
+    poll(waits.data(), output_ == input_ ? 2 : 3, milliseconds);
+  }
+
+  bool callerGone() override {
+    if (gone_) return true;
+    if (hangupSignalled() || watch_.dropped() || hungUp(input_) || hungUp(output_)) return markGone();
+    if (const auto queue = outputQueue(output_)) {
+      const bool moved = queue->mark != std::exchange(lastMark_, queue->mark);
+      if (stall_.stalled(queue->waiting > 0, moved)) return markGone();
+    }
+    return false;
+  }
+
+ private:
+  bool markGone() {
+    gone_ = true;
+    watch_.lost();
+    return true;
+  }
+
+  int input_;
+  int output_;
+  LineWatch watch_;
+  StallWatch stall_;
+  unsigned long long lastMark_ = 0;
+  bool gone_ = false;
+};
+
+class TelnetRelay final : public TransferLine {
+ public:
+  TelnetRelay(int socket, TelnetCodec& codec, LineWatch watch)
+      : socket_(socket), codec_(codec), watch_(std::move(watch)), stall_(watch_.stallSeconds) {
+    // Only the door's ends: the program's stay blocking.
+    fcntl(toProgram_.write, F_SETFL, O_NONBLOCK);
+    fcntl(fromProgram_.read, F_SETFL, O_NONBLOCK);
+  }
+
+  ChildStreams streams() const override { return {toProgram_.read, fromProgram_.write, ChildStreams::discarded}; }
+
+  // The program holds its own ends now: once it closes them the door sees
+  // end of file.
+  void programStarted() override {
+    closeDescriptor(toProgram_.read);
+    closeDescriptor(fromProgram_.write);
+  }
+
+  void wait(int ready, int milliseconds) override {
+    std::array<pollfd, 4> waits{};
+    std::size_t count = 0;
+    auto watchFor = [&](int descriptor, short events) {
+      if (descriptor >= 0 && events != 0) waits[count++] = {descriptor, events, 0};
+    };
+    watchFor(ready, POLLIN);
+    if (!gone_) {
+      watchFor(socket_, static_cast<short>((forProgram_.size() < relayLimit ? POLLIN : 0) |
+                                           (forCaller_.empty() ? 0 : POLLOUT)));
+    }
+    watchFor(fromProgram_.read, forCaller_.size() < relayLimit ? POLLIN : 0);
+    watchFor(toProgram_.write, forProgram_.empty() ? 0 : POLLOUT);
+    poll(waits.data(), count, milliseconds);
+    if (forCaller_.size() < relayLimit) fromProgram();
+    if (forProgram_.size() < relayLimit) fromCaller();
+    toCaller();
+    toProgram();
+  }
+
+  bool callerGone() override {
+    if (gone_) return true;
+    if (hangupSignalled() || watch_.dropped() || hungUp(socket_)) return markGone();
+    if (stall_.stalled(!forCaller_.empty(), std::exchange(sent_, 0) > 0)) return markGone();
+    return false;
+  }
+
+  // What the program wrote before it ended is still in its pipe.
+  void finish() override {
+    while (forCaller_.size() < 2 * relayLimit && fromProgram()) {
+    }
+    while (!forCaller_.empty() && !callerGone()) {
+      pollfd room{socket_, POLLOUT, 0};
+      poll(&room, 1, flushSliceMilliseconds);
+      toCaller();
+    }
+  }
+
+ private:
+  bool markGone() {
+    gone_ = true;
+    watch_.lost();
+    return true;
+  }
+
+  // True when it got bytes.
+  bool fromProgram() {
+    if (fromProgram_.read < 0) return false;
+    char buffer[readSize];
+    const ssize_t count = ::read(fromProgram_.read, buffer, sizeof buffer);
+    if (count < 0 && tryAgain(errno)) return false;
+    if (count <= 0) {
+      closeDescriptor(fromProgram_.read);
+      return false;
+    }
+    codec_.send({buffer, static_cast<std::size_t>(count)});
+    forCaller_ += codec_.takeOutput();
+    return true;
+  }
+
+  void fromCaller() {
+    if (gone_) return;
+    char buffer[readSize];
+    const ssize_t count = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (count < 0 && tryAgain(errno)) return;
+    if (count <= 0) {
+      markGone();
+      return;
+    }
+    codec_.receiveTransfer({buffer, static_cast<std::size_t>(count)}, forProgram_);
+    // Answers to the caller's option requests.
+    forCaller_ += codec_.takeOutput();
+  }
+
+  void toCaller() {
+    if (gone_ || forCaller_.empty()) return;
+    const ssize_t count = send(socket_, forCaller_.data(), forCaller_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (count < 0 && tryAgain(errno)) return;
+    if (count <= 0) {
+      markGone();
+      return;
+    }
+    forCaller_.erase(0, static_cast<std::size_t>(count));
+    sent_ += static_cast<std::size_t>(count);
+  }
+
+  // A program that no longer reads gets nothing more.
+  void toProgram() {
+    if (forProgram_.empty()) return;
+    if (toProgram_.write < 0) {
+      forProgram_.clear();
+      return;
+    }
+    const ssize_t count = ::write(toProgram_.write, forProgram_.data(), forProgram_.size());
+    if (count < 0 && tryAgain(errno)) return;
+    if (count <= 0) {
+      closeDescriptor(toProgram_.write);
+      forProgram_.clear();
+      return;
+    }
+    forProgram_.erase(0, static_cast<std::size_t>(count));
+  }
+
+  int socket_;
+  TelnetCodec& codec_;
+  LineWatch watch_;
+  StallWatch stall_;
+  Pipe toProgram_;
+  Pipe fromProgram_;
+  std::string forCaller_;
+  std::string forProgram_;
+  std::size_t sent_ = 0;
+  bool gone_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TransferLine> makeDirectLine(int input, int output, LineWatch watch) {
+  return std::make_unique<DirectLine>(input, output, std::move(watch));
+}
+
+std::unique_ptr<TransferLine> makeTelnetRelay(int socket, TelnetCodec& codec, LineWatch watch) {
+  return std::make_unique<TelnetRelay>(socket, codec, std::move(watch));
+}
+
+}  // namespace vinylorn

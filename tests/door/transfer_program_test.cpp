@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/failure.h"
+#include "tests/support/door_fixture.h"
+
+namespace vinylorn::testing {
+namespace {
+
+const std::vector<std::string> transfer{"/srv/node/xdown.bat", "1", "1407Moon.rec"};
+
+struct TransferTest : ::testing::Test {
+  DoorFixture f;
+  Door& door = *f.door;
+
+  TransferTest() {
+    door.caller.dropFilePath = (f.dir / "DOOR.SYS").string();
+    // A transfer that would run ten minutes, each of its seconds one of the fake clock's.
+    f.processes.runningSeconds = 600;
+    f.processes.tick = [this] { f.clock.advance(1); };
+  }
+
+  // True when the transfer ended the call; the run's end status in status.
+  bool transferEndsCall(int& status) {
+    try {
+      door.runTransferProgram(transfer);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+      return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(TransferTest, TheTimeLimitEndsTheProgramsGroupAndThenTheCall) {
+  door.caller.minutesLeftOnEntry = 2;
+  f.clock.setTime(13, 45, 10);  // the door started at 13:45: a minute left at 13:46
+  int status = -1;
+  ASSERT_TRUE(transferEndsCall(status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(f.processes.groupsEnded, 1);
+  EXPECT_EQ(f.clock.now().minute, 46);
+  EXPECT_EQ(f.clock.now().second, 1) << "ended a second after the limit, once the caller's receiver was done";
+  const std::string sent = f.port->take();
+  EXPECT_NE(sent.find("Sorry, but your time has expired!"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Thank you for using"), std::string::npos) << sent;
+  EXPECT_TRUE(f.dir.exists("DOOR.SYS"));
+}
+
+TEST_F(TransferTest, ACallerGoneDuringTheTransferEndsItAsALostCarrier) {
+  int seconds = 0;
+  f.processes.tick = [&] {
+    f.clock.advance(1);
+    if (++seconds == 30) f.port->lost = true;  // a hang-up, a closed connection, the stall bound
+  };
+  int status = -1;
+  ASSERT_TRUE(transferEndsCall(status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(f.processes.groupsEnded, 1);
+  EXPECT_EQ(seconds, 30) << "the caller's end was seen at the next look";
+  EXPECT_EQ(f.clock.sleptSeconds, 0) << "no wait for a receiver that is gone";
+  EXPECT_NE(door.screen().rowText(10).find("Carrier lost ..."), std::string::npos);
+  EXPECT_TRUE(f.dir.exists("DOOR.SYS"));
+}
+
+TEST_F(TransferTest, AFinishedTransferGivesTheCallerASecondAndDropsWhatCameMeanwhile) {
+  f.processes.runningSeconds = 45;
+  f.port->streams = {5, 6, ChildStreams::discarded};
+  door.lastActivity = door.SecondsOfDay();
+  f.processes.onRun = [&](const std::vector<std::string>&) {
+    f.port->type("**\x18" "B0100000023be50\r\n");  // the receiver's last header
+    return 0;
+  };
+  int status = -1;
+  EXPECT_FALSE(transferEndsCall(status));
+  ASSERT_EQ(f.processes.runs, std::vector<std::vector<std::string>>{transfer});
+  EXPECT_EQ(f.processes.lastStreams.input, 5);
+  EXPECT_EQ(f.processes.lastStreams.output, 6);
+  EXPECT_EQ(f.processes.groupsEnded, 0);
+  EXPECT_EQ(f.clock.sleptSeconds, 1);
+  EXPECT_TRUE(f.port->input.empty());
+  EXPECT_EQ(door.lastActivity, door.SecondsOfDay()) << "the transfer's 45 seconds are no idle time";
+}
+
+TEST_F(TransferTest, ALocalRunHasTheProgramOnTheSysopsTerminal) {
+  door.caller.localMode = true;
+  int status = -1;
+  EXPECT_FALSE(transferEndsCall(status));
+  EXPECT_EQ(f.processes.lineRuns, 0);
+  ASSERT_EQ(f.processes.runs.size(), 1u);
+  EXPECT_EQ(f.processes.lastStreams.input, ChildStreams::inherited);
+  EXPECT_EQ(f.console.suspends, 1);
+  EXPECT_EQ(f.console.resumes, 1);
+}
+
+}  // namespace
+}  // namespace vinylorn::testing
