@@ -234,9 +234,10 @@ def reach_menu(side):
 def show_record_pages(side):
     """A record's first page, a key, its second page up to the record menu."""
     # A key typed while the page's screen file is still arriving is the
-    # screen file's (a blank even stops it): wait for the fields printed after it.
+    # screen file's (a blank even stops it): wait for the record number, the
+    # first field printed after it (the file's own row 4 has "#" alone).
     side.wait_for(r"Record Page 1 of 2")
-    side.wait_for(r"Album/Title \S +\S", row=3)
+    side.wait_for(r"# +\d", row=4)
     side.send(" ")
     side.wait_for(r"Record Page 2 of 2")
     side.wait_for(r"\[Q\]uit :", row=23)

@@ -23,6 +23,7 @@ import tempfile
 import termios
 import time
 
+from boardlib import browse_to, reach_menu, show_record_pages
 from doorlib import COLUMNS, ROWS, TelnetCaller, Terminal, check, fail
 
 RECORD = 1018
@@ -371,27 +372,8 @@ class Call:
 
 # ---- what a caller does ------------------------------------------------------------
 def to_record_menu(caller, k=1):
-    caller.wait_for(r"Press \(ENTER\) to Continue", row=23, timeout=20)
-    caller.send("\r")
-    caller.wait_gone(r"The Artists, Songs")
-    caller.wait_for(r"Press \(ENTER\) to Continue", row=23)
-    caller.send("\r")
-    caller.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
-    caller.send("1")
-    caller.wait_for(r"Enter Record Number to Start:")
-    caller.send(f"{k}\r")
-    show_record_pages(caller)
-
-
-def show_record_pages(caller):
-    # A key typed while the page's screen file is still arriving is the
-    # screen file's (a blank even stops it): wait for the record number, the
-    # first field printed after it (the file's own row 4 has "#" alone).
-    caller.wait_for(r"Record Page 1 of 2")
-    caller.wait_for(r"# +\d", row=4)
-    caller.send(" ")
-    caller.wait_for(r"Record Page 2 of 2")
-    caller.wait_for(r"\[Q\]uit :", row=23)
+    reach_menu(caller)
+    browse_to(caller, k)
 
 
 def choose_protocol(caller, protocol, node):
