@@ -99,10 +99,32 @@ struct Pipe {
   Pipe& operator=(const Pipe&) = delete;
 };
 
-class DirectLine final : public TransferLine {
+// What both kinds of line keep: the port's watch, the stall clock, and the
+// verdict once the caller is gone.
+class WatchedLine : public TransferLine {
+ protected:
+  explicit WatchedLine(LineWatch watch) : stall_(watch.stallSeconds), watch_(std::move(watch)) {}
+
+  // A hang-up signal, the line's own carrier, or the connection on descriptor closed.
+  bool hangUpOn(int descriptor) { return hangupSignalled() || watch_.dropped() || hungUp(descriptor); }
+
+  bool markGone() {
+    gone_ = true;
+    watch_.lost();
+    return true;
+  }
+
+  StallWatch stall_;
+  bool gone_ = false;
+
+ private:
+  LineWatch watch_;
+};
+
+class DirectLine final : public WatchedLine {
  public:
   DirectLine(int input, int output, LineWatch watch)
-      : input_(input), output_(output), watch_(std::move(watch)), stall_(watch_.stallSeconds) {}
+      : WatchedLine(std::move(watch)), input_(input), output_(output) {}
 
   ChildStreams streams() const override { return {input_, output_, ChildStreams::discarded}; }
 
@@ -113,7 +135,7 @@ class DirectLine final : public TransferLine {
 
   bool callerGone() override {
     if (gone_) return true;
-    if (hangupSignalled() || watch_.dropped() || hungUp(input_) || hungUp(output_)) return markGone();
+    if (hangUpOn(input_) || hungUp(output_)) return markGone();
     if (const auto queue = outputQueue(output_)) {
       const bool moved = queue->mark != std::exchange(lastMark_, queue->mark);
       if (stall_.stalled(queue->waiting > 0, moved)) return markGone();
@@ -122,24 +144,15 @@ class DirectLine final : public TransferLine {
   }
 
  private:
-  bool markGone() {
-    gone_ = true;
-    watch_.lost();
-    return true;
-  }
-
   int input_;
   int output_;
-  LineWatch watch_;
-  StallWatch stall_;
   unsigned long long lastMark_ = 0;
-  bool gone_ = false;
 };
 
-class TelnetRelay final : public TransferLine {
+class TelnetRelay final : public WatchedLine {
  public:
   TelnetRelay(int socket, TelnetCodec& codec, LineWatch watch)
-      : socket_(socket), codec_(codec), watch_(std::move(watch)), stall_(watch_.stallSeconds) {
+      : WatchedLine(std::move(watch)), socket_(socket), codec_(codec) {
     // Only the door's ends: the program's stay blocking.
     fcntl(toProgram_.write, F_SETFL, O_NONBLOCK);
     fcntl(fromProgram_.read, F_SETFL, O_NONBLOCK);
@@ -176,7 +189,7 @@ class TelnetRelay final : public TransferLine {
 
   bool callerGone() override {
     if (gone_) return true;
-    if (hangupSignalled() || watch_.dropped() || hungUp(socket_)) return markGone();
+    if (hangUpOn(socket_)) return markGone();
     if (stall_.stalled(!forCaller_.empty(), std::exchange(sent_, 0) > 0)) return markGone();
     return false;
   }
@@ -193,12 +206,6 @@ class TelnetRelay final : public TransferLine {
   }
 
  private:
-  bool markGone() {
-    gone_ = true;
-    watch_.lost();
-    return true;
-  }
-
   // True when it got bytes.
   bool fromProgram() {
     if (fromProgram_.read < 0) return false;
@@ -259,14 +266,11 @@ class TelnetRelay final : public TransferLine {
 
   int socket_;
   TelnetCodec& codec_;
-  LineWatch watch_;
-  StallWatch stall_;
   Pipe toProgram_;
   Pipe fromProgram_;
   std::string forCaller_;
   std::string forProgram_;
   std::size_t sent_ = 0;
-  bool gone_ = false;
 };
 
 }  // namespace

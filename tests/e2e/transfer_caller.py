@@ -23,8 +23,8 @@ import tempfile
 import termios
 import time
 
-from boardlib import browse_to, reach_menu, show_record_pages
-from doorlib import COLUMNS, ROWS, TelnetCaller, Terminal, check, fail
+from boardlib import PlainCaller, browse_to, reach_menu, show_record_pages
+from doorlib import COLUMNS, ROWS, TelnetCaller, check, fail
 
 RECORD = 1018
 SEPARATOR = "-=" * 38 + "-"
@@ -214,60 +214,52 @@ def relay_rz(line, decode, encode, command, folder, timeout, terminal, watch=lam
     return status, errors.read().decode(errors="replace"), bytes(screen or b"")
 
 
-class DirectCaller:
-    """A caller whose terminal program has the line itself: a raw socket, a
-    serial line or the master of the door's pseudo-terminal; rz's bytes
-    pass as they are."""
+class LineConnection:
+    """A pseudo-terminal or serial line with the socket methods a caller uses."""
 
-    def __init__(self, descriptor, owner=None, answer_probe=True, pty_line=False):
-        self.fd = descriptor
-        self.pty_line = pty_line
-        self.owner = owner  # keeps a socket object alive
-        self.terminal = Terminal("cp437", answer_probe)
-        self.closed = False
+    def __init__(self, descriptor):
+        self.descriptor = descriptor
 
-    def pump(self, timeout=0.2):
-        if self.closed:
-            return False
-        ready, _, _ = select.select([self.fd], [], [], timeout)
-        if not ready:
-            return True
+    def fileno(self):
+        return self.descriptor
+
+    def recv(self, size):
         try:
-            data = os.read(self.fd, 65536)
-        except OSError:
-            data = b""
-        if not data:
-            self.closed = True
-            return False
-        self.terminal.feed(data)
-        replies = self.terminal.take_replies()
-        if replies:
-            os.write(self.fd, replies)
-        return True
+            return os.read(self.descriptor, size)
+        except OSError:  # EIO: the other side has closed
+            return b""
 
-    def send(self, keys):
-        os.write(self.fd, keys.encode("cp437") if isinstance(keys, str) else keys)
+    def sendall(self, data):
+        while data:
+            data = data[os.write(self.descriptor, data):]
 
-    wait_for = TelnetCaller.wait_for
-    wait_gone = TelnetCaller.wait_gone
-    wait_closed = TelnetCaller.wait_closed
+    def setblocking(self, blocking):
+        os.set_blocking(self.descriptor, blocking)
+
+    def close(self):
+        if self.descriptor >= 0:
+            os.close(self.descriptor)
+        self.descriptor = -1
+
+
+class DirectCaller(PlainCaller):
+    """A caller whose terminal program has the line itself (a raw socket,
+    a serial line, the master of the door's pseudo-terminal) and passes
+    rz's bytes as they are."""
+
+    def __init__(self, connection, pty_line=False):
+        super().__init__(connection)
+        self.pty_line = pty_line
 
     def run_rz(self, command, folder, timeout):
-        os.set_blocking(self.fd, False)
+        self.socket.setblocking(False)
         try:
-            status, errors, screen = relay_rz(self.fd, bytes, bytes, command, folder, timeout, self.terminal,
-                                              pty_line=self.pty_line)
+            status, errors, screen = relay_rz(self.socket.fileno(), bytes, bytes, command, folder, timeout,
+                                              self.terminal, pty_line=self.pty_line)
             self.terminal.feed(screen)
             return status, errors
         finally:
-            os.set_blocking(self.fd, True)
-
-    def close(self):
-        if self.owner is not None:
-            self.owner.close()
-        else:
-            os.close(self.fd)
-        self.closed = True
+            self.socket.setblocking(True)
 
 
 # ---- the door on each kind of line ----------------------------------------------
@@ -309,7 +301,7 @@ class Call:
                 pass_fds=[theirs.fileno()], **popen)
             theirs.close()
             self.caller = (TelnetRzCaller(connection=ours, binary=telnet_binary) if kind == "socket"
-                           else DirectCaller(ours.fileno(), owner=ours))
+                           else DirectCaller(ours))
         elif kind == "tty":
             line, far = os.path.join(self.node, "ttyS0"), os.path.join(self.node, "caller")
             self.socat = subprocess.Popen(["socat", f"pty,raw,echo=0,link={line}", f"pty,raw,echo=0,link={far}"],
@@ -319,7 +311,7 @@ class Call:
             while not (os.path.exists(line) and os.path.exists(far)):
                 check(time.monotonic() < deadline and self.socat.poll() is None, "socat made no pty pair")
                 time.sleep(0.05)
-            self.caller = DirectCaller(os.open(far, os.O_RDWR | os.O_NOCTTY), pty_line=True)
+            self.caller = DirectCaller(LineConnection(os.open(far, os.O_RDWR | os.O_NOCTTY)), pty_line=True)
             self.process = subprocess.Popen(args + ["--tty", line, "door.cfg"], **popen)
         elif kind == "stdio":
             master, slave = os.openpty()
@@ -327,7 +319,7 @@ class Call:
             popen.update(stdin=slave, stdout=slave, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
             self.process = subprocess.Popen(args + ["--stdio", "door.cfg"], **popen)
             os.close(slave)
-            self.caller = DirectCaller(master, pty_line=True)
+            self.caller = DirectCaller(LineConnection(master), pty_line=True)
         else:
             raise ValueError(kind)
         log.close()
@@ -361,7 +353,7 @@ class Call:
             return None
 
     def close(self):
-        if self.caller is not None and not self.caller.closed:
+        if self.caller is not None:
             self.caller.close()
         for process in (self.process, self.socat):
             if process is not None and process.poll() is None:
