@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vinylorn {
@@ -147,6 +148,11 @@ struct CallerRecord {
   std::string usersSysImage;             // 258 or 285 bytes as read
   std::vector<BoardText> boardTexts;
 };
+
+// A field of the record, for the tables that say which field a line or a
+// byte range of a drop file holds; monostate: none.
+using FieldRef = std::variant<std::monostate, std::string CallerRecord::*, std::int16_t CallerRecord::*,
+                              std::int32_t CallerRecord::*, bool CallerRecord::*>;
 
 // The time accounting: minutesUsed and minutesLeft for the minute of the day
 // now (hours * 60 + minutes), across midnight.

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "dropfiles/caller_record.h"
@@ -14,15 +13,12 @@
 
 namespace vinylorn {
 
-// A CallerRecord field a line is read into or written from. Texts are taken
-// as the line stands; numbers are rounded into the field's width; a flag is
-// true for "Y" and written "Y" or "N".
-using FieldRef = std::variant<std::monostate, std::string CallerRecord::*, std::int16_t CallerRecord::*,
-                              std::int32_t CallerRecord::*, bool CallerRecord::*>;
-
 // Where a line's content lives between reading and writing.
 enum class Holding { Field, Kept, KeptNumber16, KeptNumber32 };
 
+// A line is read into or written from a CallerRecord field: texts are taken
+// as the line stands; numbers are rounded into the field's width; a flag is
+// true for "Y" and written "Y" or "N".
 struct LineRule {
   int line = 0;
   FieldRef read;   // monostate: nothing is read from the line
