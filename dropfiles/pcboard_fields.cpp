@@ -126,13 +126,15 @@ bool inWalk(const FieldRule& rule, std::size_t recordSize, const FieldWalk& walk
 
 }  // namespace
 
-void readFields(std::span<const FieldRule> rules, std::string_view record, CallerRecord& caller, const FieldWalk& walk) {
+void readFields(std::span<const FieldRule> rules, std::string_view record, CallerRecord& caller,
+                const FieldWalk& walk) {
   for (const FieldRule& rule : rules)
     if (inWalk(rule, record.size(), walk) && !std::holds_alternative<std::monostate>(rule.read))
       readField(rule, record, caller, walk.location);
 }
 
-void writeFields(std::span<const FieldRule> rules, const CallerRecord& caller, std::string& record, const FieldWalk& walk) {
+void writeFields(std::span<const FieldRule> rules, const CallerRecord& caller, std::string& record,
+                 const FieldWalk& walk) {
   for (const FieldRule& rule : rules)
     if (inWalk(rule, record.size(), walk) && writes(rule)) writeField(rule, caller, record, walk);
 }

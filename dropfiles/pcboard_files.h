@@ -124,9 +124,11 @@ struct FieldWalk {
 
 // Reads every field of the table that the record's bytes hold (a record
 // shorter than the table ends with the fields it has).
-void readFields(std::span<const FieldRule> rules, std::string_view record, CallerRecord& caller, const FieldWalk& walk);
+void readFields(std::span<const FieldRule> rules, std::string_view record, CallerRecord& caller,
+                const FieldWalk& walk);
 // Writes the fields into the record's bytes; the bytes of no field stay as they are.
-void writeFields(std::span<const FieldRule> rules, const CallerRecord& caller, std::string& record, const FieldWalk& walk);
+void writeFields(std::span<const FieldRule> rules, const CallerRecord& caller, std::string& record,
+                 const FieldWalk& walk);
 
 // The file called name in the folder of a USERS.SYS path.
 std::string besideUsersSys(std::string_view usersSysPath, std::string_view name);

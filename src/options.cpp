@@ -1,6 +1,7 @@
 // Command-line options of the door.
 #include "src/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -32,6 +33,113 @@ void checkAddress(std::string_view option, std::string_view address, bool hostRe
     throw OptionError(std::string(option) + ": '" + std::string(port) + "' is not a port number");
 }
 
+// How a rule takes its value (empty for an option without one) into the options.
+using TakeValue = void (*)(Options&, const std::string&);
+
+struct OptionRule {
+  std::string_view name;
+  std::string_view argument;  // in the usage; empty: the option takes no value
+  std::string_view what;      // the value as a message names it
+  std::string_view help;
+  TakeValue take;
+  PortSettings::Kind connection = PortSettings::Kind::None;  // at most one option names a connection
+};
+
+struct OptionGroup {
+  std::string_view heading;  // empty: the group follows a blank line alone
+  std::span<const OptionRule> rules;
+};
+
+void noValue(Options&, const std::string&) {}
+
+template <bool Options::*flag>
+void setFlag(Options& options, const std::string&) {
+  options.*flag = true;
+}
+
+template <std::string Options::*field>
+void setText(Options& options, const std::string& value) {
+  options.*field = value;
+}
+
+constexpr OptionRule connectionOptions[] = {
+    {"--stdio", "", "", "standard input and output", noValue, PortSettings::Kind::Stdio},
+    {"--socket", "FD", "a descriptor number", "an inherited connected socket, telnet handling on",
+     [](Options& options, const std::string& value) {
+       const auto descriptor = wholeNumber(value, 1 << 20);
+       if (!descriptor) throw OptionError("--socket: '" + value + "' is not a descriptor number");
+       options.port.socketDescriptor = static_cast<int>(*descriptor);
+     },
+     PortSettings::Kind::Socket},
+    {"--raw", "", "", "with --socket: plain bytes, no telnet handling",
+     [](Options& options, const std::string&) { options.port.raw = true; }},
+    {"--listen", "[HOST:]PORT", "[HOST:]PORT", "wait for one telnet connection (loopback by default)",
+     [](Options& options, const std::string& value) {
+       options.port.address = value;
+       checkAddress("--listen", value, false);
+     },
+     PortSettings::Kind::Listen},
+    {"--connect", "HOST:PORT", "HOST:PORT", "connect out to a board waiting for its door",
+     [](Options& options, const std::string& value) {
+       options.port.address = value;
+       checkAddress("--connect", value, true);
+     },
+     PortSettings::Kind::Connect},
+    {"--tty", "DEVICE", "a device", "a serial line",
+     [](Options& options, const std::string& value) { options.port.device = value; }, PortSettings::Kind::Tty},
+    {"--utf8", "", "", "the caller's terminal speaks UTF-8, not code page 437", setFlag<&Options::utf8>},
+    {"--stall", "SECONDS", "a number of seconds", "a caller who takes no output this long is gone (60)",
+     [](Options& options, const std::string& value) {
+       const auto seconds = wholeNumber(value, 86400);
+       if (!seconds || *seconds == 0)
+         throw OptionError("--stall: '" + value + "' is not a number of seconds from 1 to 86400");
+       options.port.stallSeconds = static_cast<int>(*seconds);
+     }},
+};
+
+constexpr OptionRule consoleOptions[] = {
+    {"--console", "TTY", "a terminal device", "show the local screen on this terminal",
+     setText<&Options::consoleTerminal>},
+    {"--headless", "", "", "no local console", setFlag<&Options::headless>},
+};
+
+constexpr OptionRule monitorOptions[] = {
+    {"--monitor-dir", "DIR", "a folder", "its sockets go in DIR (default: monitor)", setText<&Options::monitorFolder>},
+    {"--no-monitor", "", "", "offer no node monitor", setFlag<&Options::noMonitor>},
+};
+
+constexpr OptionRule runOptions[] = {
+    {"--help", "", "", "this text", setFlag<&Options::help>},
+    {"--version", "", "", "the version", setFlag<&Options::version>},
+    {"--init", "DIR", "a folder", "set up a node folder: door.cfg, screens, scripts, database",
+     setText<&Options::initFolder>},
+};
+
+constexpr OptionGroup optionGroups[] = {
+    {"The caller's connection (without one of these, the serial port of the drop file):", connectionOptions},
+    {"The sysop's console (the controlling terminal, except with --stdio):", consoleOptions},
+    {"The node monitor (vinylorn-monitor watches the node and takes sysop keys):", monitorOptions},
+    {"", runOptions},
+};
+
+const OptionRule* findOption(std::string_view name) {
+  for (const OptionGroup& group : optionGroups)
+    for (const OptionRule& rule : group.rules)
+      if (rule.name == name) return &rule;
+  return nullptr;
+}
+
+struct OptionWord {
+  std::string_view name;
+  std::optional<std::string_view> attached;  // the value after "="
+};
+
+OptionWord splitOptionWord(std::string_view arg) {
+  const std::size_t equals = arg.find('=');
+  if (equals == std::string_view::npos) return {arg, std::nullopt};
+  return {arg.substr(0, equals), arg.substr(equals + 1)};
+}
+
 class OptionReader {
  public:
   explicit OptionReader(std::span<const char* const> args) : args_(args) {}
@@ -57,72 +165,26 @@ class OptionReader {
   }
 
  private:
+  // "--name", "--name value" or "--name=value".
   void option(std::string_view arg) {
-    std::string_view name = arg;
-    std::optional<std::string_view> attached;
-    if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
-      name = arg.substr(0, equals);
-      attached = arg.substr(equals + 1);
-    }
-    const auto flag = [&](bool& target) {
-      if (attached) throw OptionError(std::string(name) + " takes no value");
-      target = true;
-    };
-    if (name == "--stdio") {
-      if (attached) throw OptionError("--stdio takes no value");
-      connection(name, PortSettings::Kind::Stdio);
-    } else if (name == "--socket") {
-      const std::string value = valueOf(name, attached, "a descriptor number");
-      const auto descriptor = wholeNumber(value, 1 << 20);
-      if (!descriptor) throw OptionError("--socket: '" + value + "' is not a descriptor number");
-      connection(name, PortSettings::Kind::Socket);
-      options_.port.socketDescriptor = static_cast<int>(*descriptor);
-    } else if (name == "--listen") {
-      options_.port.address = valueOf(name, attached, "[HOST:]PORT");
-      checkAddress(name, options_.port.address, false);
-      connection(name, PortSettings::Kind::Listen);
-    } else if (name == "--connect") {
-      options_.port.address = valueOf(name, attached, "HOST:PORT");
-      checkAddress(name, options_.port.address, true);
-      connection(name, PortSettings::Kind::Connect);
-    } else if (name == "--tty") {
-      options_.port.device = valueOf(name, attached, "a device");
-      connection(name, PortSettings::Kind::Tty);
-    } else if (name == "--stall") {
-      const std::string value = valueOf(name, attached, "a number of seconds");
-      const auto seconds = wholeNumber(value, 86400);
-      if (!seconds || *seconds == 0)
-        throw OptionError("--stall: '" + value + "' is not a number of seconds from 1 to 86400");
-      options_.port.stallSeconds = static_cast<int>(*seconds);
-    } else if (name == "--raw") {
-      flag(options_.port.raw);
-    } else if (name == "--console") {
-      options_.consoleTerminal = valueOf(name, attached, "a terminal device");
-    } else if (name == "--headless") {
-      flag(options_.headless);
-    } else if (name == "--no-monitor") {
-      flag(options_.noMonitor);
-    } else if (name == "--monitor-dir") {
-      options_.monitorFolder = valueOf(name, attached, "a folder");
-    } else if (name == "--utf8") {
-      flag(options_.utf8);
-    } else if (name == "--help") {
-      flag(options_.help);
-    } else if (name == "--version") {
-      flag(options_.version);
-    } else if (name == "--init") {
-      options_.initFolder = valueOf(name, attached, "a folder");
-    } else {
-      throw OptionError("unknown option " + std::string(name));
-    }
+    const OptionWord word = splitOptionWord(arg);
+    const OptionRule* rule = findOption(word.name);
+    if (!rule) throw OptionError("unknown option " + std::string(word.name));
+    rule->take(options_, valueOf(*rule, word.attached));
+    if (rule->connection != PortSettings::Kind::None) connection(word.name, rule->connection);
   }
 
-  std::string valueOf(std::string_view name, std::optional<std::string_view> attached, std::string_view what) {
+  std::string valueOf(const OptionRule& rule, std::optional<std::string_view> attached) {
+    if (rule.argument.empty()) {
+      if (attached) throw OptionError(std::string(rule.name) + " takes no value");
+      return {};
+    }
+    const std::string missing = std::string(rule.name) + " needs " + std::string(rule.what);
     if (attached) {
-      if (attached->empty()) throw OptionError(std::string(name) + " needs " + std::string(what));
+      if (attached->empty()) throw OptionError(missing);
       return std::string(*attached);
     }
-    if (index_ + 1 >= args_.size()) throw OptionError(std::string(name) + " needs " + std::string(what));
+    if (index_ + 1 >= args_.size()) throw OptionError(missing);
     return args_[++index_];
   }
 
@@ -137,39 +199,32 @@ class OptionReader {
   Options options_;
 };
 
+// "  --listen [HOST:]PORT  wait for ...": the help starts in column 25.
+std::string usageLine(const OptionRule& rule) {
+  std::string left = "  " + std::string(rule.name);
+  if (!rule.argument.empty()) left += " " + std::string(rule.argument);
+  left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+  return left + std::string(rule.help) + "\n";
+}
+
 }  // namespace
 
 Options parseOptions(std::span<const char* const> args) { return OptionReader(args).read(); }
 
 std::string usageText() {
-  return "Usage: vinylorn [OPTIONS] [CONFIG-FILE] [LOCAL] [/FD] [/IRQ] [%IRQ%]\n"
-         "       vinylorn DELETE\n"
-         "\n"
-         "A BBS door: the board starts it for one caller with its configuration file,\n"
-         "which names the drop file. LOCAL runs it for the sysop at the console.\n"
-         "DELETE removes one record of the music database.\n"
-         "\n"
-         "The caller's connection (without one of these, the serial port of the drop file):\n"
-         "  --stdio               standard input and output\n"
-         "  --socket FD           an inherited connected socket, telnet handling on\n"
-         "  --raw                 with --socket: plain bytes, no telnet handling\n"
-         "  --listen [HOST:]PORT  wait for one telnet connection (loopback by default)\n"
-         "  --connect HOST:PORT   connect out to a board waiting for its door\n"
-         "  --tty DEVICE          a serial line\n"
-         "  --utf8                the caller's terminal speaks UTF-8, not code page 437\n"
-         "  --stall SECONDS       a caller who takes no output this long is gone (60)\n"
-         "\n"
-         "The sysop's console (the controlling terminal, except with --stdio):\n"
-         "  --console TTY         show the local screen on this terminal\n"
-         "  --headless            no local console\n"
-         "\n"
-         "The node monitor (vinylorn-monitor watches the node and takes sysop keys):\n"
-         "  --monitor-dir DIR     its sockets go in DIR (default: monitor)\n"
-         "  --no-monitor          offer no node monitor\n"
-         "\n"
-         "  --help                this text\n"
-         "  --version             the version\n"
-         "  --init DIR            set up a node folder: door.cfg, screens, scripts, database\n";
+  std::string text =
+      "Usage: vinylorn [OPTIONS] [CONFIG-FILE] [LOCAL] [/FD] [/IRQ] [%IRQ%]\n"
+      "       vinylorn DELETE\n"
+      "\n"
+      "A BBS door: the board starts it for one caller with its configuration file,\n"
+      "which names the drop file. LOCAL runs it for the sysop at the console.\n"
+      "DELETE removes one record of the music database.\n";
+  for (const OptionGroup& group : optionGroups) {
+    text += "\n";
+    if (!group.heading.empty()) text += std::string(group.heading) + "\n";
+    for (const OptionRule& rule : group.rules) text += usageLine(rule);
+  }
+  return text;
 }
 
 }  // namespace vinylorn
