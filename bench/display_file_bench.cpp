@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/port.h"
 #include "platform/sysop_console.h"
@@ -90,6 +91,7 @@ double displayFileRound(const std::string& content) {
   testing::TempDir dir;
   dir.write("big.ans", content);
   testing::FakeClock fakeClock;
+  SystemClock lineClock;  // the caller's line waits for room in real time
   auto console = makeHeadlessConsole();
   testing::FakeProcessRunner processes;
   MapEnvironment environment;
@@ -102,7 +104,7 @@ double displayFileRound(const std::string& content) {
 
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair");
-  door.usePort(makeSocketPort(pair[0], true, 60));
+  door.usePort(makeSocketPort(pair[0], true, 60, lineClock));
   door.port()->open();
   const std::size_t expected = content.size() - 1;  // DisplayFile never shows the last byte
   const auto start = Clock::now();

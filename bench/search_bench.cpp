@@ -92,7 +92,7 @@ SearchFigures timeSearch(const std::filesystem::path& folder) {
   MapEnvironment environment;
   Door door(DoorPlatform{clock, *console, processes, environment,
                          [](const CallerRecord&) { return std::unique_ptr<Port>(); }, folder});
-  door.usePort(makeSocketPort(pair[0], false, 60));
+  door.usePort(makeSocketPort(pair[0], false, 60, clock));
   door.port()->open();
   CallerRecord& caller = door.caller;
   caller.callerName = "BENCH CALLER";

@@ -34,4 +34,15 @@ void SystemClock::waitForInput(std::span<const int> descriptors) {
   poll(fds.data(), fds.size(), timeout);
 }
 
+std::chrono::milliseconds SystemClock::elapsed() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+bool SystemClock::waitForRoom(int descriptor, std::chrono::milliseconds limit) {
+  pollfd room{descriptor, POLLOUT, 0};
+  const int ready = poll(&room, 1, static_cast<int>(limit.count()));
+  if (ready < 0) return errno == EINTR;
+  return ready == 0 || (room.revents & POLLOUT) || !(room.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
 }  // namespace vinylorn

@@ -1,7 +1,8 @@
-// Time of day, date and waits. All door logic reads time through a Clock so
-// that tests run long time-outs instantly on a fake one.
+// Time of day, date and waits, and a monotonic clock. All door logic reads
+// time through these so that tests run long time-outs instantly on fakes.
 #pragma once
 
+#include <chrono>
 #include <span>
 
 namespace vinylorn {
@@ -23,12 +24,26 @@ class Clock {
   virtual void waitForInput(std::span<const int> descriptors) = 0;
 };
 
-// The system's local time; waits in poll().
-class SystemClock final : public Clock {
+// Time that only goes forward, in milliseconds from an arbitrary start, for
+// limits that a change of the time of day must not stretch or cut: how long
+// output may wait for a caller who takes none.
+class MonotonicClock {
+ public:
+  virtual ~MonotonicClock() = default;
+  virtual std::chrono::milliseconds elapsed() = 0;
+  // Waits until the descriptor takes output or the limit has passed; false
+  // when the descriptor reports that it never will (an error, a hang-up).
+  virtual bool waitForRoom(int descriptor, std::chrono::milliseconds limit) = 0;
+};
+
+// The system's local time and its monotonic clock; waits in poll().
+class SystemClock final : public Clock, public MonotonicClock {
  public:
   ClockReading now() override;
   void sleepSeconds(int seconds) override;
   void waitForInput(std::span<const int> descriptors) override;
+  std::chrono::milliseconds elapsed() override;
+  bool waitForRoom(int descriptor, std::chrono::milliseconds limit) override;
 };
 
 }  // namespace vinylorn

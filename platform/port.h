@@ -13,6 +13,8 @@
 
 namespace vinylorn {
 
+class MonotonicClock;
+
 // What readChar gives for a key that has no code page 437 form: a UTF-8
 // caller's €, or bytes that are no UTF-8. The prompts refuse it with a beep.
 constexpr int keyWithoutCp437Form = 256;
@@ -68,13 +70,14 @@ struct PortSettings {
   int stallSeconds = 60;      // a caller that accepts no output this long is gone
 };
 
-std::unique_ptr<Port> makeStdioPort(int stallSeconds);
-std::unique_ptr<Port> makeSocketPort(int descriptor, bool telnet, int stallSeconds);
+// The stall limit is counted on clock, which outlives the port.
+std::unique_ptr<Port> makeStdioPort(int stallSeconds, MonotonicClock& clock);
+std::unique_ptr<Port> makeSocketPort(int descriptor, bool telnet, int stallSeconds, MonotonicClock& clock);
 // Waits for one TCP connection (loopback unless a host is given) and serves it as telnet.
-std::unique_ptr<Port> makeListeningPort(const std::string& address, int stallSeconds);
+std::unique_ptr<Port> makeListeningPort(const std::string& address, int stallSeconds, MonotonicClock& clock);
 // Connects out to a board that waits for its door; plain bytes.
-std::unique_ptr<Port> makeConnectingPort(const std::string& address, int stallSeconds);
-std::unique_ptr<Port> makeTtyPort(const std::string& device, int stallSeconds);
+std::unique_ptr<Port> makeConnectingPort(const std::string& address, int stallSeconds, MonotonicClock& clock);
+std::unique_ptr<Port> makeTtyPort(const std::string& device, int stallSeconds, MonotonicClock& clock);
 
 // True when the descriptor is a connected stream socket.
 bool isConnectedSocket(int descriptor);

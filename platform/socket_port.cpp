@@ -84,8 +84,8 @@ void setNoDelay(int socket) {
 // A socket the board hands over, already connected to the caller.
 class InheritedSocketPort final : public SocketPort {
  public:
-  InheritedSocketPort(int descriptor, bool telnet, int stallSeconds)
-      : SocketPort(stallSeconds, telnet, -1, false), descriptor_(descriptor) {}
+  InheritedSocketPort(int descriptor, bool telnet, int stallSeconds, MonotonicClock& clock)
+      : SocketPort(stallSeconds, clock, telnet, -1, false), descriptor_(descriptor) {}
 
  protected:
   int connectCaller() override {
@@ -103,8 +103,8 @@ class InheritedSocketPort final : public SocketPort {
 // Connects out to a board that waits for its door; plain bytes both ways.
 class ConnectingPort final : public SocketPort {
  public:
-  ConnectingPort(const std::string& address, int stallSeconds)
-      : SocketPort(stallSeconds, false, -1, true),
+  ConnectingPort(const std::string& address, int stallSeconds, MonotonicClock& clock)
+      : SocketPort(stallSeconds, clock, false, -1, true),
         text_(address),
         address_(parseSocketAddress(address, {})),
         timeoutSeconds_(stallSeconds > 0 ? stallSeconds : 1) {}
@@ -193,8 +193,8 @@ bool isConnectedSocket(int descriptor) {
   return getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
 }
 
-SocketPort::SocketPort(int stallSeconds, bool telnet, int socket, bool owned)
-    : StreamPort(stallSeconds, telnet), socket_(socket), owned_(owned) {}
+SocketPort::SocketPort(int stallSeconds, MonotonicClock& clock, bool telnet, int socket, bool owned)
+    : StreamPort(stallSeconds, clock, telnet), socket_(socket), owned_(owned) {}
 
 SocketPort::~SocketPort() {
   if (owned_ && socket_ >= 0) ::close(socket_);
@@ -205,8 +205,8 @@ StreamPort::Line SocketPort::openLine() {
   return {socket_, socket_};
 }
 
-ListeningPort::ListeningPort(const std::string& address, int stallSeconds)
-    : SocketPort(stallSeconds, true, -1, true) {
+ListeningPort::ListeningPort(const std::string& address, int stallSeconds, MonotonicClock& clock)
+    : SocketPort(stallSeconds, clock, true, -1, true) {
   SocketAddress parsed = parseSocketAddress(address, loopback);
   AddressList list;
   resolve(parsed, address, AI_PASSIVE, list);
@@ -256,16 +256,16 @@ int ListeningPort::connectCaller() {
   }
 }
 
-std::unique_ptr<Port> makeSocketPort(int descriptor, bool telnet, int stallSeconds) {
-  return std::make_unique<InheritedSocketPort>(descriptor, telnet, stallSeconds);
+std::unique_ptr<Port> makeSocketPort(int descriptor, bool telnet, int stallSeconds, MonotonicClock& clock) {
+  return std::make_unique<InheritedSocketPort>(descriptor, telnet, stallSeconds, clock);
 }
 
-std::unique_ptr<Port> makeListeningPort(const std::string& address, int stallSeconds) {
-  return std::make_unique<ListeningPort>(address, stallSeconds);
+std::unique_ptr<Port> makeListeningPort(const std::string& address, int stallSeconds, MonotonicClock& clock) {
+  return std::make_unique<ListeningPort>(address, stallSeconds, clock);
 }
 
-std::unique_ptr<Port> makeConnectingPort(const std::string& address, int stallSeconds) {
-  return std::make_unique<ConnectingPort>(address, stallSeconds);
+std::unique_ptr<Port> makeConnectingPort(const std::string& address, int stallSeconds, MonotonicClock& clock) {
+  return std::make_unique<ConnectingPort>(address, stallSeconds, clock);
 }
 
 }  // namespace vinylorn

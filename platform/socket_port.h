@@ -25,7 +25,7 @@ class SocketPort : public StreamPort {
   ~SocketPort() override;
 
  protected:
-  SocketPort(int stallSeconds, bool telnet, int socket, bool owned);
+  SocketPort(int stallSeconds, MonotonicClock& clock, bool telnet, int socket, bool owned);
   // The connected socket, or -1 when a hang-up signal ended the wait for it.
   virtual int connectCaller() = 0;
 
@@ -40,7 +40,7 @@ class SocketPort : public StreamPort {
 // the first open waits for one caller and serves it as telnet.
 class ListeningPort final : public SocketPort {
  public:
-  ListeningPort(const std::string& address, int stallSeconds);
+  ListeningPort(const std::string& address, int stallSeconds, MonotonicClock& clock);
   ~ListeningPort() override;
   // "127.0.0.1:2323", "[::1]:2323": where the listener waits.
   std::string localAddress() const;

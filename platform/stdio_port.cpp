@@ -19,7 +19,7 @@ constexpr int callerOutput = 1;
 // is open and gets its settings back on every way out.
 class StdioPort final : public StreamPort {
  public:
-  explicit StdioPort(int stallSeconds) : StreamPort(stallSeconds, false) {}
+  StdioPort(int stallSeconds, MonotonicClock& clock) : StreamPort(stallSeconds, clock, false) {}
   ~StdioPort() override { restoreTerminal(); }
 
   std::optional<std::pair<int, int>> windowSize() const override { return terminalWindowSize(callerInput); }
@@ -50,6 +50,8 @@ class StdioPort final : public StreamPort {
 
 }  // namespace
 
-std::unique_ptr<Port> makeStdioPort(int stallSeconds) { return std::make_unique<StdioPort>(stallSeconds); }
+std::unique_ptr<Port> makeStdioPort(int stallSeconds, MonotonicClock& clock) {
+  return std::make_unique<StdioPort>(stallSeconds, clock);
+}
 
 }  // namespace vinylorn

@@ -18,8 +18,6 @@ namespace vinylorn {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 bool isSocket(int descriptor) {
   struct stat status {};
   return fstat(descriptor, &status) == 0 && S_ISSOCK(status.st_mode);
@@ -56,8 +54,10 @@ NonBlockingScope::~NonBlockingScope() {
   errno = savedErrno;
 }
 
-StreamPort::StreamPort(int stallSeconds, bool telnet)
-    : stallSeconds_(stallSeconds > 0 ? stallSeconds : 1), codec_(telnet ? std::make_unique<TelnetCodec>() : nullptr) {}
+StreamPort::StreamPort(int stallSeconds, MonotonicClock& clock, bool telnet)
+    : stallSeconds_(stallSeconds > 0 ? stallSeconds : 1),
+      clock_(clock),
+      codec_(telnet ? std::make_unique<TelnetCodec>() : nullptr) {}
 
 void StreamPort::open() {
   if (open_) return;
@@ -181,13 +181,13 @@ void StreamPort::flushCodec() {
 
 void StreamPort::writeAll(std::string_view bytes) {
   const auto stall = std::chrono::seconds(stallSeconds_);
-  auto deadline = SteadyClock::now() + stall;
+  auto deadline = clock_.elapsed() + stall;
   // Once the door gave up on output, the next write that has to wait asks again at once.
-  auto nextWatch = SteadyClock::now() + (watchGaveUp_ ? std::chrono::milliseconds{0} : watchInterval);
+  auto nextWatch = clock_.elapsed() + (watchGaveUp_ ? std::chrono::milliseconds{0} : watchInterval);
   auto watchGivesUp = [&] {
-    if (!giveUp_ || SteadyClock::now() < nextWatch) return false;
+    if (!giveUp_ || clock_.elapsed() < nextWatch) return false;
     watchGaveUp_ = giveUp_();
-    nextWatch = SteadyClock::now() + watchInterval;
+    nextWatch = clock_.elapsed() + watchInterval;
     return watchGaveUp_;
   };
   while (!bytes.empty() && !lost_) {
@@ -195,7 +195,7 @@ void StreamPort::writeAll(std::string_view bytes) {
     ssize_t count = writeSome(bytes.data(), bytes.size());
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
-      deadline = SteadyClock::now() + stall;
+      deadline = clock_.elapsed() + stall;
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
@@ -204,12 +204,9 @@ void StreamPort::writeAll(std::string_view bytes) {
       // limit, and in slices short enough for the door's watch to run. The
       // rest of output the door gives up on is dropped; the caller is still there.
       if (watchGivesUp()) return;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+      auto left = deadline - clock_.elapsed();
       if (left.count() <= 0) break;
-      pollfd room{line_.output, POLLOUT, 0};
-      int ready = poll(&room, 1, static_cast<int>(std::min(left, watchInterval).count()) + 1);
-      if (ready < 0 && errno != EINTR) break;
-      if (ready > 0 && !(room.revents & POLLOUT) && (room.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+      if (!clock_.waitForRoom(line_.output, std::min(left, watchInterval) + std::chrono::milliseconds{1})) break;
       continue;
     }
     break;  // EPIPE, ECONNRESET, EIO: the caller is gone

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/port.h"
 #include "platform/telnet_codec.h"
 
@@ -39,7 +40,7 @@ class StreamPort : public Port {
   std::unique_ptr<TransferLine> transferLine() final;
 
  protected:
-  StreamPort(int stallSeconds, bool telnet);
+  StreamPort(int stallSeconds, MonotonicClock& clock, bool telnet);
 
   struct Line {
     int input = -1;
@@ -69,6 +70,7 @@ class StreamPort : public Port {
   std::size_t buffered() const { return received_.size() - readPosition_; }
 
   int stallSeconds_;
+  MonotonicClock& clock_;
   std::function<bool()> giveUp_;
   bool watchGaveUp_ = false;
   std::unique_ptr<TelnetCodec> codec_;

@@ -18,7 +18,8 @@ namespace {
 // put the line back as we found it.
 class TtyPort final : public StreamPort {
  public:
-  TtyPort(std::string device, int stallSeconds) : StreamPort(stallSeconds, false), device_(std::move(device)) {}
+  TtyPort(std::string device, int stallSeconds, MonotonicClock& clock)
+      : StreamPort(stallSeconds, clock, false), device_(std::move(device)) {}
   ~TtyPort() override {
     restoreLine();
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -87,8 +88,8 @@ class TtyPort final : public StreamPort {
 
 }  // namespace
 
-std::unique_ptr<Port> makeTtyPort(const std::string& device, int stallSeconds) {
-  return std::make_unique<TtyPort>(device, stallSeconds);
+std::unique_ptr<Port> makeTtyPort(const std::string& device, int stallSeconds, MonotonicClock& clock) {
+  return std::make_unique<TtyPort>(device, stallSeconds, clock);
 }
 
 }  // namespace vinylorn

@@ -57,23 +57,23 @@ std::unique_ptr<SysopConsole> makeConsole(const Options& options) {
   }
 }
 
-std::unique_ptr<Port> connectionFor(const PortSettings& settings, const CallerRecord& caller) {
+std::unique_ptr<Port> connectionFor(const PortSettings& settings, const CallerRecord& caller, MonotonicClock& clock) {
   switch (settings.kind) {
-    case PortSettings::Kind::Stdio: return makeStdioPort(settings.stallSeconds);
+    case PortSettings::Kind::Stdio: return makeStdioPort(settings.stallSeconds, clock);
     case PortSettings::Kind::Socket:
-      return makeSocketPort(settings.socketDescriptor, !settings.raw, settings.stallSeconds);
-    case PortSettings::Kind::Listen: return makeListeningPort(settings.address, settings.stallSeconds);
-    case PortSettings::Kind::Connect: return makeConnectingPort(settings.address, settings.stallSeconds);
-    case PortSettings::Kind::Tty: return makeTtyPort(settings.device, settings.stallSeconds);
+      return makeSocketPort(settings.socketDescriptor, !settings.raw, settings.stallSeconds, clock);
+    case PortSettings::Kind::Listen: return makeListeningPort(settings.address, settings.stallSeconds, clock);
+    case PortSettings::Kind::Connect: return makeConnectingPort(settings.address, settings.stallSeconds, clock);
+    case PortSettings::Kind::Tty: return makeTtyPort(settings.device, settings.stallSeconds, clock);
     case PortSettings::Kind::None: break;
   }
   // DOOR32.SYS names the board's own handle: a socket, or the door's stdio.
   if (caller.dropFileType == DropFileType::Door32Sys) {
     if (isConnectedSocket(caller.door32Handle))
-      return makeSocketPort(caller.door32Handle, true, settings.stallSeconds);
-    if (caller.door32CommType == 2) return makeStdioPort(settings.stallSeconds);
+      return makeSocketPort(caller.door32Handle, true, settings.stallSeconds, clock);
+    if (caller.door32CommType == 2) return makeStdioPort(settings.stallSeconds, clock);
   }
-  return makeTtyPort("/dev/ttyS" + std::to_string(caller.comPort - 1), settings.stallSeconds);
+  return makeTtyPort("/dev/ttyS" + std::to_string(caller.comPort - 1), settings.stallSeconds, clock);
 }
 
 int report(Door& door, int failureCode, int location, const std::string& detail) {
@@ -117,8 +117,8 @@ RunResult runDoor(const Options& options) {
   SystemEnvironment environment;
   SpawnProcessRunner processes;
   std::unique_ptr<SysopConsole> console = makeConsole(options);
-  auto makePort = [settings = options.port, utf8 = options.utf8](const CallerRecord& caller) {
-    std::unique_ptr<Port> port = connectionFor(settings, caller);
+  auto makePort = [settings = options.port, utf8 = options.utf8, &clock](const CallerRecord& caller) {
+    std::unique_ptr<Port> port = connectionFor(settings, caller, clock);
     if (utf8) port = std::make_unique<Utf8Port>(std::move(port));
     return port;
   };

@@ -23,6 +23,7 @@
 #include "platform/socket_port.h"
 #include "platform/terminal_settings.h"
 #include "platform/utf8_port.h"
+#include "tests/support/fakes.h"
 
 namespace vinylorn {
 namespace {
@@ -137,9 +138,10 @@ class Child {
 std::string inChild(const std::function<std::string()>& body) { return Child(body).report(); }
 
 TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
+  testing::FakeMonotonicClock clock;
   SocketPair pair;
   {
-    auto port = makeSocketPort(pair.door.fd, false, 60);
+    auto port = makeSocketPort(pair.door.fd, false, 60, clock);
     EXPECT_FALSE(port->telnet());
     EXPECT_EQ(port->pollDescriptor(), -1);
     port->open();
@@ -180,8 +182,9 @@ TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
 }
 
 TEST(SocketPort, DoesNothingWhileNotOpen) {
+  testing::FakeMonotonicClock clock;
   SocketPair pair;
-  auto port = makeSocketPort(pair.door.fd, false, 60);
+  auto port = makeSocketPort(pair.door.fd, false, 60, clock);
   writeTo(pair.caller.fd, "a");
   EXPECT_FALSE(port->dataWaiting());
   EXPECT_EQ(port->readChar(), 0);
@@ -194,8 +197,9 @@ TEST(SocketPort, DoesNothingWhileNotOpen) {
 }
 
 TEST(SocketPort, TelnetIsTakenOutOfInputSplitAcrossReadsAndEscapedOnOutput) {
+  testing::FakeMonotonicClock clock;
   SocketPair pair;
-  auto port = makeSocketPort(pair.door.fd, true, 60);
+  auto port = makeSocketPort(pair.door.fd, true, 60, clock);
   EXPECT_TRUE(port->telnet());
   port->open();
   // Each piece arrives in a read of its own: IAC IAC, CR NUL and IAC DO SGA
@@ -216,8 +220,9 @@ TEST(SocketPort, TelnetIsTakenOutOfInputSplitAcrossReadsAndEscapedOnOutput) {
 }
 
 TEST(SocketPort, PurgeDiscardsInputButStillAnswersNegotiation) {
+  testing::FakeMonotonicClock clock;
   SocketPair pair;
-  auto port = makeSocketPort(pair.door.fd, true, 60);
+  auto port = makeSocketPort(pair.door.fd, true, 60, clock);
   port->open();
   writeTo(pair.caller.fd, "junk"s + IAC + DO + '\x03');
   ASSERT_EQ(readFrom(pair.caller.fd, 0), "");
@@ -231,8 +236,9 @@ TEST(SocketPort, PurgeDiscardsInputButStillAnswersNegotiation) {
 }
 
 TEST(SocketPort, CallerHangingUpIsACarrierLoss) {
+  testing::FakeMonotonicClock clock;
   SocketPair pair;
-  auto port = makeSocketPort(pair.door.fd, false, 60);
+  auto port = makeSocketPort(pair.door.fd, false, 60, clock);
   port->open();
   writeTo(pair.caller.fd, "bye");
   pair.caller.reset();
@@ -245,13 +251,15 @@ TEST(SocketPort, CallerHangingUpIsACarrierLoss) {
 }
 
 TEST(SocketPort, ACallerWhoReadsNothingCountsAsGoneAfterTheStallLimit) {
+  testing::FakeMonotonicClock clock;
   SocketPair pair;
   int small = 4096;
   setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  auto port = makeSocketPort(pair.door.fd, false, 1);
+  auto port = makeSocketPort(pair.door.fd, false, 1, clock);
   port->open();
   port->sendText(std::string(4 << 20, 'x'));
   EXPECT_TRUE(port->carrierLost());
+  EXPECT_GE(clock.elapsed(), std::chrono::seconds(1));  // the limit counted on the port's clock
   port->sendText("dropped at once");
 }
 
@@ -263,11 +271,12 @@ TEST(SocketPort, TheDoorsWatchDropsWaitingOutputWithoutHangingUp) {
     bool lost;
   };
   for (Case c : {Case{false, 60, 2, false}, Case{true, 60, 1, false}, Case{false, 2, 0, true}}) {
-    SCOPED_TRACE(testing::Message() << c.throughUtf8 << " " << c.stallSeconds << " " << c.giveUpOnCall);
+    SCOPED_TRACE(::testing::Message() << c.throughUtf8 << " " << c.stallSeconds << " " << c.giveUpOnCall);
     SocketPair pair;
+    testing::FakeMonotonicClock clock;
     int small = 4096;
     setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    std::unique_ptr<Port> port = makeSocketPort(pair.door.fd, false, c.stallSeconds);
+    std::unique_ptr<Port> port = makeSocketPort(pair.door.fd, false, c.stallSeconds, clock);
     if (c.throughUtf8) port = std::make_unique<Utf8Port>(std::move(port));
     int calls = 0;
     port->setStallWatch([&] { return ++calls == c.giveUpOnCall; });
@@ -276,6 +285,7 @@ TEST(SocketPort, TheDoorsWatchDropsWaitingOutputWithoutHangingUp) {
     EXPECT_EQ(port->carrierLost(), c.lost);
     if (c.lost) {
       EXPECT_GE(calls, 1);  // asked while waiting, and the stall limit still held
+      EXPECT_GE(clock.elapsed(), std::chrono::seconds(c.stallSeconds));
       continue;
     }
     EXPECT_EQ(calls, c.giveUpOnCall);
@@ -292,6 +302,7 @@ TEST(SocketPort, TheDoorsWatchDropsWaitingOutputWithoutHangingUp) {
 }
 
 TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
+  testing::FakeMonotonicClock clock;
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
   Descriptor pipeRead(pipeEnds[0]), pipeWrite(pipeEnds[1]);
@@ -304,7 +315,7 @@ TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
   EXPECT_TRUE(isConnectedSocket(pair.door.fd));
   for (int bad : {pipeRead.fd, unconnected.fd, datagramA.fd, 9999}) {
     EXPECT_FALSE(isConnectedSocket(bad)) << bad;
-    auto port = makeSocketPort(bad, false, 60);
+    auto port = makeSocketPort(bad, false, 60, clock);
     try {
       port->open();
       ADD_FAILURE() << "opened " << bad;
@@ -321,7 +332,8 @@ TEST(SocketPort, HangUpSignalIsACarrierLossAndSigpipeIsIgnored) {
               sigaction(SIGPIPE, nullptr, &pipeAction);
               if (pipeAction.sa_handler != SIG_IGN) return "SIGPIPE not ignored"s;
               SocketPair pair;
-              auto port = makeSocketPort(pair.door.fd, false, 60);
+              testing::FakeMonotonicClock clock;
+              auto port = makeSocketPort(pair.door.fd, false, 60, clock);
               port->open();
               if (port->carrierLost() || hangupSignalled()) return "lost before the signal"s;
               raise(SIGHUP);
@@ -370,7 +382,8 @@ int connectTo(const std::string& address) {
 }
 
 TEST(ListeningPort, AcceptsOneCallerAndOpensTheTelnetNegotiation) {
-  ListeningPort port("127.0.0.1:0", 60);
+  testing::FakeMonotonicClock clock;
+  ListeningPort port("127.0.0.1:0", 60, clock);
   std::string address = port.localAddress();
   ASSERT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
   Descriptor caller(connectTo(address));
@@ -394,14 +407,16 @@ TEST(ListeningPort, AcceptsOneCallerAndOpensTheTelnetNegotiation) {
 }
 
 TEST(ListeningPort, ABadAddressFailsAtOnce) {
-  EXPECT_THROW(ListeningPort("203.0.113.7:0", 60), Failure);  // not ours to bind
-  EXPECT_THROW(ListeningPort("nonsense", 60), Failure);
+  testing::FakeMonotonicClock clock;
+  EXPECT_THROW(ListeningPort("203.0.113.7:0", 60, clock), Failure);  // not ours to bind
+  EXPECT_THROW(ListeningPort("nonsense", 60, clock), Failure);
 }
 
 TEST(ConnectingPort, ConnectsOutAndPassesBytesAsTheyAre) {
-  ListeningPort board("127.0.0.1:0", 60);
+  testing::FakeMonotonicClock clock;
+  ListeningPort board("127.0.0.1:0", 60, clock);
   std::string address = board.localAddress();
-  auto port = makeConnectingPort(address, 5);
+  auto port = makeConnectingPort(address, 5, clock);
   EXPECT_FALSE(port->telnet());
   port->open();
   board.open();
@@ -414,12 +429,13 @@ TEST(ConnectingPort, ConnectsOutAndPassesBytesAsTheyAre) {
 }
 
 TEST(ConnectingPort, NobodyListeningIsAFailure) {
+  testing::FakeMonotonicClock clock;
   std::string address;
   {
-    ListeningPort gone("127.0.0.1:0", 60);
+    ListeningPort gone("127.0.0.1:0", 60, clock);
     address = gone.localAddress();
   }
-  auto port = makeConnectingPort(address, 5);
+  auto port = makeConnectingPort(address, 5, clock);
   try {
     port->open();
     ADD_FAILURE() << "connected to " << address;
@@ -452,6 +468,7 @@ bool isRaw(const termios& t) {
 }
 
 TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
+  testing::FakeMonotonicClock clock;
   PseudoTerminal terminal;
   ASSERT_FALSE(isRaw(terminal.settings()));
   Child child([&] {
@@ -460,7 +477,7 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
     auto check = [](bool ok, const char* what) { return ok ? ""s : what + "; "s; };
     std::string problems;
     {
-      auto port = makeStdioPort(60);
+      auto port = makeStdioPort(60, clock);
       port->open();
       problems += check(isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "not raw after open");
       problems += check(port->windowSize() == std::pair{100, 30}, "window size");
@@ -483,6 +500,7 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
 }
 
 TEST(StdioPort, EndOfInputOrAClosedOutputIsACarrierLoss) {
+  testing::FakeMonotonicClock clock;
   struct Case {
     const char* name;
     bool closeInput;
@@ -498,7 +516,7 @@ TEST(StdioPort, EndOfInputOrAClosedOutputIsACarrierLoss) {
                 ::close(output[1]);
                 if (c.closeInput) ::close(input[1]);
                 ::close(output[0]);
-                auto port = makeStdioPort(60);
+                auto port = makeStdioPort(60, clock);
                 port->open();
                 if (!c.closeInput) port->sendText("nobody reads this");
                 return port->carrierLost() ? ""s : "carrier still there"s;
@@ -509,13 +527,14 @@ TEST(StdioPort, EndOfInputOrAClosedOutputIsACarrierLoss) {
 }
 
 TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
+  testing::FakeMonotonicClock clock;
   PseudoTerminal line;
   termios board = line.settings();
   cfsetspeed(&board, B9600);
   board.c_cflag |= HUPCL;
   ASSERT_EQ(tcsetattr(line.slave.fd, TCSANOW, &board), 0);
 
-  auto port = makeTtyPort(ttyname(line.slave.fd), 60);
+  auto port = makeTtyPort(ttyname(line.slave.fd), 60, clock);
   port->open();
   termios set = line.settings();
   EXPECT_TRUE(isRaw(set));
@@ -547,8 +566,9 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
 }
 
 TEST(TtyPort, ADeviceThatIsNoTerminalIsAFailure) {
+  testing::FakeMonotonicClock clock;
   for (const char* device : {"/nonexistent/ttyS9", "/dev/null"}) {
-    auto port = makeTtyPort(device, 60);
+    auto port = makeTtyPort(device, 60, clock);
     try {
       port->open();
       ADD_FAILURE() << "opened " << device;

@@ -67,6 +67,23 @@ class FakeClock final : public Clock {
   int secondOfDay_ = 0;
 };
 
+// A monotonic clock that moves only when a port waits: each wait for room
+// takes its whole limit at once, so stall limits pass without real waiting.
+class FakeMonotonicClock final : public MonotonicClock {
+ public:
+  std::chrono::milliseconds elapsed() override { return elapsed_; }
+  bool waitForRoom(int, std::chrono::milliseconds limit) override {
+    ++waits;
+    elapsed_ += limit;
+    return true;
+  }
+
+  int waits = 0;
+
+ private:
+  std::chrono::milliseconds elapsed_{0};
+};
+
 // The line a fake connection gives a transfer program: its streams, and the
 // caller gone when the connection's flag says so.
 class FakeTransferLine final : public TransferLine {
