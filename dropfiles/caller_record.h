@@ -125,7 +125,7 @@ struct CallerRecord {
   std::string sysopName;
   std::string doorTitle;
   std::string doorVersion;
-  std::string dropFilePath;  // upper case, as the configuration gives it
+  std::string dropFilePath;  // as the configuration gives it, in its own letter case
   DropFileType dropFileType = DropFileType::None;
   std::string usersFilePath;
 
