@@ -16,7 +16,7 @@ import time
 
 import pexpect
 
-from doorlib import COLUMNS, ROWS, Door, TelnetCaller, Terminal, check, crlf_lines, fail
+from doorlib import COLUMNS, ROWS, Closing, Door, TelnetCaller, Terminal, check, crlf_lines, fail
 
 
 def drop_file_text(lines, line_end):
@@ -40,7 +40,7 @@ def door_sys_lines(name="Ann Example", minutes=45, port="COM1:"):
     return lines
 
 
-class Node:
+class Node(Closing):
     """The door's folder and one node folder of the board.
 
     drop_name keeps the letter case the board writes; config names the drop
@@ -127,7 +127,7 @@ class PtyDoor(Door):
             self.child.terminate(force=True)
 
 
-class SocketDoor:
+class SocketDoor(Closing):
     """The door with the caller's TCP socket inherited (a board's socket
     door), or connecting back to the board's port. No controlling terminal
     and standard streams away from the caller, as a board running as a

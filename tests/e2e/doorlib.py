@@ -60,7 +60,17 @@ class Terminal(pyte.Screen):
         return "\n".join(f"{n + 1:2}|{line}|" for n, line in enumerate(self.display))
 
 
-class Door:
+class Closing:
+    """Ends with its with block: leaving the block calls close()."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+
+class Door(Closing):
     """One run of the door in a fresh node folder.
 
     The process runs under a pseudo-terminal of 80x25, which is its
@@ -166,7 +176,7 @@ class Door:
         shutil.rmtree(self.node, ignore_errors=True)
 
 
-class TelnetCaller:
+class TelnetCaller(Closing):
     """A telnet client on a TCP connection: answers the door's option
     requests, strips telnet commands and feeds the rest (CP437) to pyte."""
 
@@ -271,7 +281,7 @@ class TelnetCaller:
         self.socket.close()
 
 
-class SysopPane:
+class SysopPane(Closing):
     """An 80x25 tmux pane, on a tmux server of its own, whose terminal a door
     takes as the sysop's console (--console TTY). Nothing in the pane reads
     the terminal, so the door has it to itself."""
@@ -316,6 +326,11 @@ class SysopPane:
     def close(self):
         subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True)
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def temporary_folder(prefix):
+    """A folder of its own for a with block, removed with everything in it at its end."""
+    return tempfile.TemporaryDirectory(prefix=prefix, ignore_cleanup_errors=True)
 
 
 def listening_address(door, timeout=15):

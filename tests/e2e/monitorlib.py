@@ -9,7 +9,7 @@ import time
 
 import pyte
 
-from doorlib import fail
+from doorlib import Closing, fail
 
 
 def monitor_binary(door_binary):
@@ -36,7 +36,7 @@ def parent_of(pid):
         return None
 
 
-class Tmux:
+class Tmux(Closing):
     """A tmux server of our own: its panes are the sysop's terminals."""
 
     def __init__(self, name):
@@ -115,5 +115,5 @@ class Tmux:
         return [[(cell.data, cell.fg, cell.bg, cell.bold) for cell in
                  (screen.buffer[row][column] for column in range(80))] for row in range(25)]
 
-    def kill(self):
+    def close(self):
         self.run("kill-server", check=False)

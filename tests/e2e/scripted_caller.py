@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 import time
 
-from doorlib import TelnetCaller, crlf_lines, fail
+from doorlib import Closing, TelnetCaller, crlf_lines, fail
 
 MUSIC_SIZE, VOTE_SIZE, COMMENT_SIZE = 1018, 38, 438
 OLD_TIME = 946684800  # 2000-01-01, the time a drop file gets before a call
@@ -53,7 +53,7 @@ class CallerGone(Exception):
 
 
 # ---- the board ------------------------------------------------------------
-class Board:
+class Board(Closing):
     """One data folder shared by every node; node N has its own door.cfg and
     DOOR.SYS under nodes/N/. The doors run in the data folder."""
 
@@ -122,7 +122,7 @@ class Board:
         with open(path, "rb") as source:
             return source.read()
 
-    def remove(self):
+    def close(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -131,7 +131,7 @@ def caller_name(node):
 
 
 # ---- one call ---------------------------------------------------------------
-class Session:
+class Session(Closing):
     """A caller's side of one call: sends keys, and waits until the door
     waits for a reply, then names the prompt."""
 
@@ -239,6 +239,11 @@ class Session:
             self.process.kill()
             self.process.wait()
             return "hung"
+
+    def close(self):
+        """Ends a door that still runs."""
+        if self.process.poll() is None:
+            self.process.kill()
 
 
 # ---- what a caller did -------------------------------------------------------

@@ -6,9 +6,8 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 
-from doorlib import Door, arguments, check, run_cases
+from doorlib import Door, arguments, check, run_cases, temporary_folder
 
 BINARY, DATA = arguments()
 
@@ -33,8 +32,7 @@ CASES = [
 
 def each_set_up_error_ends_as_specified():
     for name, files, words, log in CASES:
-        door = Door(BINARY, DATA, ["--stdio", *words], encoding="cp437", node_files=files)
-        try:
+        with Door(BINARY, DATA, ["--stdio", *words], encoding="cp437", node_files=files) as door:
             status = door.wait_exit(timeout=30)
             check(status != 0, f"{name}: exit status 0")
             check(door.terminal.received == b"", f"{name}: sent to the caller: {door.terminal.received[:200]!r}")
@@ -43,8 +41,6 @@ def each_set_up_error_ends_as_specified():
             else:
                 text = door.file("HNGWAY.ERR").decode("cp437")
                 check(log.match(text), f"{name}: logged {text!r}")
-        finally:
-            door.close()
 
 
 def file_digest(path):
@@ -59,8 +55,7 @@ def a_huge_drop_file_is_refused_unread():
     """A 100 MB one-line DOOR.SYS: the clear failure, in bounded memory (the
     door's peak resident size as /usr/bin/time measures it), and the file as
     it was."""
-    node = tempfile.mkdtemp(prefix="vinylorn-e2e-")
-    try:
+    with temporary_folder("vinylorn-e2e-") as node:
         shutil.copytree(DATA, node, dirs_exist_ok=True)
         drop = os.path.join(node, "DOOR.SYS")
         with open(drop, "wb") as out:
@@ -84,8 +79,6 @@ def a_huge_drop_file_is_refused_unread():
             print("  (a sanitizer build's shadow memory stands in for the bound)")
         else:
             check(peak_mb < 16, f"peak memory {peak_mb:.1f} MB")
-    finally:
-        shutil.rmtree(node, ignore_errors=True)
 
 
 def sanitized(binary):

@@ -18,9 +18,7 @@ def enigma_node():
 
 
 def stdio_caller_drops_mid_session():
-    node = enigma_node()
-    door = PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=25, columns=80)
-    try:
+    with enigma_node() as node, PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=25, columns=80) as door:
         reach_menu(door)
         open_record(door)
         door.signal(signal.SIGHUP)
@@ -28,23 +26,15 @@ def stdio_caller_drops_mid_session():
         check(status == 0, f"exit status {status} after SIGHUP, not 0", door.terminal)
         node.check_untouched(door.terminal)
         node.check_no_failure()
-    finally:
-        door.close()
-        node.close()
 
 
 def socket_door_connects_back_and_is_dropped():
-    node = enigma_node()
-    door = SocketDoor()
-    try:
+    with enigma_node() as node, SocketDoor() as door:
         door.connect(BINARY, ["--connect", "127.0.0.1:{srvPort}", "node1.cfg"], node.door_dir)
         caller = door.caller
         reach_menu(caller)
         check(b"\xff\xfb" not in caller.terminal.received, "telnet commands on a plain connection")
         socket_caller_hangs_up_on_a_record(door, node)
-    finally:
-        door.close()
-        node.close()
 
 
 run_cases([stdio_caller_drops_mid_session, socket_door_connects_back_and_is_dropped])

@@ -35,26 +35,19 @@ def write_script(node, template):
 
 
 def socket_door_caller_drops_mid_session():
-    door = SocketDoor()
-    node = None
-    try:
+    with SocketDoor() as door:
         handle = door.accept_caller()
-        node = Node(DATA, "door32.sys", drop_file_text(door32_lines(2, handle, "Magicka BBS", 1), "\r\n"),
-                    board="Magicka Test")
-        door.start(write_script(node, SCRIPT), ["1", "{handle}"], node.root)
-        caller = door.caller
-        reach_menu(caller)
-        socket_caller_hangs_up_on_a_record(door, node)
-    finally:
-        door.close()
-        if node:
-            node.close()
+        with Node(DATA, "door32.sys", drop_file_text(door32_lines(2, handle, "Magicka BBS", 1), "\r\n"),
+                  board="Magicka Test") as node:
+            door.start(write_script(node, SCRIPT), ["1", "{handle}"], node.root)
+            caller = door.caller
+            reach_menu(caller)
+            socket_caller_hangs_up_on_a_record(door, node)
 
 
 def stdio_door_caller_drops_mid_session():
-    node = Node(DATA, "door.sys", drop_file_text(door_sys_lines(), "\r\n"), board="Magicka Test")
-    door = PtyDoor(write_script(node, STDIO_SCRIPT), ["1", "-1"], node.root)
-    try:
+    with (Node(DATA, "door.sys", drop_file_text(door_sys_lines(), "\r\n"), board="Magicka Test") as node,
+          PtyDoor(write_script(node, STDIO_SCRIPT), ["1", "-1"], node.root) as door):
         reach_menu(door)
         open_record(door)
         door.hang_up_line()
@@ -62,9 +55,6 @@ def stdio_door_caller_drops_mid_session():
         check(status == 0, f"exit status {status} after the hang-up, not 0", door.terminal)
         node.check_written_back(door.terminal)
         node.check_no_failure()
-    finally:
-        door.close()
-        node.close()
 
 
 run_cases([socket_door_caller_drops_mid_session, stdio_door_caller_drops_mid_session])

@@ -9,10 +9,9 @@ BINARY, DATA = arguments()
 
 
 def stdio_caller_drops_mid_session():
-    node = Node(DATA, "door32.sys", drop_file_text(door32_lines(2, 0, "Mystic BBS 1.12 A48", 1), "\r\n"),
-                board="Mystic Test")
-    door = PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir)
-    try:
+    with (Node(DATA, "door32.sys", drop_file_text(door32_lines(2, 0, "Mystic BBS 1.12 A48", 1), "\r\n"),
+               board="Mystic Test") as node,
+          PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir) as door):
         reach_menu(door)
         check(b"\x1b[23;" in door.terminal.received, "the ANSI caller got no positioned prompt")
         open_record(door)
@@ -21,25 +20,18 @@ def stdio_caller_drops_mid_session():
         check(status == 0, f"exit status {status} after the hang-up, not 0", door.terminal)
         node.check_untouched(door.terminal)
         node.check_no_failure()
-    finally:
-        door.close()
-        node.close()
 
 
 def caller_quits_back_to_the_board():
-    node = Node(DATA, "door32.sys", drop_file_text(door32_lines(2, 0, "Mystic BBS 1.12 A48", 1), "\r\n"),
-                board="Mystic Test")
-    door = PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir)
-    try:
+    with (Node(DATA, "door32.sys", drop_file_text(door32_lines(2, 0, "Mystic BBS 1.12 A48", 1), "\r\n"),
+               board="Mystic Test") as node,
+          PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir) as door):
         reach_menu(door)
         door.send("Q")
         door.wait_for(r"Please wait while Mystic Test reloads\.")
         status = door.wait_exit()
         check(status == 0, f"exit status {status}, not 0", door.terminal)
         node.check_untouched(door.terminal)
-    finally:
-        door.close()
-        node.close()
 
 
 run_cases([stdio_caller_drops_mid_session, caller_quits_back_to_the_board])

@@ -13,9 +13,8 @@ BINARY, DATA = arguments()
 
 
 def standard_io_caller_drops_mid_session():
-    node = Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n"), board="Synchronet Test")
-    door = PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=24, columns=80)
-    try:
+    with (Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n"), board="Synchronet Test") as node,
+          PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=24, columns=80) as door):
         reach_menu(door)
         open_record(door)
         door.signal(signal.SIGHUP)
@@ -26,32 +25,23 @@ def standard_io_caller_drops_mid_session():
         check(status == 0, f"exit status {status} after the hang-up, not 0", door.terminal)
         node.check_written_back(door.terminal)
         node.check_no_failure()
-    finally:
-        door.close()
-        node.close()
 
 
 def socket_io_caller_drops_mid_session():
     for drop_name, written_back in (("DOOR32.SYS", False), ("DOOR.SYS", True)):
-        door = SocketDoor()
-        node = None
-        try:
+        with SocketDoor() as door:
             handle = door.accept_caller()
             if drop_name == "DOOR32.SYS":
                 content = drop_file_text(door32_lines(2, handle, "Synchronet BBS for Linux v3.20", 1), "\r\n")
             else:
                 content = drop_file_text(door_sys_lines(), "\r\n")
-            node = Node(DATA, drop_name, content, board="Synchronet Test")
-            door.start(BINARY, ["--socket", "{handle}", "node1.cfg"], node.door_dir)
-            caller = door.caller
-            offer_window_size(caller)
-            reach_menu(caller)
-            check((caller.DO, 31) in caller.negotiated, f"{drop_name}: the door did not take the window size")
-            socket_caller_hangs_up_on_a_record(door, node, f"{drop_name}: ", written_back)
-        finally:
-            door.close()
-            if node:
-                node.close()
+            with Node(DATA, drop_name, content, board="Synchronet Test") as node:
+                door.start(BINARY, ["--socket", "{handle}", "node1.cfg"], node.door_dir)
+                caller = door.caller
+                offer_window_size(caller)
+                reach_menu(caller)
+                check((caller.DO, 31) in caller.negotiated, f"{drop_name}: the door did not take the window size")
+                socket_caller_hangs_up_on_a_record(door, node, f"{drop_name}: ", written_back)
 
 
 run_cases([standard_io_caller_drops_mid_session, socket_io_caller_drops_mid_session])

@@ -10,9 +10,8 @@ BINARY, DATA = arguments()
 
 
 def stdio_chain_caller_drops_mid_session():
-    node = Node(DATA, "door.sys", drop_file_text(door_sys_lines(), "\r\n"), board="WWIV Test")
-    door = PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir)
-    try:
+    with (Node(DATA, "door.sys", drop_file_text(door_sys_lines(), "\r\n"), board="WWIV Test") as node,
+          PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir) as door):
         reach_menu(door)
         open_record(door)
         door.hang_up_line()
@@ -20,28 +19,19 @@ def stdio_chain_caller_drops_mid_session():
         check(status == 0, f"exit status {status} after the hang-up, not 0", door.terminal)
         node.check_written_back(door.terminal)
         node.check_no_failure()
-    finally:
-        door.close()
-        node.close()
 
 
 def socket_chain_with_comm_type_zero():
     # With %H on the command line, and with only the drop file's handle.
     for args in (["--socket", "{handle}", "node1.cfg"], ["node1.cfg"]):
-        door = SocketDoor()
-        node = None
-        try:
+        with SocketDoor() as door:
             handle = door.accept_caller()
-            node = Node(DATA, "door32.sys", drop_file_text(door32_lines(0, handle, "WWIV 5.9", 1), "\r\n"),
-                        board="WWIV Test")
-            door.start(BINARY, args, node.door_dir)
-            caller = door.caller
-            reach_menu(caller)
-            socket_caller_hangs_up_on_a_record(door, node, f"{args}: ")
-        finally:
-            door.close()
-            if node:
-                node.close()
+            with Node(DATA, "door32.sys", drop_file_text(door32_lines(0, handle, "WWIV 5.9", 1), "\r\n"),
+                      board="WWIV Test") as node:
+                door.start(BINARY, args, node.door_dir)
+                caller = door.caller
+                reach_menu(caller)
+                socket_caller_hangs_up_on_a_record(door, node, f"{args}: ")
 
 
 run_cases([stdio_chain_caller_drops_mid_session, socket_chain_with_comm_type_zero])

@@ -258,8 +258,7 @@ def check_files(board, initial_titles, ledgers, sysop):
 
 
 def entries_follow_their_albums():
-    board = Board(BINARY, DATA)
-    try:
+    with Board(BINARY, DATA) as board:
         initial_titles = [f"Album {number:03}" for number in range(1, ALBUMS + 1)]
         with open(os.path.join(board.folder, "music.dat"), "wb") as out:
             out.write(b"".join(album(title) for title in initial_titles))
@@ -286,8 +285,6 @@ def entries_follow_their_albums():
             print(problem)
         check(not problems, f"{len(problems)} problems")
         check(not board.file("HNGWAY.ERR"), "HNGWAY.ERR: " + board.file("HNGWAY.ERR").decode("cp437"))
-    finally:
-        board.remove()
 
 
 run_cases([entries_follow_their_albums])

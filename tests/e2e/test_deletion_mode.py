@@ -4,17 +4,15 @@ and scripted through a pipe."""
 import os
 import shutil
 import subprocess
-import tempfile
 
-from doorlib import Door, arguments, check, run_cases
+from doorlib import Door, arguments, check, run_cases, temporary_folder
 
 BINARY, DATA = arguments()
 RECORD = 1018
 
 
 def deletes_a_record_on_the_sysops_terminal():
-    door = Door(BINARY, DATA, ["DELETE"])
-    try:
+    with Door(BINARY, DATA, ["DELETE"]) as door:
         before = door.file("music.dat")
         count = len(before) // RECORD
         door.wait_for(rf"There are Currently  {count} Music Records\.", row=1)
@@ -24,13 +22,10 @@ def deletes_a_record_on_the_sysops_terminal():
         check(door.wait_exit() == 0, "DELETE did not end with status 0", door.terminal)
         check(door.file("music.dat") == before[:3 * RECORD] + before[4 * RECORD:], "record 4 was not removed")
         check(not door.exists("music.$$$"), "the scratch file was left")
-    finally:
-        door.close()
 
 
 def a_refused_number_is_told_in_the_prompts_colour():
-    door = Door(BINARY, DATA, ["DELETE"])
-    try:
+    with Door(BINARY, DATA, ["DELETE"]) as door:
         before = door.file("music.dat")
         door.wait_for(r"Enter Record Number to Delete", row=4)
         door.send("0\r")
@@ -39,13 +34,10 @@ def a_refused_number_is_told_in_the_prompts_colour():
         cell = door.terminal.buffer[4][0]
         check((cell.fg, cell.bold) == ("magenta", True), f"No Such Record!. in {cell.fg}, bold {cell.bold}")
         check(door.file("music.dat") == before, "music.dat changed")
-    finally:
-        door.close()
 
 
 def a_script_can_answer_through_a_pipe():
-    node = tempfile.mkdtemp(prefix="vinylorn-e2e-")
-    try:
+    with temporary_folder("vinylorn-e2e-") as node:
         shutil.copy(os.path.join(DATA, "music.dat"), node)
         before = open(os.path.join(node, "music.dat"), "rb").read()
         cases = [(b"q\n", before, b""), (b"99999\n", before, b"No Such Record!.\n"),
@@ -56,8 +48,6 @@ def a_script_can_answer_through_a_pipe():
             check(b"\x1b" not in shown.stdout, f"{reply!r}: escape sequences sent to a pipe")
             check(shown.stdout.endswith(b"Quit]: " + ending), f"{reply!r}: shown {shown.stdout!r}")
             check(open(os.path.join(node, "music.dat"), "rb").read() == left, f"{reply!r}: music.dat")
-    finally:
-        shutil.rmtree(node, ignore_errors=True)
 
 
 run_cases([deletes_a_record_on_the_sysops_terminal, a_refused_number_is_told_in_the_prompts_colour,

@@ -16,18 +16,14 @@ BINARY, DATA = arguments()
 def downloads_with_each_protocol():
     with open(os.path.join(DATA, "music.dat"), "rb") as source:
         music = source.read()
-    call = Call(BINARY, DATA, "listen", music)
-    try:
+    with Call(BINARY, DATA, "listen", music) as call:
         print(f"sample database: {downloads(call, {'X': 1, 'Y': 1, 'Z': 1}, music[:1018])} downloads intact")
-    finally:
-        call.close()
 
 
 def a_hostile_title_downloads_under_a_safe_name():
     titles = [b";$(touch PWNED)", b"../../escaped"]
     music = b"".join(music_record(title) for title in titles)
-    call = Call(BINARY, DATA, "listen", music)
-    try:
+    with Call(BINARY, DATA, "listen", music) as call:
         caller = call.caller
         to_record_menu(caller, 1)
         for k, safe in ((1, "___t"), (2, "____")):
@@ -41,8 +37,6 @@ def a_hostile_title_downloads_under_a_safe_name():
         check(not call.exists("PWNED"), "the title ran a command")
         check(not os.path.exists(os.path.join(os.path.dirname(call.node), "escaped")), "a file left the folder")
         check(not any(entry.endswith(".rec") for entry in os.listdir(call.node)), "a record file was left")
-    finally:
-        call.close()
 
 
 def the_scripts_refuse_names_that_are_not_plain_files():

@@ -127,9 +127,8 @@ def each_format_reaches_the_menu_as_its_caller_and_quits():
     for name, files, caller, written in FORMATS:
         node_files = dict(files)
         node_files["door.cfg"] = config(name, ("1", "1") if name == "GTUSER.BBS" else ())
-        door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True,
-                    node_files=node_files)
-        try:
+        with Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True,
+                  node_files=node_files) as door:
             drop = next(n for n, content in files.items() if content is not None and n.upper() == name.upper())
             os.utime(os.path.join(door.node, drop), (OLD, OLD))
             before = door.file(drop)
@@ -146,8 +145,6 @@ def each_format_reaches_the_menu_as_its_caller_and_quits():
             check(changed == written, f"{name}: written back {changed}, expected {written}")
             if not written:
                 check(door.file(drop) == before, f"{name}: a read-only drop file changed")
-        finally:
-            door.close()
 
 
 def icyboard_pcboard_files():
@@ -204,10 +201,9 @@ def check_own_shape(name, door, drop, before, expected, changing):
 def each_board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape():
     for name, files, caller, node, minutes, security, port, expected, changing in SHAPES:
         node_files = dict(files, **{"door.cfg": config(name), "xdown.bat": PORT_SCRIPT})
-        console = SysopPane()
-        door = Door(BINARY, DATA, ["--stdio", "--console", console.tty, "door.cfg"], encoding="cp437",
-                    answer_probe=True, node_files=node_files, env={"TERM": "tmux-256color"})
-        try:
+        with (SysopPane() as console,
+              Door(BINARY, DATA, ["--stdio", "--console", console.tty, "door.cfg"], encoding="cp437",
+                   answer_probe=True, node_files=node_files, env={"TERM": "tmux-256color"}) as door):
             os.chmod(os.path.join(door.node, "xdown.bat"), 0o755)
             drop = next(n for n, content in files.items() if content is not None and n.upper() == name)
             before = door.file(drop)
@@ -219,9 +215,6 @@ def each_board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape(
             check(voters(door) == [caller.upper()], f"{name}: votes by {voters(door)}, not {caller}")
             check(door.file("port.txt") == f"{port}\n".encode(), f"{name}: port {door.file('port.txt')!r}")
             check_own_shape(name, door, drop, before, expected, changing)
-        finally:
-            door.close()
-            console.close()
 
 
 if __name__ == "__main__":

@@ -13,9 +13,8 @@ import re
 import resource
 import signal
 import subprocess
-import tempfile
 
-from doorlib import arguments, check, run_cases
+from doorlib import arguments, check, run_cases, temporary_folder
 from scripted_caller import MUSIC_SIZE, Board, CallerGone, Integrity, Ledger
 
 BINARY, DATA = arguments()
@@ -25,23 +24,29 @@ FAILURE_LINE = re.compile(r"^Hingeway: ERROR #  61  in Line \d+  ON \d\d-\d\d-\d
 
 
 def mountable():
-    folder = tempfile.mkdtemp(prefix="vinylorn-mount-")
-    try:
+    with temporary_folder("vinylorn-mount-") as folder:
         if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
                           capture_output=True).returncode != 0:
             return False
         subprocess.run(["umount", folder], check=True)
         return True
-    finally:
-        os.rmdir(folder)
+
+
+@contextlib.contextmanager
+def tmpfs(size):
+    """A folder with a tmpfs of size mounted on it, for a with block."""
+    with temporary_folder("vinylorn-full-") as folder:
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder], check=True)
+        try:
+            yield folder
+        finally:
+            subprocess.run(["umount", "-l", folder])
 
 
 @contextlib.contextmanager
 def full_board():
     """A board on a tmpfs just big enough for it, then filled to the last page."""
-    folder = tempfile.mkdtemp(prefix="vinylorn-full-")
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", folder], check=True)
-    try:
+    with tmpfs("1m") as folder:
         board = Board(BINARY, DATA, folder=folder)
         board.add_node(NODE)
         with open(os.path.join(folder, "HNGWAY.ERR"), "wb") as log:
@@ -52,9 +57,6 @@ def full_board():
                     while True:
                         filler.write(b"\0" * size)
         yield board
-    finally:
-        subprocess.run(["umount", "-l", folder])
-        os.rmdir(folder)
 
 
 def add_listing(session, title):
@@ -176,8 +178,7 @@ def failures_on_a_full_disk_are_reported_and_damage_nothing():
 
 
 def file_size_limit_stands_in():
-    board = Board(BINARY, DATA)
-    try:
+    with Board(BINARY, DATA) as board:
         board.add_node(NODE)
         with open(os.path.join(board.folder, "HNGWAY.ERR"), "wb") as log:
             log.write(EARLIER_FAILURE)
@@ -193,8 +194,6 @@ def file_size_limit_stands_in():
         print(f"file-size limit, add listings: exit status {status}; HNGWAY.ERR + {lines!r}; "
               f"{'data and drop file whole' if not problems else '; '.join(problems)}")
         check(not problems, "the file-size limit did damage or went unreported")
-    finally:
-        board.remove()
 
 
 run_cases([failures_on_a_full_disk_are_reported_and_damage_nothing])

@@ -85,8 +85,7 @@ SCRIPT = [
 def cut_at(cut):
     """Runs the script in a board of its own, hanging up at prompt number
     cut (none past the end); the verdict."""
-    board = Board(BINARY, DATA)
-    try:
+    with Board(BINARY, DATA) as board:
         board.add_node(NODE)
         initial = board.file("music.dat")
         ledger = Ledger(NODE)
@@ -118,8 +117,6 @@ def cut_at(cut):
             problems.append(f"DOOR.SYS written back with {len(lines)} lines")
         problems += Integrity(board, initial, [ledger.as_dict()]).check()
         return where, status, "not written back" if lines is None else f"written back, {len(lines)} lines", problems
-    finally:
-        board.remove()
 
 
 def every_cut_ends_cleanly():

@@ -98,9 +98,8 @@ def run_call(hostile, seed=8):
     """The scripted call; with hostile, noise before every answer. Its data
     files, exit status, peak memory and the problems seen."""
     rng = random.Random(seed)
-    board = Board(BINARY, DATA)
     problems = []
-    try:
+    with Board(BINARY, DATA) as board:
         board.add_node(NODE)
         session = board.call(NODE)
         peak = 0
@@ -129,8 +128,6 @@ def run_call(hostile, seed=8):
         files = {name: board.file(name) for name in ("music.dat", "rating.dat", "comments.dat", "trivia.dat")}
         files["trivia.dat"] = files["trivia.dat"].split(b"\r\n")[1:]  # the name line differs by nothing, the score
         return files, status, peak, problems, board.drop_file_lines(NODE)
-    finally:
-        board.remove()
 
 
 def hostile_input_changes_nothing_beyond_ordinary_characters():

@@ -6,14 +6,14 @@ vinylorn-db from CSV, JSON and a Discogs export, each holding a window-title
 them, and the sysop's console of both calls (a tmux pane), get them as plain
 text: no control byte among them, no title set, no screen cleared. The data
 files hold none of them."""
+import contextlib
 import json
 import os
 import shutil
 import subprocess
-import tempfile
 
 from boardlib import browse_to, rate_shown_record, reach_menu, show_record_pages
-from doorlib import Door, SysopPane, arguments, check, crlf_lines, run_cases
+from doorlib import Door, SysopPane, arguments, check, crlf_lines, run_cases, temporary_folder
 
 BINARY, DATA = arguments()
 VINYLORN_DB = os.path.join(os.path.dirname(BINARY), "dbtool", "vinylorn-db")
@@ -23,8 +23,7 @@ CONTROL = set(range(32)) | {127}
 
 def import_titles(folder):
     """Three titles with the sequences into the folder's music.dat, one by each import."""
-    files = tempfile.mkdtemp(prefix="vinylorn-import-")
-    try:
+    with temporary_folder("vinylorn-import-") as files:
         imports = {
             "titles.csv": (["--format", "csv"], f"title,artist\r\nCSV{SEQUENCES},Band{SEQUENCES}\r\n"),
             "titles.json": (["--format", "json"], json.dumps([{"title": "JSON" + SEQUENCES, "artist": "Band"}])),
@@ -38,8 +37,6 @@ def import_titles(folder):
                                   capture_output=True, text=True)
             check(done.returncode == 0, f"import {name}: {done.stderr}")
             check("control characters became blanks" in done.stderr, f"import {name} said nothing: {done.stderr!r}")
-    finally:
-        shutil.rmtree(files, ignore_errors=True)
 
 
 def hostile_door_sys():
@@ -159,18 +156,16 @@ def text_fields(name, data):
 
 
 def hostile_texts_reach_others_as_plain_text():
-    folder = tempfile.mkdtemp(prefix="vinylorn-e2e-")
-    consoles = [SysopPane(), SysopPane()]
-    doors = []
-    try:
+    with contextlib.ExitStack() as stack:
+        folder = stack.enter_context(temporary_folder("vinylorn-e2e-"))
+        consoles = [stack.enter_context(SysopPane()), stack.enter_context(SysopPane())]
         shutil.copytree(DATA, folder, dirs_exist_ok=True)
         with open(os.path.join(folder, "DOOR.SYS"), "wb") as out:
             out.write(hostile_door_sys())
         import_titles(folder)
 
-        first = Door(BINARY, folder, ["--stdio", "--console", consoles[0].tty, "door.cfg"], encoding="cp437",
-                     answer_probe=True, env={"TERM": "tmux-256color"})
-        doors.append(first)
+        first = stack.enter_context(Door(BINARY, folder, ["--stdio", "--console", consoles[0].tty, "door.cfg"],
+                                         encoding="cp437", answer_probe=True, env={"TERM": "tmux-256color"}))
         first_shown = [consoles[0].wait_for(lambda rows: "OWNED" in rows[23], "the caller's name")]
         first_caller(first)
         check(first.wait_exit() == 0, "the first call failed", first.terminal)
@@ -178,9 +173,8 @@ def hostile_texts_reach_others_as_plain_text():
 
         with open(os.path.join(first.node, "DOOR.SYS"), "wb") as out:
             out.write(open(os.path.join(DATA, "DOOR.SYS"), "rb").read())
-        second = Door(BINARY, first.node, ["--stdio", "--console", consoles[1].tty, "door.cfg"], encoding="cp437",
-                      answer_probe=True, env={"TERM": "tmux-256color"})
-        doors.append(second)
+        second = stack.enter_context(Door(BINARY, first.node, ["--stdio", "--console", consoles[1].tty, "door.cfg"],
+                                          encoding="cp437", answer_probe=True, env={"TERM": "tmux-256color"}))
         second_shown = second_caller(second, consoles[1])
         check(second.wait_exit() == 0, "the second call failed", second.terminal)
 
@@ -197,12 +191,6 @@ def hostile_texts_reach_others_as_plain_text():
                 check(not CONTROL & set(field), f"{name} holds {field!r}")
         print(f"  second caller: no OSC, bell or DEL among {len(second.terminal.received)} bytes; the texts "
               f"on {len(first_shown) + len(second_shown)} console screens, whose title stayed as it was")
-    finally:
-        for door in doors:
-            door.close()
-        for console in consoles:
-            console.close()
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 run_cases([hostile_texts_reach_others_as_plain_text])

@@ -3,20 +3,16 @@
 node monitor, each with its man page), --init a node folder from the
 installed kit, and a remote run from that folder reaches the main menu."""
 import os
-import shutil
 import subprocess
-import tempfile
 
-from doorlib import Door, arguments, check, run_cases
+from doorlib import Door, arguments, check, run_cases, temporary_folder
 
 BINARY, DATA = arguments()
 BUILD = os.path.dirname(BINARY)
 
 
 def installed_door_sets_up_a_node_folder_that_runs():
-    prefix = tempfile.mkdtemp(prefix="vinylorn-prefix-")
-    door = None
-    try:
+    with temporary_folder("vinylorn-prefix-") as prefix:
         done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], capture_output=True, text=True)
         check(done.returncode == 0, f"cmake --install failed:\n{done.stdout}{done.stderr}")
         installed = os.path.join(prefix, "bin", "vinylorn")
@@ -54,21 +50,17 @@ def installed_door_sets_up_a_node_folder_that_runs():
         check(again.returncode == 0 and "0 files copied" in again.stdout, f"second --init: {again.stdout}")
 
         # The installed program in (a copy of) the folder as --init left it.
-        door = Door(installed, node, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
-        door.wait_for(r"Vinylorn.*1\.0", timeout=25)
-        door.wait_for(r"Press \(ENTER\) to Continue")
-        door.send("\r")
-        door.wait_gone(r"The Artists, Songs")
-        door.wait_for(r"Press \(ENTER\) to Continue")
-        door.send("\r")
-        door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
-        door.send("Q")
-        door.wait_for(r"Please wait while Fresh Install BBS reloads\.")
-        check(door.wait_exit() == 0, "the run did not end with status 0", door.terminal)
-    finally:
-        if door:
-            door.close()
-        shutil.rmtree(prefix, ignore_errors=True)
+        with Door(installed, node, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True) as door:
+            door.wait_for(r"Vinylorn.*1\.0", timeout=25)
+            door.wait_for(r"Press \(ENTER\) to Continue")
+            door.send("\r")
+            door.wait_gone(r"The Artists, Songs")
+            door.wait_for(r"Press \(ENTER\) to Continue")
+            door.send("\r")
+            door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
+            door.send("Q")
+            door.wait_for(r"Please wait while Fresh Install BBS reloads\.")
+            check(door.wait_exit() == 0, "the run did not end with status 0", door.terminal)
 
 
 run_cases([installed_door_sets_up_a_node_folder_that_runs])

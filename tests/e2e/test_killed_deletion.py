@@ -4,13 +4,12 @@ flush, rename and removal it makes, in DELETE mode and in vinylorn-db
 delete: each of music.dat, rating.dat and comments.dat is then wholly old or
 wholly new, and once vinylorn-db check has run (any locker of music.dat
 would do) the three are one state, old or new, and check finds no damage."""
+import contextlib
 import os
-import shutil
 import struct
 import subprocess
-import tempfile
 
-from doorlib import arguments, check, run_cases
+from doorlib import arguments, check, run_cases, temporary_folder
 from scripted_caller import MUSIC_SIZE
 
 BINARY, DATA = arguments()
@@ -20,17 +19,19 @@ STEPS = ("pwrite64", "fsync", "rename", "unlink")
 KILLED = -9
 
 
+@contextlib.contextmanager
 def folder_with_data():
-    folder = tempfile.mkdtemp(prefix="vinylorn-kill-")
+    """A folder of six records with their votes and comments, for a with block."""
     with open(os.path.join(DATA, "music.dat"), "rb") as sample:
         music = sample.read()[:6 * MUSIC_SIZE]
     votes = b"".join(f"VOTER {k}".ljust(30).encode() + struct.pack("<d", k) for k in (1, 2, 3, 4, 5, 6, 3))
     comments = b"".join(f"AUTHOR {k}".ljust(30).encode() + struct.pack("<d", k) + f"On {k}".ljust(400).encode()
                         for k in (6, 2, 3, 5))
-    for name, content in zip(FILES, (music, votes, comments)):
-        with open(os.path.join(folder, name), "wb") as out:
-            out.write(content)
-    return folder
+    with temporary_folder("vinylorn-kill-") as folder:
+        for name, content in zip(FILES, (music, votes, comments)):
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(content)
+        yield folder
 
 
 def state(folder):
@@ -60,17 +61,13 @@ def every_step_leaves_old_or_new():
     problems = []
     kills = 0
     for name, deletion in DELETIONS.items():
-        reference = folder_with_data()
-        try:
+        with folder_with_data() as reference:
             old = state(reference)
             check(run(*deletion(reference), reference) == 0, f"{name} failed")
             new = state(reference)
-        finally:
-            shutil.rmtree(reference)
         for step in STEPS:
             for when in range(1, 200):
-                folder = folder_with_data()
-                try:
+                with folder_with_data() as folder:
                     status = run(*deletion(folder), folder, step, when)
                     if status == 0:
                         break
@@ -89,8 +86,6 @@ def every_step_leaves_old_or_new():
                         problems.append(f"{where}: after check the files are not one state")
                     if os.path.exists(os.path.join(folder, "vinylorn.jnl")):
                         problems.append(f"{where}: the journal is left after check")
-                finally:
-                    shutil.rmtree(folder)
     print(f"{kills} killed deletions")
     for problem in problems[:20]:
         print(problem)

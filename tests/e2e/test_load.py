@@ -55,8 +55,7 @@ def node_caller(folder, node, deadline, seed):
 
 
 def callers_keep_every_record_whole():
-    board = Board(BINARY, DATA)
-    try:
+    with Board(BINARY, DATA) as board:
         for node in range(1, CALLERS + 1):
             board.add_node(node)
         initial = board.file("music.dat")
@@ -86,8 +85,6 @@ def callers_keep_every_record_whole():
             print("   - " + problem)
         check(not problems and not caller_problems, "the load run found problems")
         check(sessions >= CALLERS, f"only {sessions} calls for {CALLERS} callers")
-    finally:
-        board.remove()
 
 
 run_cases([callers_keep_every_record_whole])

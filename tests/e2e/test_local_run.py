@@ -6,8 +6,7 @@ BINARY, DATA = arguments()
 
 
 def local_run_reaches_the_menu_and_returns_to_dos():
-    door = Door(BINARY, DATA, ["LOCAL"])
-    try:
+    with Door(BINARY, DATA, ["LOCAL"]) as door:
         door.wait_for(r"Vinylorn.*1\.0")
         door.wait_for(r"The Artists, Songs and Names listed in this database are copyrighted")
         door.wait_for(r"PD files\.")
@@ -23,8 +22,6 @@ def local_run_reaches_the_menu_and_returns_to_dos():
         status = door.wait_exit()
         check(status == 0, f"exit status {status}, not 0", door.terminal)
         check(not door.exists("HNGWAY.ERR"), "a local run logged a failure")
-    finally:
-        door.close()
 
 
 run_cases([local_run_reaches_the_menu_and_returns_to_dos])

@@ -8,13 +8,12 @@ folder while the caller waits. Another user cannot attach; a small terminal
 is told the size it needs; a failure report leaves no socket behind."""
 import contextlib
 import os
-import shutil
 import signal
 import subprocess
 import tempfile
 import time
 
-from doorlib import Door, arguments, check, crlf_lines, fail, run_cases
+from doorlib import Door, arguments, check, crlf_lines, fail, run_cases, temporary_folder
 from monitorlib import Tmux, listing, monitor_binary
 
 BINARY, DATA = arguments()
@@ -43,19 +42,13 @@ def at_record_page(door):
 @contextlib.contextmanager
 def caller_at_main_menu(name):
     """A --stdio caller at the main menu, and a tmux server for the sysop's terminals."""
-    tmux = Tmux(name)
-    door = None
-    try:
-        door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
+    with (Tmux(name) as tmux,
+          Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True) as door):
         at_main_menu(door)
         yield tmux, door
         if door.status is None:  # still in the call: the caller quits
             door.send("Q")
             check(door.wait_exit() == 0, "the caller could not quit", door.terminal)
-    finally:
-        tmux.kill()
-        if door:
-            door.close()
 
 
 def minutes_left(rows):
@@ -91,83 +84,76 @@ def no_sockets_left(folder):
 
 
 def monitor_watches_and_drives_a_stdio_caller():
-    tmux = Tmux("vinylorn-monitor")
-    work = tempfile.mkdtemp(prefix="vinylorn-monitor-")
-    door = None
-    try:
+    with Tmux("vinylorn-monitor") as tmux, temporary_folder("vinylorn-monitor-") as work:
         tmux.start("console", ["sleep", "600"], work)
-        door = Door(BINARY, DATA, ["--stdio", "--console", tmux.tty("console"), "door.cfg"], encoding="cp437",
-                    answer_probe=True, env={"TERM": "tmux-256color"})
-        at_record_page(door)
-        folder = os.path.join(door.node, "monitor")
+        with Door(BINARY, DATA, ["--stdio", "--console", tmux.tty("console"), "door.cfg"], encoding="cp437",
+                  answer_probe=True, env={"TERM": "tmux-256color"}) as door:
+            at_record_page(door)
+            folder = os.path.join(door.node, "monitor")
 
-        # The listing names the node, its caller and where the caller is.
-        nodes = listing(MONITOR, folder)
-        check(len(nodes) == 1, f"listing: {nodes}")
-        check(nodes[0]["node"] == 1 and nodes[0]["caller"] == "JOHN DOE", f"listing: {nodes}")
-        check(nodes[0]["where"] == "browsing record 1", f"listing: {nodes}")
-        check(55 <= nodes[0]["minutes_left"] <= 60, f"listing: {nodes}")
-        table = subprocess.run([MONITOR], cwd=door.node, capture_output=True, text=True, timeout=30)
-        check(table.returncode == 0 and "JOHN DOE" in table.stdout and "browsing record 1" in table.stdout,
-              f"the listing in the door's folder: {table.stdout}{table.stderr}")
+            # The listing names the node, its caller and where the caller is.
+            nodes = listing(MONITOR, folder)
+            check(len(nodes) == 1, f"listing: {nodes}")
+            check(nodes[0]["node"] == 1 and nodes[0]["caller"] == "JOHN DOE", f"listing: {nodes}")
+            check(nodes[0]["where"] == "browsing record 1", f"listing: {nodes}")
+            check(55 <= nodes[0]["minutes_left"] <= 60, f"listing: {nodes}")
+            table = subprocess.run([MONITOR], cwd=door.node, capture_output=True, text=True, timeout=30)
+            check(table.returncode == 0 and "JOHN DOE" in table.stdout and "browsing record 1" in table.stdout,
+                  f"the listing in the door's folder: {table.stdout}{table.stderr}")
 
-        # Attached, it shows what the caller and the door's console show.
-        tmux.start("sysop", [MONITOR, "1"], door.node)
-        tmux.wait_for("sysop", lambda rows: "Ctrl-] detaches" in rows[24], "the detach key on attach")
-        same_screens(tmux, door)
+            # Attached, it shows what the caller and the door's console show.
+            tmux.start("sysop", [MONITOR, "1"], door.node)
+            tmux.wait_for("sysop", lambda rows: "Ctrl-] detaches" in rows[24], "the detach key on attach")
+            same_screens(tmux, door)
 
-        # Up twice: ten more minutes, on the status rows and nothing for the caller.
-        sent = len(door.terminal.received)
-        before, clock = minutes_left(tmux.rows("console"))
-        tmux.keys("sysop", "Up", "Up")
-        wait_until(lambda: minutes_left(tmux.rows("console"))[0] >= before + 9, "ten more minutes", door,
-                   show=lambda: tmux.text("console"))
-        after, clock_after = minutes_left(tmux.rows("console"))
-        check(after == before + 10 or (after == before + 9 and clock_after != clock), f"{before} -> {after}")
-        same_screens(tmux, door)
-        check(len(door.terminal.received) == sent, "the time keys sent the caller something")
+            # Up twice: ten more minutes, on the status rows and nothing for the caller.
+            sent = len(door.terminal.received)
+            before, clock = minutes_left(tmux.rows("console"))
+            tmux.keys("sysop", "Up", "Up")
+            wait_until(lambda: minutes_left(tmux.rows("console"))[0] >= before + 9, "ten more minutes", door,
+                       show=lambda: tmux.text("console"))
+            after, clock_after = minutes_left(tmux.rows("console"))
+            check(after == before + 10 or (after == before + 9 and clock_after != clock), f"{before} -> {after}")
+            same_screens(tmux, door)
+            check(len(door.terminal.received) == sent, "the time keys sent the caller something")
 
-        # A chat: the sysop's typing reaches the caller, the caller's the monitor.
-        tmux.keys("sysop", "F10")
-        door.wait_for(r"Sysop CHAT active at")
-        tmux.keys("sysop", "hello caller", literal=True)
-        door.wait_for(r"hello caller")
-        door.send("hi sysop")
-        wait_until(lambda: "hi sysop" in tmux.text("sysop"), "the caller's words on the monitor", door,
-                   show=lambda: tmux.text("sysop"))
-        tmux.keys("sysop", "Escape")
-        door.wait_received("Sysop CHAT ended at")
-        door.wait_gone(r"CHAT")
-        door.wait_for(RECORD_PAGE)
-        same_screens(tmux, door)
+            # A chat: the sysop's typing reaches the caller, the caller's the monitor.
+            tmux.keys("sysop", "F10")
+            door.wait_for(r"Sysop CHAT active at")
+            tmux.keys("sysop", "hello caller", literal=True)
+            door.wait_for(r"hello caller")
+            door.send("hi sysop")
+            wait_until(lambda: "hi sysop" in tmux.text("sysop"), "the caller's words on the monitor", door,
+                       show=lambda: tmux.text("sysop"))
+            tmux.keys("sysop", "Escape")
+            door.wait_received("Sysop CHAT ended at")
+            door.wait_gone(r"CHAT")
+            door.wait_for(RECORD_PAGE)
+            same_screens(tmux, door)
 
-        # Detaching leaves the call where it is.
-        shown = door.terminal.text()
-        tmux.keys("sysop", "C-]")
-        tmux.wait_for("sysop", lambda rows: any("exit status 0" in row for row in rows), "the monitor to end")
-        check("Detached from node 1; the call goes on." in tmux.text("sysop"), tmux.text("sysop"))
-        door.pump(0.5)
-        check(door.terminal.text() == shown and door.child.isalive(), "detaching changed the call", door.terminal)
-        door.send("x")
-        door.wait_for(r"Read Comments")
+            # Detaching leaves the call where it is.
+            shown = door.terminal.text()
+            tmux.keys("sysop", "C-]")
+            tmux.wait_for("sysop", lambda rows: any("exit status 0" in row for row in rows), "the monitor to end")
+            check("Detached from node 1; the call goes on." in tmux.text("sysop"), tmux.text("sysop"))
+            door.pump(0.5)
+            check(door.terminal.text() == shown and door.child.isalive(), "detaching changed the call", door.terminal)
+            door.send("x")
+            door.wait_for(r"Read Comments")
 
-        # F8 from a monitor attached again: the farewell, exit status 0.
-        tmux.start("sysop2", [MONITOR, "--monitor-dir", folder, "1"], work)
-        tmux.wait_for("sysop2", lambda rows: "Read Comments" in "".join(rows), "the record menu on the new monitor")
-        last, clock = minutes_left(tmux.rows("console"))
-        tmux.keys("sysop2", "F8")
-        door.wait_received("reloads")
-        check(door.wait_exit() == 0, f"exit status {door.status} after F8", door.terminal)
-        tmux.wait_for("sysop2", lambda rows: any("exit status 0" in row for row in rows), "the second monitor to end")
-        check("The call on node 1 has ended." in tmux.text("sysop2"), tmux.text("sysop2"))
-        written = int(crlf_lines(door.file("DOOR.SYS"))[18])
-        check(written in (last, last - 1), f"DOOR.SYS says {written} minutes left, the status row {last}")
-        no_sockets_left(folder)
-    finally:
-        tmux.kill()
-        if door:
-            door.close()
-        shutil.rmtree(work, ignore_errors=True)
+            # F8 from a monitor attached again: the farewell, exit status 0.
+            tmux.start("sysop2", [MONITOR, "--monitor-dir", folder, "1"], work)
+            tmux.wait_for("sysop2", lambda rows: "Read Comments" in "".join(rows), "the record menu on the new monitor")
+            last, clock = minutes_left(tmux.rows("console"))
+            tmux.keys("sysop2", "F8")
+            door.wait_received("reloads")
+            check(door.wait_exit() == 0, f"exit status {door.status} after F8", door.terminal)
+            tmux.wait_for("sysop2", lambda rows: any("exit status 0" in row for row in rows),
+                          "the second monitor to end")
+            check("The call on node 1 has ended." in tmux.text("sysop2"), tmux.text("sysop2"))
+            written = int(crlf_lines(door.file("DOOR.SYS"))[18])
+            check(written in (last, last - 1), f"DOOR.SYS says {written} minutes left, the status row {last}")
+            no_sockets_left(folder)
 
 
 NOBODY_CLIENT = r"""
@@ -271,34 +257,25 @@ def f5_runs_the_shell_on_the_monitor_in_the_doors_folder():
 
 
 def the_monitor_folder_is_where_the_options_say():
-    elsewhere = tempfile.mkdtemp(prefix="vinylorn-run-")
-    try:
+    with temporary_folder("vinylorn-run-") as elsewhere:
         named = os.path.join(elsewhere, "nodes")
         for options in (["--no-monitor"], ["--monitor-dir", named]):
-            door = Door(BINARY, DATA, ["--stdio", *options, "door.cfg"], encoding="cp437", answer_probe=True)
-            try:
+            with Door(BINARY, DATA, ["--stdio", *options, "door.cfg"], encoding="cp437", answer_probe=True) as door:
                 door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
                 check(not door.exists("monitor"), f"{options}: a monitor folder in the door's folder")
                 if "--monitor-dir" in options:
                     check(os.stat(named).st_mode & 0o777 == 0o700, f"{options}: not mode 0700")
                     nodes = listing(MONITOR, named)
                     check(len(nodes) == 1 and nodes[0]["caller"] == "JOHN DOE", f"{options}: {nodes}")
-            finally:
-                door.close()
-    finally:
-        shutil.rmtree(elsewhere, ignore_errors=True)
 
 
 def a_failure_report_leaves_no_socket():
     """The caller's line fails to open after the node was offered."""
-    door = Door(BINARY, DATA, ["--tty", "/dev/no-such-line", "door.cfg"], encoding="cp437")
-    try:
+    with Door(BINARY, DATA, ["--tty", "/dev/no-such-line", "door.cfg"], encoding="cp437") as door:
         check(door.wait_exit(timeout=30) == 1, f"exit status {door.status}")
         check(door.exists("HNGWAY.ERR"), "no failure logged")
         check(door.exists("monitor"), "the node was never offered")
         no_sockets_left(os.path.join(door.node, "monitor"))
-    finally:
-        door.close()
 
 
 run_cases([monitor_watches_and_drives_a_stdio_caller, another_user_cannot_attach, small_terminal_is_told_the_size,

@@ -5,11 +5,12 @@ half-way, one that stops reading for VINYLORN_MONITOR_STALL_SECONDS, 30 by
 default) as without any. And 32 nodes at once each offer a socket, the
 listing shows them all with their callers, a door killed with SIGKILL is
 dropped from the listing with its socket, and no socket outlives its door."""
+import contextlib
 import os
 import signal
 import time
 
-from doorlib import arguments, check, fail, run_cases
+from doorlib import Closing, arguments, check, fail, run_cases
 from monitorlib import Tmux, listing, monitor_binary
 from scripted_caller import Board, caller_name
 
@@ -75,7 +76,7 @@ def call(board, options, watch=None):
     return session.terminal.received, took
 
 
-class TwoMonitors:
+class TwoMonitors(Closing):
     """One killed half-way, one stopped while the caller browses."""
 
     def __init__(self, board):
@@ -102,13 +103,11 @@ class TwoMonitors:
         pane_shows_caller(self.tmux, "stalled", session)
 
     def close(self):
-        self.tmux.kill()
+        self.tmux.close()
 
 
 def monitors_change_nothing_for_the_caller():
-    board = Board(BINARY, DATA)
-    watch = TwoMonitors(board)
-    try:
+    with Board(BINARY, DATA) as board, TwoMonitors(board) as watch:
         board.add_node(1)
         alone, alone_took = call(board, ["--no-monitor"])
         watched, watched_took = call(board, [], watch)
@@ -118,9 +117,6 @@ def monitors_change_nothing_for_the_caller():
         if alone != watched:
             at = next(i for i, (a, b) in enumerate(zip(alone, watched)) if a != b) if min(len(alone), len(watched)) else 0
             fail(f"the caller's bytes differ at {at}: {alone[at:at + 60]!r} / {watched[at:at + 60]!r}")
-    finally:
-        watch.close()
-        board.remove()
 
 
 def sockets(board):
@@ -129,12 +125,11 @@ def sockets(board):
 
 
 def thirty_two_nodes_listed_and_cleaned_up():
-    board = Board(BINARY, DATA)
-    sessions = {}
-    try:
+    with Board(BINARY, DATA) as board, contextlib.ExitStack() as calls:
+        sessions = {}
         for node in range(1, NODES + 1):
             board.add_node(node)
-            sessions[node] = board.call(node)
+            sessions[node] = calls.enter_context(board.call(node))
         folder = os.path.join(board.folder, "monitor")
         deadline = time.monotonic() + 30
         while True:
@@ -163,11 +158,6 @@ def thirty_two_nodes_listed_and_cleaned_up():
                 check(session.finish() == 0, f"node {node} did not end with status 0")
         check(sockets(board) == [], f"left behind: {sockets(board)}")
         check(listing(MONITOR, folder) == [], "the listing still shows nodes")
-    finally:
-        for session in sessions.values():
-            if session.process.poll() is None:
-                session.process.kill()
-        board.remove()
 
 
 run_cases([monitors_change_nothing_for_the_caller, thirty_two_nodes_listed_and_cleaned_up])

@@ -28,11 +28,9 @@ def wait_received(caller, text, count=1, timeout=15):
 
 
 def plain_caller_reads_the_screens_as_text():
-    door = Door(BINARY, DATA, ["--listen", "127.0.0.1:0", "--headless", "door.cfg"],
-                node_files={"DOOR.SYS": plain_door_sys()})
-    caller = None
-    try:
-        caller = TelnetCaller(listening_address(door), answer_probe=False)
+    with (Door(BINARY, DATA, ["--listen", "127.0.0.1:0", "--headless", "door.cfg"],
+               node_files={"DOOR.SYS": plain_door_sys()}) as door,
+          TelnetCaller(listening_address(door), answer_probe=False) as caller):
         wait_received(caller, PLAIN_PAUSE, timeout=25)
         caller.send("\r")
         wait_received(caller, PLAIN_PAUSE, count=2)
@@ -69,10 +67,6 @@ def plain_caller_reads_the_screens_as_text():
         check(b"\x1a" not in received, "a screen file's end-of-file mark reached the caller")
         status = door.wait_exit()
         check(status == 0, f"exit status {status}, not 0", door.terminal)
-    finally:
-        if caller:
-            caller.close()
-        door.close()
 
 
 run_cases([plain_caller_reads_the_screens_as_text])

@@ -7,10 +7,8 @@ BINARY, DATA = arguments()
 
 
 def telnet_caller_gets_the_same_screens():
-    door = Door(BINARY, DATA, ["--listen", "127.0.0.1:0", "--headless", "door.cfg"])
-    caller = None
-    try:
-        caller = TelnetCaller(listening_address(door))
+    with (Door(BINARY, DATA, ["--listen", "127.0.0.1:0", "--headless", "door.cfg"]) as door,
+          TelnetCaller(listening_address(door)) as caller):
         caller.wait_for(r"Vinylorn.*1\.0", timeout=20)
         check((TelnetCaller.WILL, TelnetCaller.ECHO) in caller.negotiated, "the door did not offer to echo")
         check((TelnetCaller.WILL, TelnetCaller.SGA) in caller.negotiated, "the door did not suppress go-ahead")
@@ -31,10 +29,6 @@ def telnet_caller_gets_the_same_screens():
         lines = crlf_lines(door.file("DOOR.SYS"))
         check(len(lines) == 52, f"DOOR.SYS written back with {len(lines)} lines, not 52")
         check(lines[18] in ("59", "60"), f"minutes left {lines[18]!r}, not about 60")
-    finally:
-        if caller:
-            caller.close()
-        door.close()
 
 
 run_cases([telnet_caller_gets_the_same_screens])

@@ -35,8 +35,7 @@ def visit(door, ansi=True):
 
 
 def ansi_caller_gets_positioned_colour_screens():
-    door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True)
-    try:
+    with Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True) as door:
         visit(door)
         received = door.terminal.received
         check(b"\x1b[6n" in received, "the terminal was not probed")
@@ -49,31 +48,23 @@ def ansi_caller_gets_positioned_colour_screens():
         check(lines[18] in ("59", "60"), f"minutes left {lines[18]!r}, not about 60")
         check(lines[9] == "JOHN DOE", f"caller name {lines[9]!r}")
         check(not door.exists("HNGWAY.ERR"), "an orderly run logged a failure")
-    finally:
-        door.close()
 
 
 def plain_caller_gets_text_without_escape_sequences():
-    door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=False)
-    try:
+    with Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=False) as door:
         visit(door, ansi=False)
         check(b"\x1b[6n" in door.terminal.received, "the terminal was not probed")
         after_probe = door.terminal.received.split(b"\x1b[6n")[-1]
         check(b"\x1b" not in after_probe, "a plain caller received escape sequences")
-    finally:
-        door.close()
 
 
 def drop_file_keeps_its_long_or_short_form():
     for given, written in ((31, 32), (33, 33), (52, 52)):
-        door = Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True,
-                    node_files={"DOOR.SYS": door_sys(given)})
-        try:
+        with Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True,
+                  node_files={"DOOR.SYS": door_sys(given)}) as door:
             visit(door)
             lines = crlf_lines(door.file("DOOR.SYS"))
             check(len(lines) == written, f"{given} lines read, {len(lines)} written, not {written}")
-        finally:
-            door.close()
 
 
 run_cases([ansi_caller_gets_positioned_colour_screens, plain_caller_gets_text_without_escape_sequences,

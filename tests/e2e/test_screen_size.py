@@ -10,9 +10,8 @@ BINARY, DATA = arguments()
 
 def small_pseudo_terminal_is_told_then_goes_on():
     for rows, columns, told in ((20, 64, True), (24, 80, False), (30, 100, False)):
-        node = Node(DATA, "door.sys", drop_file_text(door_sys_lines(), "\r\n"))
-        door = PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=rows, columns=columns)
-        try:
+        with (Node(DATA, "door.sys", drop_file_text(door_sys_lines(), "\r\n")) as node,
+              PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=rows, columns=columns) as door):
             if told:
                 door.wait_for(rf"Your screen is {columns} columns by {rows} rows\.", timeout=20)
                 door.wait_for(r"drawn for 80 columns")
@@ -25,30 +24,21 @@ def small_pseudo_terminal_is_told_then_goes_on():
                   f"{not told}", door.terminal)
             door.send("Q")
             check(door.wait_exit() == 0, "the run did not end with status 0", door.terminal)
-        finally:
-            door.close()
-            node.close()
 
 
 def telnet_window_size_counts():
-    door = SocketDoor()
-    node = None
-    try:
+    with SocketDoor() as door:
         door.accept_caller()
-        node = Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n"))
-        door.start(BINARY, ["--socket", "{handle}", "node1.cfg"], node.door_dir)
-        caller = door.caller
-        offer_window_size(caller, columns=40, rows=25)
-        caller.wait_for(r"Your screen is 40 columns by 25 rows\.", timeout=20)
-        caller.wait_for(r"Press \(ENTER\) to Continue")
-        caller.send("\r")
-        reach_menu(caller)
-        caller.send("Q")
-        check(door.wait_exit() == 0, "the run did not end with status 0\n" + door.output())
-    finally:
-        door.close()
-        if node:
-            node.close()
+        with Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n")) as node:
+            door.start(BINARY, ["--socket", "{handle}", "node1.cfg"], node.door_dir)
+            caller = door.caller
+            offer_window_size(caller, columns=40, rows=25)
+            caller.wait_for(r"Your screen is 40 columns by 25 rows\.", timeout=20)
+            caller.wait_for(r"Press \(ENTER\) to Continue")
+            caller.send("\r")
+            reach_menu(caller)
+            caller.send("Q")
+            check(door.wait_exit() == 0, "the run did not end with status 0\n" + door.output())
 
 
 run_cases([small_pseudo_terminal_is_told_then_goes_on, telnet_window_size_counts])

@@ -55,8 +55,7 @@ def door_ended_within(process, seconds):
 
 
 def stall_limit_ends_the_call():
-    board = Board(BINARY, DATA)
-    try:
+    with Board(BINARY, DATA) as board:
         process, ours, started = stalled_call(board, ["--stall", "5"])
         status = door_ended_within(process, 40)
         elapsed = time.monotonic() - started
@@ -65,14 +64,11 @@ def stall_limit_ends_the_call():
         check(5 <= elapsed < 30, f"ended after {elapsed:.1f} s, not after the 5-second stall")
         check(board.drop_file_lines(NODE) is not None, "DOOR.SYS was not written back")
         ours.close()
-    finally:
-        board.remove()
 
 
 def hangups_end_a_stalled_write_at_once():
     for how in ("SIGHUP", "the caller hangs up"):
-        board = Board(BINARY, DATA)
-        try:
+        with Board(BINARY, DATA) as board:
             process, ours, _ = stalled_call(board)
             check(process.poll() is None, f"{how}: the door ended before the stall")
             cut = time.monotonic()
@@ -87,8 +83,6 @@ def hangups_end_a_stalled_write_at_once():
             check(elapsed < 10, f"{how}: the door waited {elapsed:.1f} s for a stalled write")
             check(board.drop_file_lines(NODE) is not None, f"{how}: DOOR.SYS was not written back")
             ours.close()
-        finally:
-            board.remove()
 
 
 run_cases([stall_limit_ends_the_call, hangups_end_a_stalled_write_at_once])

@@ -74,8 +74,7 @@ def check_nothing_left(call, group, what):
 
 # ---- descriptors ------------------------------------------------------------------
 def only_three_streams_over(kind):
-    call = started_call(kind, scripts={"zdown.bat": LIST_DESCRIPTORS})
-    try:
+    with started_call(kind, scripts={"zdown.bat": LIST_DESCRIPTORS}) as call:
         to_record_menu(call.caller)
         choose_protocol(call.caller, "Z", call.node)
         deadline = time.monotonic() + 15
@@ -89,8 +88,6 @@ def only_three_streams_over(kind):
         check(descriptors[0].startswith(line) and descriptors[1].startswith(line),
               f"{kind}: standard input and output are {descriptors[0]} and {descriptors[1]}, not a {line[:-1]}")
         check(descriptors[2] == "/dev/null", f"{kind}: standard error is {descriptors[2]}")
-    finally:
-        call.close()
 
 
 def the_program_gets_its_three_streams_and_no_other_descriptor():
@@ -107,8 +104,7 @@ def early_in_a_minute(latest=40):
 
 
 def silent_xmodem_ends_at_the_time_limit(kind):
-    call = started_call(kind, drop_file=drop_file(2))
-    try:
+    with started_call(kind, drop_file=drop_file(2)) as call:
         started = time.localtime()
         to_record_menu(call.caller)
         choose_protocol(call.caller, "X", call.node)
@@ -124,8 +120,6 @@ def silent_xmodem_ends_at_the_time_limit(kind):
               f"{kind}: no time-expired message", call.caller.terminal)
         check_nothing_left(call, group, kind)
         check(crlf_lines(call.read("DOOR.SYS"))[18] in ("0", "1"), f"{kind}: DOOR.SYS minutes left not 0 or 1")
-    finally:
-        call.close()
 
 
 def a_silent_xmodem_caller_ends_at_the_time_limit():
@@ -135,9 +129,8 @@ def a_silent_xmodem_caller_ends_at_the_time_limit():
 
 # ---- hang-up signals ------------------------------------------------------------------
 def a_signal_ends_the_transfer(kind, signal_number):
-    call = started_call(kind)
     what = f"{kind}, {signal.Signals(signal_number).name}"
-    try:
+    with started_call(kind) as call:
         to_record_menu(call.caller)
         choose_protocol(call.caller, "Z", call.node)
         group = transfer_group(call.process.pid)
@@ -148,8 +141,6 @@ def a_signal_ends_the_transfer(kind, signal_number):
         check(status == 0, f"{what}: exit status {status}, not 0")
         check(ended - sent < 10, f"{what}: the door took {ended - sent:.1f} s")
         check_nothing_left(call, group, what)
-    finally:
-        call.close()
 
 
 def sighup_or_sigterm_during_a_transfer_ends_the_call():
@@ -171,9 +162,8 @@ def tcp_pair(buffer=4096):
 
 
 def a_stalled_caller_ends_at_the_stall_bound(kind):
-    call = started_call(kind, options=["--stall", "3"], scripts={"zdown.bat": STREAM_FOREVER},
-                        connection=tcp_pair() if kind == "raw" else None)
-    try:
+    with started_call(kind, options=["--stall", "3"], scripts={"zdown.bat": STREAM_FOREVER},
+                      connection=tcp_pair() if kind == "raw" else None) as call:
         to_record_menu(call.caller)
         call.caller.send("DZ\r")
         group = transfer_group(call.process.pid, "yes")
@@ -185,8 +175,6 @@ def a_stalled_caller_ends_at_the_stall_bound(kind):
         check(status == 0, f"{kind}: exit status {status}, not 0")
         check(3 <= took < 30, f"{kind}: ended after {took:.1f} s, not at the 3-second stall bound")
         check_nothing_left(call, group, kind)
-    finally:
-        call.close()
 
 
 def a_caller_who_stops_reading_during_a_transfer_ends_at_the_stall_bound():

@@ -15,11 +15,8 @@ COUNTS = counts_from_environment("4,2,2")
 
 
 def transfers_over(kind):
-    call = Call(BINARY, DATA, kind, MUSIC)
-    try:
+    with Call(BINARY, DATA, kind, MUSIC) as call:
         print(f"{kind}: {downloads(call, COUNTS, MUSIC)} downloads intact")
-    finally:
-        call.close()
 
 
 def every_protocol_over_a_raw_socket_a_serial_pty_pair_and_stdio():

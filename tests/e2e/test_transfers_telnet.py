@@ -15,8 +15,7 @@ COUNTS = counts_from_environment("4,2,2")
 
 
 def transfers_over(kind, binary):
-    call = Call(BINARY, DATA, kind, MUSIC, telnet_binary=binary)
-    try:
+    with Call(BINARY, DATA, kind, MUSIC, telnet_binary=binary) as call:
         caller = call.caller
         if binary and kind == "socket":
             caller.ask_binary()
@@ -26,8 +25,6 @@ def transfers_over(kind, binary):
         mode = "binary" if binary else "NVT"
         print(f"{kind}, {mode}: {made} downloads intact, {caller.doubled} doubled IACs received")
         check(caller.doubled > 0, "no 0xFF byte reached the caller: the records test nothing")
-    finally:
-        call.close()
 
 
 def every_protocol_over_listen_and_socket_in_binary_and_nvt():

@@ -18,47 +18,42 @@ BRIEF = (b"\x1b[2J\x1b[1;1H\xc9\xcd\xcd\xbb Keys: \x18 up  \x19 down  \x1a right
 
 
 def utf8_caller_sees_pc_glyphs_and_types_back():
-    node = Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n"))
-    with open(os.path.join(node.door_dir, "brief.ans"), "wb") as out:
-        out.write(BRIEF)
-    door = PtyDoor(BINARY, ["--stdio", "--utf8", "node1.cfg"], node.door_dir, encoding="utf-8")
-    try:
-        door.wait_for(r"Vinylorn.*1\.0", timeout=25)
-        door.wait_for(r"Press \(ENTER\) to Continue")
-        door.send("\r")
-        door.wait_for("╔══╗ Keys: ↑ up  ↓ down  → right  ► ◄ ♥ ⌂", row=1)
-        door.wait_for("╚══╝ █▄▀░▒▓", row=2)
-        door.wait_for(r"Press \(ENTER\) to Continue")
-        door.send("\r")
-        door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
-        door.wait_for("╔══ ■ Vinylorn ∙ Main Menu ═", row=1)
-        door.wait_for("┌── ■ Choose a command ─", row=9)
-        check("█" in door.terminal.row(3), "the menu's block letters are missing", door.terminal)
+    with Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n")) as node:
+        with open(os.path.join(node.door_dir, "brief.ans"), "wb") as out:
+            out.write(BRIEF)
+        with PtyDoor(BINARY, ["--stdio", "--utf8", "node1.cfg"], node.door_dir, encoding="utf-8") as door:
+            door.wait_for(r"Vinylorn.*1\.0", timeout=25)
+            door.wait_for(r"Press \(ENTER\) to Continue")
+            door.send("\r")
+            door.wait_for("╔══╗ Keys: ↑ up  ↓ down  → right  ► ◄ ♥ ⌂", row=1)
+            door.wait_for("╚══╝ █▄▀░▒▓", row=2)
+            door.wait_for(r"Press \(ENTER\) to Continue")
+            door.send("\r")
+            door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
+            door.wait_for("╔══ ■ Vinylorn ∙ Main Menu ═", row=1)
+            door.wait_for("┌── ■ Choose a command ─", row=9)
+            check("█" in door.terminal.row(3), "the menu's block letters are missing", door.terminal)
 
-        # A search screen: the banner's three bands of blocks.
-        door.send("3")
-        door.wait_for("▄" * 80, row=1)
-        door.wait_for("█" * 20, row=2)
-        door.wait_for("▀" * 80, row=3)
-        door.wait_for(r"Enter Name to Search For")
-        door.send("Miles Dav".encode("utf-8") + b"\r")
-        door.wait_for(r"Miles Davis")
+            # A search screen: the banner's three bands of blocks.
+            door.send("3")
+            door.wait_for("▄" * 80, row=1)
+            door.wait_for("█" * 20, row=2)
+            door.wait_for("▀" * 80, row=3)
+            door.wait_for(r"Enter Name to Search For")
+            door.send("Miles Dav".encode("utf-8") + b"\r")
+            door.wait_for(r"Miles Davis")
 
-        try:
-            door.terminal.received.decode("utf-8")
-        except UnicodeDecodeError as error:
-            check(False, f"the caller got bytes that are not UTF-8: {error}")
-    finally:
-        door.close()
-        node.close()
+            try:
+                door.terminal.received.decode("utf-8")
+            except UnicodeDecodeError as error:
+                check(False, f"the caller got bytes that are not UTF-8: {error}")
 
 
 def typed_utf8_becomes_code_page_437_in_the_database():
-    node = Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n"))
-    door = PtyDoor(BINARY, ["--stdio", "--utf8", "node1.cfg"], node.door_dir, encoding="utf-8")
-    music = os.path.join(node.door_dir, "music.dat")
-    new_record = os.path.getsize(music) // RECORD_SIZE + 1
-    try:
+    with (Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n")) as node,
+          PtyDoor(BINARY, ["--stdio", "--utf8", "node1.cfg"], node.door_dir, encoding="utf-8") as door):
+        music = os.path.join(node.door_dir, "music.dat")
+        new_record = os.path.getsize(music) // RECORD_SIZE + 1
         reach_menu(door)
         door.send("A")
         door.wait_for(r"Enter Album/Single/Media Title :")
@@ -103,9 +98,6 @@ def typed_utf8_becomes_code_page_437_in_the_database():
         door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
         door.send("Q")
         check(door.wait_exit() == 0, "the run did not end with status 0", door.terminal)
-    finally:
-        door.close()
-        node.close()
 
 
 run_cases([utf8_caller_sees_pc_glyphs_and_types_back, typed_utf8_becomes_code_page_437_in_the_database])

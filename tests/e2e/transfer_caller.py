@@ -24,7 +24,7 @@ import termios
 import time
 
 from boardlib import PlainCaller, browse_to, reach_menu, show_record_pages
-from doorlib import COLUMNS, ROWS, TelnetCaller, check, fail
+from doorlib import COLUMNS, ROWS, Closing, TelnetCaller, check, fail, temporary_folder
 
 RECORD = 1018
 SEPARATOR = "-=" * 38 + "-"
@@ -263,7 +263,7 @@ class DirectCaller(PlainCaller):
 
 
 # ---- the door on each kind of line ----------------------------------------------
-class Call:
+class Call(Closing):
     """The door started in a node folder of its own (the sample data with
     the given music.dat) on one kind of line, and the caller on the other end.
 
@@ -383,14 +383,11 @@ def download(caller, protocol, node, timeout=60):
     """One download with rz on the caller's side: the file name and the
     files received."""
     name = choose_protocol(caller, protocol, node)
-    folder = tempfile.mkdtemp(prefix="vinylorn-rz-")
-    try:
+    with temporary_folder("vinylorn-rz-") as folder:
         command = RZ[protocol] + ([name] if protocol == "X" else [])
         status, errors = caller.run_rz(command, folder, timeout)
         check(status == 0, f"rz {protocol} failed with status {status}: {errors}", caller.terminal)
         received = {entry: open(os.path.join(folder, entry), "rb").read() for entry in os.listdir(folder)}
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
     check(list(received) == [name], f"{protocol}: received {list(received)}, not {name}")
     return name, received[name]
 
