@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "door/screen_layout.h"
 #include "records/comments.h"
 
 namespace vinylorn {
@@ -29,7 +30,7 @@ bool App::enterComment() {
   appScreen.text = "Enter Comments.5 Lines Maximum.79 Characters Per Line.Enter On Blank Line Quits.";
   appScreen.foreground = 14;
   printHere();
-  appScreen.text = std::string(80, '-');
+  appScreen.text = std::string(layout::columns, '-');
   appScreen.foreground = 8;
   printHere();
 

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "core/text.h"
+#include "door/screen_layout.h"
 #include "records/data_locks.h"
 
 namespace vinylorn {
@@ -68,7 +69,7 @@ void App::showMainMenu() {
     door_.ClearScreen(0);
     door_.DisplayFile(door_.caller.ansiMode ? "1.ans" : "1.asc");
     appScreen.text = menuPrompt;
-    appScreen.row = 23;
+    appScreen.row = layout::callerRows;
     appScreen.column = 4;
     appScreen.foreground = 7;
     appScreen.background = 0;

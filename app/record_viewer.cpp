@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "door/screen_layout.h"
 
 namespace vinylorn {
 
@@ -57,7 +58,7 @@ void App::showRecord() {
     printField(fixedField(currentRecord.performers[i], music::entryWidth), firstListRow + static_cast<int>(i), 6);
   appScreen.foreground = 0;
   appScreen.newLine = false;
-  printField("", 23, 29);
+  printField("", layout::callerRows, 29);
   appScreen.replyLength = 1;
   readReply();
 
@@ -71,7 +72,7 @@ void App::showRecord() {
 
 bool App::recordMenu(bool paging) {
   appScreen.text = paging ? browseMenu : searchMenu;
-  appScreen.row = 23;
+  appScreen.row = layout::callerRows;
   appScreen.column = 3;
   appScreen.foreground = 3;
   appScreen.background = 0;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "door/screen_layout.h"
 
 namespace vinylorn {
 
@@ -39,9 +40,8 @@ void App::readReply() {
 
 void App::drawBanner() {
   if (!door_.caller.ansiMode) return;
-  constexpr std::size_t width = 80;
   const std::pair<char, int> bands[] = {{'\xDC', 8}, {'\xDB', 7}, {'\xDF', 8}};
-  for (const auto& [block, colour] : bands) printHere(std::string(width, block), colour);
+  for (const auto& [block, colour] : bands) printHere(std::string(layout::columns, block), colour);
 }
 
 }  // namespace vinylorn

@@ -3,14 +3,12 @@
 #include "core/text.h"
 #include "door/colour_codes.h"
 #include "door/door.h"
+#include "door/screen_layout.h"
 
 namespace vinylorn {
 
 namespace {
 
-constexpr int lastCallerRow = 23;
-constexpr int lastColumn = 80;
-constexpr std::uint8_t brightWhiteOnBlack = 0x0F;
 
 std::string positionSequence(std::string_view escapeChar, int row, int column) {
   return std::string(escapeChar) + "[" + std::to_string(row) + ";" + std::to_string(column) + "f";
@@ -38,10 +36,10 @@ void Door::PrintText(std::string_view text, int foreground, int background, int 
     copies = transformColourCodes(std::move(copies), foreground, background, blink != 0,
                                   caller.colourMode, escapeChar);
 
-  cursorRow = std::clamp(cursorRow, 1, lastCallerRow);
-  cursorColumn = std::clamp(cursorColumn, 1, lastColumn);
-  if (centre == 1 && copies.plain.size() <= lastColumn) {
-    int spare = lastColumn - static_cast<int>(copies.plain.size());
+  cursorRow = std::clamp(cursorRow, 1, layout::callerRows);
+  cursorColumn = std::clamp(cursorColumn, 1, layout::columns);
+  if (centre == 1 && copies.plain.size() <= layout::columns) {
+    int spare = layout::columns - static_cast<int>(copies.plain.size());
     cursorColumn = spare >= 2 ? spare / 2 : 1;
   }
 
@@ -58,13 +56,13 @@ void Door::PrintText(std::string_view text, int foreground, int background, int 
     screen_.setCursor(cursorRow, cursorColumn);
     writeLocal(output);
   }
-  if (beep != 0) output += '\a';
+  if (beep != 0) output += layout::bell;
   sendToCaller(output);
 
   cursorColumn = static_cast<int>(
-      std::min<std::size_t>(lastColumn, static_cast<std::size_t>(cursorColumn) + copies.plain.size()));
+      std::min<std::size_t>(layout::columns, static_cast<std::size_t>(cursorColumn) + copies.plain.size()));
   if (newLine != 0) NewLines(1);
-  screen_.setAttribute(brightWhiteOnBlack);
+  screen_.setAttribute(attribute::brightWhite);
 }
 
 void Door::ClearScreen(int background) {
@@ -83,7 +81,7 @@ void Door::ClearScreen(int background) {
     if (caller.ansiMode) {
       writeLocal(clear + lineEnd);
     } else {
-      screen_.setWindow(1, lastCallerRow);
+      screen_.setWindow(1, layout::callerRows);
       screen_.clearWindow();
       refreshConsole(false);
     }
@@ -95,15 +93,15 @@ void Door::NewLines(int count) {
   if (count < 1) return;
   // Text that filled its row to column 80 has already moved the local cursor
   // on to the next row; the caller's cursor (and the tracked one) has not.
-  bool localLineEnded = cursorColumn == lastColumn && screen_.cursorColumn() == 1;
+  bool localLineEnded = cursorColumn == layout::columns && screen_.cursorColumn() == 1;
   std::string toCaller;
   for (int line = 0; line < count; ++line) {
     toCaller += lineEnd;
     if (caller.localDisplay && !localLineEnded) screen_.newLine();
     localLineEnded = false;
     ++cursorRow;
-    if (cursorRow > lastCallerRow) {
-      cursorRow = lastCallerRow;
+    if (cursorRow > layout::callerRows) {
+      cursorRow = layout::callerRows;
       if (inputText != "\r") toCaller += lineEnd;
     }
   }
@@ -113,7 +111,7 @@ void Door::NewLines(int count) {
 }
 
 void Door::ClearToLineEnd(int row, int column, int background) {
-  if (row < 1 || row > lastCallerRow || column < 1 || column > lastColumn) return;
+  if (row < 1 || row > layout::callerRows || column < 1 || column > layout::columns) return;
   const std::string clear =
       AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[0K";
   if (caller.localDisplay) {

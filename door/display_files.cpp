@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/text.h"
 #include "door/door.h"
+#include "door/screen_layout.h"
 #include "platform/files.h"
 
 namespace vinylorn {
@@ -47,7 +48,7 @@ class WideWindow {
  public:
   explicit WideWindow(LocalScreen& screen)
       : screen_(screen), top_(screen.windowTop()), bottom_(screen.windowBottom()) {
-    screen_.setWindow(1, LocalScreen::rows);
+    screen_.setWindow(1, layout::lastStatusRow);
   }
   ~WideWindow() { screen_.setWindow(top_, bottom_); }
   WideWindow(const WideWindow&) = delete;
@@ -100,20 +101,20 @@ void Door::DisplayFile(std::string_view fileName) {
 }
 
 void Door::PressEnter() {
-  if (cursorRow == 23) NewLines(1);
+  if (cursorRow == layout::callerRows) NewLines(1);
   const int row = cursorRow;
   const int column = cursorColumn;
   if (caller.ansiMode) {
-    ClearToLineEnd(23, 1, 0);
-    PrintText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    ClearToLineEnd(layout::callerRows, 1, 0);
+    PrintText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, layout::callerRows, 1, 0, 1, 0, 1);
   } else {
-    if (cursorRow < 23) NewLines(1);
+    if (cursorRow < layout::callerRows) NewLines(1);
     PrintText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   }
   keepLineOpen = true;
-  LineInput(80, 0, 11, 0, 0, "", 11, 0, 0, 0, 0);
+  LineInput(layout::columns, 0, 11, 0, 0, "", 11, 0, 0, 0, 0);
   if (caller.ansiMode) {
-    ClearToLineEnd(23, 1, 0);
+    ClearToLineEnd(layout::callerRows, 1, 0);
     cursorRow = row;
     cursorColumn = column;
   }

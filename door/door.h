@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "door/caller_keys.h"
+#include "door/screen_layout.h"
 #include "dropfiles/caller_record.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -202,7 +203,7 @@ class Door {
   void readConfiguration();
   void applyLocalDefaults();
   void openCallerPort();
-  void statusField(int row, int column, std::string_view text, std::uint8_t attribute);
+  void statusField(int row, int column, std::string_view text, std::uint8_t attribute = attribute::statusBar);
   void sysopLocalDisplayKey();
   std::string readLocalKey();
   // The caller's next key through callerKeys_, 0 when none. Every byte the

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "door/door.h"
 #include "door/pc_font.h"
+#include "door/screen_layout.h"
 #include "dropfiles/drop_file.h"
 #include "platform/files.h"
 
@@ -18,20 +19,14 @@ namespace {
 
 // A reported failure is no success for the board.
 constexpr int failureStatus = 1;
-constexpr std::uint8_t bannerAttribute = 207;
-constexpr std::uint8_t plainAttribute = 0x07;
-constexpr std::uint8_t brightWhiteOnBlack = 0x0F;
-constexpr std::uint8_t blinkingLightRedOnBlack = 0x80 | 0x0C;
 constexpr unsigned char fullBlock = 219;
 
 // Blanks that centre a text on a plain caller's 80 columns.
 std::string centringPad(std::string_view measured) {
   const std::size_t length = std::min<std::size_t>(measured.size(), 78);
-  const double pad = roundHalfEvenWhole((80.0 - static_cast<double>(length)) / 2.0);
+  const double pad = roundHalfEvenWhole((layout::columns - static_cast<double>(length)) / 2.0);
   return std::string(static_cast<std::size_t>(pad), ' ');
 }
-
-void beep(LocalScreen& screen) { screen.write("\a"); }
 
 }  // namespace
 
@@ -41,7 +36,7 @@ void Door::DoorExit(std::string_view option) {
   exiting_ = true;
 
   if (localRun) {
-    screen_.setAttribute(plainAttribute);
+    screen_.setAttribute(attribute::plain);
     screen_.newLine();
     screen_.print("Returning you to DOS");
     screen_.newLine();
@@ -76,10 +71,10 @@ void Door::DoorExit(std::string_view option) {
     WriteDropFile(caller, DropFileContext{environment(), clock().now(), configurationLines});
   } catch (const DropFileStop& stop) {
     if (stop.kind != DropFileStop::Kind::NothingToWrite) throw;
-    beep(screen_);
+    ringBell(screen_);
     screen_.clearWindow();
-    ShowBanner("ERROR!", "#", 8, 20, bannerAttribute);
-    screen_.setAttribute(plainAttribute);
+    ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
+    screen_.setAttribute(attribute::plain);
     screen_.setCursor(20, 20);
     screen_.print("Error writing System File!!");
     refreshConsole(true);
@@ -98,12 +93,12 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
 
   try {
     screen_.clearWindow();
-    beep(screen_);
-    ShowBanner("ERROR!", "#", 8, 20, bannerAttribute);
+    ringBell(screen_);
+    ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
     screen_.setCursor(20, 20);
-    screen_.setAttribute(blinkingLightRedOnBlack);
+    screen_.setAttribute(attribute::blinkingLightRed);
     screen_.print(failureName(failureCode));
-    screen_.setAttribute(brightWhiteOnBlack);
+    screen_.setAttribute(attribute::brightWhite);
     screen_.print("  Aborting.......");
     screen_.newLine();
     refreshConsole(true);

@@ -3,16 +3,16 @@
 #include <cstdlib>
 
 #include "door/door.h"
+#include "door/screen_layout.h"
 
 namespace vinylorn {
 
 namespace {
 
-constexpr int lastColumn = 80;
 constexpr std::size_t maximumWrappedLines = 20;
 // An entry without a length limit holds at most the wrapped lines and one
 // line more, so a caller who never presses Enter cannot fill memory.
-constexpr std::size_t longestEntry = (maximumWrappedLines + 1) * lastColumn;
+constexpr std::size_t longestEntry = (maximumWrappedLines + 1) * layout::columns;
 constexpr int backspace = 8;
 constexpr int enter = 13;
 
@@ -53,7 +53,7 @@ class Entry {
     if (echoing()) door_.PrintText(std::string_view(&character, 1), settings_.echoForeground,
                                    settings_.echoBackground, 0, 0, 0, 0, 0, 0, 0, 0);
     door_.inputText += character;
-    if (echoing() && door_.cursorColumn >= lastColumn) wrapPartialWord();
+    if (echoing() && door_.cursorColumn >= layout::columns) wrapPartialWord();
     return settings_.maximumLength > 0 && settings_.endAtMaximum != 0 &&
            held() >= static_cast<std::size_t>(settings_.maximumLength);
   }
@@ -76,7 +76,7 @@ class Entry {
       return true;
     // No room for another wrapped line, or no room at all.
     return held() >= longestEntry ||
-           (wrapped_.size() >= maximumWrappedLines && door_.cursorColumn >= lastColumn);
+           (wrapped_.size() >= maximumWrappedLines && door_.cursorColumn >= layout::columns);
   }
 
   void wrapPartialWord() {
@@ -103,7 +103,7 @@ class Entry {
         --column;
       } else if (row > 1) {
         --row;
-        column = lastColumn;
+        column = layout::columns;
       }
       const bool moved = row != door_.cursorRow || column != door_.cursorColumn;
       if (door_.caller.localDisplay && moved)

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/screen_layout.h"
 
 namespace vinylorn {
 
 namespace {
 
-constexpr int neededColumns = 80;
+constexpr int neededColumns = layout::columns;
 constexpr int neededRows = 24;
 
 }  // namespace

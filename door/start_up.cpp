@@ -11,6 +11,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "door/door.h"
+#include "door/screen_layout.h"
 #include "dropfiles/drop_file.h"
 #include "platform/files.h"
 
@@ -23,9 +24,6 @@ constexpr int commandLineLocation = 5;
 constexpr int portLocation = 15;
 // A run that ends on a configuration error is no success for the board.
 constexpr int configurationErrorStatus = 2;
-constexpr std::uint8_t bannerAttribute = 207;
-constexpr std::uint8_t plainAttribute = 0x07;
-constexpr std::uint8_t lightRedOnBlack = 0x0C;
 
 // The words of the command line that are options rather than the path.
 struct CommandWords {
@@ -81,10 +79,8 @@ std::string replaceTokens(std::string text, const Environment& environment) {
   return text;
 }
 
-void beep(LocalScreen& screen) { screen.write("\a"); }
-
 void printLines(LocalScreen& screen, const std::vector<std::string_view>& lines) {
-  screen.setAttribute(plainAttribute);
+  screen.setAttribute(attribute::plain);
   screen.newLine();
   for (std::string_view line : lines) {
     screen.print(line);
@@ -97,7 +93,7 @@ void printLines(LocalScreen& screen, const std::vector<std::string_view>& lines)
   LocalScreen& screen = door.screen();
   switch (stop.kind) {
     case DropFileStop::Kind::UnknownName:
-      beep(screen);
+      ringBell(screen);
       printLines(screen, {"Configuration error!  You must specify the path to one of the following:",
                           "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
@@ -106,15 +102,15 @@ void printLines(LocalScreen& screen, const std::vector<std::string_view>& lines)
       break;
     case DropFileStop::Kind::Missing:
       screen.clearWindow();
-      beep(screen);
-      screen.setAttribute(lightRedOnBlack);
+      ringBell(screen);
+      screen.setAttribute(attribute::lightRed);
       screen.setCursor(19, 20);
       screen.print("Error reading System File!!");
       door.refreshConsole(true);
       door.pauseSeconds(4, true);
       door.ReportFailure(code::fileNotFound, stop.lineCode, "drop file " + door.caller.dropFilePath);
     case DropFileStop::Kind::PcboardSysShort:
-      beep(screen);
+      ringBell(screen);
       printLines(screen, {"Error reading PCBOARD.SYS"});
       door.refreshConsole(true);
       door.pauseSeconds(4, true);
@@ -192,9 +188,9 @@ void Door::applyLocalDefaults() {
 void Door::readConfiguration() {
   if (commandLine.empty()) {
     screen_.clearWindow();
-    beep(screen_);
-    ShowBanner("ERROR!", "#", 8, 20, bannerAttribute);
-    screen_.setAttribute(plainAttribute);
+    ringBell(screen_);
+    ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
+    screen_.setAttribute(attribute::plain);
     screen_.setCursor(20, 20);
     screen_.print("No Configuration file has been specified!");
     refreshConsole(true);

@@ -6,15 +6,14 @@
 
 #include "core/numbers.h"
 #include "door/door.h"
+#include "door/screen_layout.h"
 
 namespace vinylorn {
 
 namespace {
 
-constexpr std::uint8_t barAttribute = 0x70;       // black on light grey
-constexpr std::uint8_t nodeAttribute = 0x4E;      // yellow on red
-constexpr std::uint8_t nextFlagAttribute = 0xF0;  // blinking black on light grey
-constexpr std::uint8_t textAttribute = 0x0F;      // bright white on black
+constexpr int upperRow = layout::firstStatusRow;
+constexpr int lowerRow = layout::lastStatusRow;
 
 // A number in a field of places, right-aligned; one that does not fit is
 // written whole behind a "%".
@@ -64,7 +63,7 @@ const char* yesNo(bool flag) { return flag ? "Y" : "N"; }
 
 void Door::statusField(int row, int column, std::string_view text, std::uint8_t attribute) {
   for (unsigned char character : text) {
-    if (column > LocalScreen::columns) return;
+    if (column > layout::columns) return;
     screen_.putCell(row, column++, character, attribute);
   }
 }
@@ -74,17 +73,17 @@ namespace {
 // Widens the window over the status rows and blanks them.
 void openStatusRows(LocalScreen& local) {
   local.setCursorVisible(false);
-  local.setWindow(1, 25);
-  for (int row = 24; row <= 25; ++row) {
-    for (int column = 1; column <= LocalScreen::columns; ++column) local.putCell(row, column, ' ', barAttribute);
+  local.setWindow(1, layout::lastStatusRow);
+  for (int row = upperRow; row <= lowerRow; ++row) {
+    for (int column = 1; column <= layout::columns; ++column) local.putCell(row, column, ' ', attribute::statusBar);
   }
 }
 
 // Back to the caller's window, bright white, the cursor where the caller's is.
 void closeStatusRows(LocalScreen& local, int cursorRow, int cursorColumn) {
-  local.setWindow(1, 23);
-  local.setAttribute(textAttribute);
-  local.setCursor(std::clamp(cursorRow, 1, 23), std::clamp(cursorColumn, 1, LocalScreen::columns));
+  local.setWindow(1, layout::callerRows);
+  local.setAttribute(attribute::brightWhite);
+  local.setCursor(std::clamp(cursorRow, 1, layout::callerRows), std::clamp(cursorColumn, 1, layout::columns));
   local.setCursorVisible(true);
 }
 
@@ -100,34 +99,33 @@ void Door::DrawStatusLine() {
   statusHelpShown = false;
 
   std::string node = nodeText(caller.nodeNumber);
-  statusField(24, 1, node, nodeAttribute);
+  statusField(upperRow, 1, node, attribute::statusNode);
   std::string who = "(" + caller.connectSpeed + (!caller.localMode && caller.errorCorrected ? "E" : "") +
                     ") " + caller.callerName;
   int column = 1 + static_cast<int>(node.size());
-  statusField(24, column, who, barAttribute);
+  statusField(upperRow, column, who);
   column += static_cast<int>(who.size());
 
   std::string title = caller.doorTitle + caller.doorVersion;
   int titleColumn = roundHalfEven((79.0 - static_cast<double>(title.size())) / 2.0);
   if (column > titleColumn) titleColumn = column + 2;
-  statusField(24, std::max(titleColumn, 1), title, barAttribute);
+  statusField(upperRow, std::max(titleColumn, 1), title);
 
   MinutesField used = minutesField(caller.minutesUsed);
-  statusField(24, used.column, used.text, barAttribute);
-  if (pcboardFormat(caller.dropFileType)) statusField(24, 74, caller.sysopNextFlag, nextFlagAttribute);
-  statusField(24, 75, caller.logonTime, barAttribute);
+  statusField(upperRow, used.column, used.text);
+  if (pcboardFormat(caller.dropFileType)) statusField(upperRow, 74, caller.sysopNextFlag, attribute::statusNextFlag);
+  statusField(upperRow, 75, caller.logonTime);
 
-  statusField(25, 1, caller.ansiMode ? "G" : "A", barAttribute);
-  statusField(25, 3, "(" + caller.lastCallDate + ")  ", barAttribute);
-  statusField(25, 15, "Sec(0)=" + std::to_string(caller.securityLevel), barAttribute);
-  statusField(25, 27,
+  statusField(lowerRow, 1, caller.ansiMode ? "G" : "A");
+  statusField(lowerRow, 3, "(" + caller.lastCallDate + ")  ");
+  statusField(lowerRow, 15, "Sec(0)=" + std::to_string(caller.securityLevel));
+  statusField(lowerRow, 27,
               "Times On=" + timesOnText(caller.timesOn) + "  Up:Dn=" + std::to_string(caller.uploads) + ":" +
-                  std::to_string(caller.downloads),
-              barAttribute);
-  statusField(25, 60, "HOME=Help", barAttribute);
+                  std::to_string(caller.downloads));
+  statusField(lowerRow, 60, "HOME=Help");
   MinutesField left = minutesField(caller.minutesLeft);
-  statusField(25, left.column, left.text, barAttribute);
-  statusField(25, 75, timeText().substr(0, 5), barAttribute);
+  statusField(lowerRow, left.column, left.text);
+  statusField(lowerRow, 75, timeText().substr(0, 5));
 
   closeStatusRows(local, cursorRow, cursorColumn);
   refreshConsole(false);
@@ -145,14 +143,12 @@ void Door::ToggleStatusHelp() {
   LocalScreen& local = screen();
   openStatusRows(local);
   std::string node = nodeText(caller.nodeNumber);
-  statusField(24, 1, node, nodeAttribute);
-  statusField(24, 1 + static_cast<int>(node.size()), keyReminder(pcboardFormat(caller.dropFileType)),
-              barAttribute);
-  statusField(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat",
-              barAttribute);
-  statusField(25, 12, yesNo(caller.printerOn), barAttribute);
-  statusField(25, 24, yesNo(caller.pageBell), barAttribute);
-  statusField(25, 47, yesNo(caller.callerAlarm), barAttribute);
+  statusField(upperRow, 1, node, attribute::statusNode);
+  statusField(upperRow, 1 + static_cast<int>(node.size()), keyReminder(pcboardFormat(caller.dropFileType)));
+  statusField(lowerRow, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
+  statusField(lowerRow, 12, yesNo(caller.printerOn));
+  statusField(lowerRow, 24, yesNo(caller.pageBell));
+  statusField(lowerRow, 47, yesNo(caller.callerAlarm));
   closeStatusRows(local, cursorRow, cursorColumn);
   refreshConsole(false);
 }

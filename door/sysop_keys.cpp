@@ -5,6 +5,7 @@
 
 #include "door/door.h"
 #include "door/node_monitor.h"
+#include "door/screen_layout.h"
 
 namespace vinylorn {
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int extended(int scanCode) { return scanCode * 256; }
 constexpr int escapeKey = 27;
-constexpr int linesOfCaller = 23;
 
 void toggle(bool& flag) { flag = !flag; }
 
@@ -127,8 +127,8 @@ void Door::sysopLocalDisplayKey() {
   LocalScreen& local = screen();
   if (caller.localDisplay) {
     caller.localDisplay = false;
-    local.setWindow(1, 25);
-    local.setAttribute(0x07);
+    local.setWindow(1, layout::lastStatusRow);
+    local.setAttribute(attribute::plain);
     local.setCursor(1, 1);
     local.setCursorVisible(false);
     local.clearWindow();
@@ -170,8 +170,8 @@ void Door::SysopChat() {
   inChat = false;
   caller.localDisplay = displayBefore;
   if (!displayBefore) {
-    screen().setAttribute(0x07);
-    screen().setWindow(1, 25);
+    screen().setAttribute(attribute::plain);
+    screen().setWindow(1, layout::lastStatusRow);
     screen().clearWindow();
   }
   restoreCallerView(*this, saved);
@@ -188,7 +188,7 @@ void Door::SysopShell() {
   NewLines(1);
 
   LocalScreen& local = screen();
-  local.setWindow(1, 25);
+  local.setWindow(1, layout::lastStatusRow);
   local.clearWindow();
   refreshConsole(true);
   if (monitor) {
@@ -219,7 +219,7 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
   caller.localDisplay = false;
   std::string run;
   CellColours previous = coloursOf(cells[0]);
-  for (int index = 0; index < linesOfCaller * LocalScreen::columns; ++index) {
+  for (int index = 0; index < layout::callerRows * layout::columns; ++index) {
     CellColours current = coloursOf(cells[index]);
     char character = static_cast<char>(cells[index] & 0xFF);
     if (current == previous) {
@@ -231,19 +231,19 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
       run.clear();
     }
     previous = current;
-    if ((index + 1) % LocalScreen::columns == 0) {
-      int row = (index + 1) / LocalScreen::columns;
+    if ((index + 1) % layout::columns == 0) {
+      int row = (index + 1) / layout::columns;
       PrintText(run, current.foreground, current.background, current.blink, 0, 0, 0,
-                row < linesOfCaller ? 1 : 0, 0, 0, 0);
+                row < layout::callerRows ? 1 : 0, 0, 0, 0);
       run.clear();
     }
   }
   caller.localDisplay = mirrored;
   if (!mirrored) return;
   LocalScreen& local = screen();
-  for (int row = 1; row <= linesOfCaller; ++row) {
-    for (int column = 1; column <= LocalScreen::columns; ++column) {
-      LocalScreen::Cell cell = cells[static_cast<std::size_t>((row - 1) * LocalScreen::columns + column - 1)];
+  for (int row = 1; row <= layout::callerRows; ++row) {
+    for (int column = 1; column <= layout::columns; ++column) {
+      LocalScreen::Cell cell = cells[static_cast<std::size_t>((row - 1) * layout::columns + column - 1)];
       local.putCell(row, column, static_cast<unsigned char>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8));
     }
   }

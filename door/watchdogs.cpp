@@ -5,6 +5,7 @@
 
 #include "core/numbers.h"
 #include "door/door.h"
+#include "door/screen_layout.h"
 
 namespace vinylorn {
 
@@ -60,7 +61,7 @@ void Door::WatchCall() {
     DoorExit("Y");
   }
 
-  screen().setCursor(std::clamp(cursorRow, 1, 23), std::clamp(cursorColumn, 1, LocalScreen::columns));
+  screen().setCursor(std::clamp(cursorRow, 1, layout::callerRows), std::clamp(cursorColumn, 1, layout::columns));
   if (inRefreshWindow(idleSeconds) && !caller.localMode && port() != nullptr) {
     // A socket or stdio connection is left alone here; a serial line is
     // set up again without dropping the call.
@@ -84,9 +85,9 @@ void Door::OnCarrierLost() {
     ClearScreen(0);
     LocalScreen& local = screen();
     local.setCursor(10, 20);
-    local.setAttribute(0x0C);
+    local.setAttribute(attribute::lightRed);
     local.print("Carrier lost ...");
-    local.setAttribute(0x0B);
+    local.setAttribute(attribute::lightCyan);
     local.print(" Loading ");
     local.print(caller.bbsName);
     local.newLine();
