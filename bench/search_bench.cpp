@@ -100,7 +100,7 @@ SearchFigures timeSearch(const std::filesystem::path& folder) {
   caller.ansiMode = caller.colourMode = caller.localDisplay = true;
   caller.minutesLeftOnEntry = caller.minutesLeft = 600;
   caller.logonMinute = caller.doorStartMinute = door.MinuteOfDay();
-  door.cursorRow = door.cursorColumn = 1;
+  door.placeCursor(1, 1);
   App app(door, folder);
 
   const auto start = std::chrono::steady_clock::now();

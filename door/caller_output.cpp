@@ -18,9 +18,6 @@ std::string positionSequence(std::string_view escapeChar, int row, int column) {
 
 void Door::PrintText(std::string_view text, int foreground, int background, int blink, int beep,
                      int row, int column, int newLine, int centre, int caseMode, int colourCodes) {
-  if (row != 0) cursorRow = row;
-  if (column != 0) cursorColumn = column;
-
   std::string cased;
   if (caseMode == 1) {
     cased = upperCase(text);
@@ -30,18 +27,20 @@ void Door::PrintText(std::string_view text, int foreground, int background, int 
     text = cased;
   }
 
+  const std::string& escapeChar = output_.escapeChar();
   ColourCopies copies =
       baseCopies(text, foreground, background, blink != 0, caller.colourMode, escapeChar);
   if (colourCodes != 0)
     copies = transformColourCodes(std::move(copies), foreground, background, blink != 0,
                                   caller.colourMode, escapeChar);
 
-  cursorRow = std::clamp(cursorRow, 1, layout::callerRows);
-  cursorColumn = std::clamp(cursorColumn, 1, layout::columns);
+  output_.placeCursor(row != 0 ? row : output_.cursorRow(), column != 0 ? column : output_.cursorColumn());
   if (centre == 1 && copies.plain.size() <= layout::columns) {
     int spare = layout::columns - static_cast<int>(copies.plain.size());
-    cursorColumn = spare >= 2 ? spare / 2 : 1;
+    output_.placeCursor(output_.cursorRow(), spare >= 2 ? spare / 2 : 1);
   }
+  const int cursorRow = output_.cursorRow();
+  const int cursorColumn = output_.cursorColumn();
 
   std::string output;
   if (caller.ansiMode) {
@@ -53,36 +52,36 @@ void Door::PrintText(std::string_view text, int foreground, int background, int 
   }
 
   if (caller.localDisplay) {
-    screen_.setCursor(cursorRow, cursorColumn);
+    screen().setCursor(cursorRow, cursorColumn);
     writeLocal(output);
   }
   if (beep != 0) output += layout::bell;
   sendToCaller(output);
 
-  cursorColumn = static_cast<int>(
-      std::min<std::size_t>(layout::columns, static_cast<std::size_t>(cursorColumn) + copies.plain.size()));
+  output_.placeCursor(cursorRow, static_cast<int>(std::min<std::size_t>(
+                                     layout::columns, static_cast<std::size_t>(cursorColumn) + copies.plain.size())));
   if (newLine != 0) NewLines(1);
-  screen_.setAttribute(attribute::brightWhite);
+  screen().setAttribute(attribute::brightWhite);
 }
 
 void Door::ClearScreen(int background) {
-  cursorRow = 1;
-  cursorColumn = 1;
+  output_.placeCursor(1, 1);
   if (background >= 32)
     background = 0;
   else if (background >= 8)
     background %= 8;
+  const std::string& escapeChar = output_.escapeChar();
   const std::string clear =
       AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[2J";
 
   sendToCaller(caller.ansiMode ? clear : std::string("\f"));
   if (caller.localDisplay) {
-    screen_.setCursor(1, 1);
+    screen().setCursor(1, 1);
     if (caller.ansiMode) {
-      writeLocal(clear + lineEnd);
+      writeLocal(clear + output_.lineEnd());
     } else {
-      screen_.setWindow(1, layout::callerRows);
-      screen_.clearWindow();
+      screen().setWindow(1, layout::callerRows);
+      screen().clearWindow();
       refreshConsole(false);
     }
     DrawStatusLine();
@@ -93,31 +92,31 @@ void Door::NewLines(int count) {
   if (count < 1) return;
   // Text that filled its row to column 80 has already moved the local cursor
   // on to the next row; the caller's cursor (and the tracked one) has not.
-  bool localLineEnded = cursorColumn == layout::columns && screen_.cursorColumn() == 1;
+  bool localLineEnded = output_.cursorColumn() == layout::columns && screen().cursorColumn() == 1;
+  const std::string& lineEnd = output_.lineEnd();
   std::string toCaller;
   for (int line = 0; line < count; ++line) {
     toCaller += lineEnd;
-    if (caller.localDisplay && !localLineEnded) screen_.newLine();
+    if (caller.localDisplay && !localLineEnded) screen().newLine();
     localLineEnded = false;
-    ++cursorRow;
-    if (cursorRow > layout::callerRows) {
-      cursorRow = layout::callerRows;
-      if (inputText != "\r") toCaller += lineEnd;
-    }
+    // Past the bottom row the caller's screen scrolls by one more line end.
+    if (output_.cursorRow() == layout::callerRows && inputText != "\r") toCaller += lineEnd;
+    output_.placeCursor(output_.cursorRow() + 1, output_.cursorColumn());
   }
   sendToCaller(toCaller);
   if (caller.localDisplay) refreshConsole(false);
-  cursorColumn = 1;
+  output_.placeCursor(output_.cursorRow(), 1);
 }
 
 void Door::ClearToLineEnd(int row, int column, int background) {
   if (row < 1 || row > layout::callerRows || column < 1 || column > layout::columns) return;
+  const std::string& escapeChar = output_.escapeChar();
   const std::string clear =
       AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[0K";
   if (caller.localDisplay) {
     // No line end after it: on row 23 that would scroll the local window,
     // which the caller's screen never does.
-    screen_.setCursor(row, column);
+    screen().setCursor(row, column);
     writeLocal(clear);
   }
   if (!caller.localMode) {
@@ -126,11 +125,11 @@ void Door::ClearToLineEnd(int row, int column, int background) {
   }
   PrintText("", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   if (caller.localDisplay) {
-    screen_.setCursor(cursorRow, cursorColumn);
+    screen().setCursor(output_.cursorRow(), output_.cursorColumn());
     refreshConsole(false);
   }
 }
 
-void Door::SaveScreen(LocalScreen::Cells& cells, int, int) const { cells = screen_.cells(); }
+void Door::SaveScreen(LocalScreen::Cells& cells, int, int) const { cells = screen().cells(); }
 
 }  // namespace vinylorn

@@ -74,7 +74,7 @@ void Door::DisplayFile(std::string_view fileName) {
   }
 
   {
-    WideWindow window(screen_);
+    WideWindow window(screen());
     // Read positions count from 1; the last chunk leaves out the file's final
     // byte, the end-of-file mark of screens made on DOS.
     std::uint64_t position = 1;
@@ -101,22 +101,21 @@ void Door::DisplayFile(std::string_view fileName) {
 }
 
 void Door::PressEnter() {
-  if (cursorRow == layout::callerRows) NewLines(1);
-  const int row = cursorRow;
-  const int column = cursorColumn;
+  if (output_.cursorRow() == layout::callerRows) NewLines(1);
+  const int row = output_.cursorRow();
+  const int column = output_.cursorColumn();
   if (caller.ansiMode) {
     ClearToLineEnd(layout::callerRows, 1, 0);
     PrintText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, layout::callerRows, 1, 0, 1, 0, 1);
   } else {
-    if (cursorRow < layout::callerRows) NewLines(1);
+    if (output_.cursorRow() < layout::callerRows) NewLines(1);
     PrintText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   }
   keepLineOpen = true;
   LineInput(layout::columns, 0, 11, 0, 0, "", 11, 0, 0, 0, 0);
   if (caller.ansiMode) {
     ClearToLineEnd(layout::callerRows, 1, 0);
-    cursorRow = row;
-    cursorColumn = column;
+    placeCursor(row, column);
   }
 }
 

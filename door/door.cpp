@@ -29,8 +29,8 @@ void Door::usePort(std::unique_ptr<Port> port) {
 }
 
 void Door::refreshConsole(bool force) {
-  console().update(screen_, force);
-  monitors().show(screen_, force);
+  console().update(screen(), force);
+  monitors().show(screen(), force);
 }
 
 std::string Door::dateText() {
@@ -70,7 +70,7 @@ void Door::sendToCaller(std::string_view text) {
 
 void Door::writeLocal(std::string_view text) {
   if (!caller.localDisplay) return;
-  screen_.write(text);
+  screen().write(text);
   refreshConsole(false);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "door/caller_keys.h"
+#include "door/caller_output.h"
 #include "door/screen_layout.h"
 #include "dropfiles/caller_record.h"
 #include "platform/clock.h"
@@ -59,11 +60,6 @@ class Door {
 
   // ---- shared state ----------------------------------------------------
   CallerRecord caller;
-  // Output state.
-  int cursorRow = 0;
-  int cursorColumn = 0;
-  std::string escapeChar = "\x1b";
-  std::string lineEnd = "\r\n";
   // Input state.
   std::string inputText;
   bool keepLineOpen = false;
@@ -86,8 +82,10 @@ class Door {
   // LogWarning's lines for the sysop, printed on stderr as failureNote is.
   std::string warningNote;
 
-  LocalScreen& screen() { return screen_; }
-  const LocalScreen& screen() const { return screen_; }
+  // The caller output: the tracked cursor, the escape character and line end.
+  const CallerOutput& output() const { return output_; }
+  LocalScreen& screen() { return output_.mirror(); }
+  const LocalScreen& screen() const { return output_.mirror(); }
   Clock& clock() { return platform_.clock; }
   SysopConsole& console() { return platform_.console; }
   MonitorEndpoint& monitors() { return *platform_.monitors; }
@@ -110,6 +108,8 @@ class Door {
   void NewLines(int count);
   void ClearToLineEnd(int row, int column, int background);
   void SaveScreen(LocalScreen::Cells& cells, int page, int fast) const;
+  // Moves the tracked cursor without output (a restored screen, a pause put back).
+  void placeCursor(int row, int column) { output_.placeCursor(row, column); }
   // Sends to the caller unless localMode; the only path to the port.
   void sendToCaller(std::string_view text);
   // Writes to the local console stream when localDisplay is on.
@@ -214,7 +214,7 @@ class Door {
   void runShellOnMonitor(int monitor);
 
   DoorPlatform platform_;
-  LocalScreen screen_;
+  CallerOutput output_;
   std::unique_ptr<Port> port_;
   CallerKeys callerKeys_;
   // The last LineInput ended by its time-out: the next one keeps lastActivity.

@@ -36,10 +36,10 @@ void Door::DoorExit(std::string_view option) {
   exiting_ = true;
 
   if (localRun) {
-    screen_.setAttribute(attribute::plain);
-    screen_.newLine();
-    screen_.print("Returning you to DOS");
-    screen_.newLine();
+    screen().setAttribute(attribute::plain);
+    screen().newLine();
+    screen().print("Returning you to DOS");
+    screen().newLine();
     refreshConsole(true);
     throw ProgramEnd{0};
   }
@@ -71,12 +71,12 @@ void Door::DoorExit(std::string_view option) {
     WriteDropFile(caller, DropFileContext{environment(), clock().now(), configurationLines});
   } catch (const DropFileStop& stop) {
     if (stop.kind != DropFileStop::Kind::NothingToWrite) throw;
-    ringBell(screen_);
-    screen_.clearWindow();
+    ringBell(screen());
+    screen().clearWindow();
     ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
-    screen_.setAttribute(attribute::plain);
-    screen_.setCursor(20, 20);
-    screen_.print("Error writing System File!!");
+    screen().setAttribute(attribute::plain);
+    screen().setCursor(20, 20);
+    screen().print("Error writing System File!!");
     refreshConsole(true);
     pauseSeconds(4, false);
   }
@@ -92,15 +92,15 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   if (!detail.empty()) failureNote += ": " + std::string(detail);
 
   try {
-    screen_.clearWindow();
-    ringBell(screen_);
+    screen().clearWindow();
+    ringBell(screen());
     ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
-    screen_.setCursor(20, 20);
-    screen_.setAttribute(attribute::blinkingLightRed);
-    screen_.print(failureName(failureCode));
-    screen_.setAttribute(attribute::brightWhite);
-    screen_.print("  Aborting.......");
-    screen_.newLine();
+    screen().setCursor(20, 20);
+    screen().setAttribute(attribute::blinkingLightRed);
+    screen().print(failureName(failureCode));
+    screen().setAttribute(attribute::brightWhite);
+    screen().print("  Aborting.......");
+    screen().newLine();
     refreshConsole(true);
     pauseSeconds(2, true);
   } catch (...) {
@@ -152,7 +152,7 @@ void Door::ShowBanner(std::string_view text, std::string_view fill, int row, int
         if (!(glyph[static_cast<std::size_t>(r)] & (0x80 >> bit))) continue;
         const int screenColumn = column + 8 * static_cast<int>(i) + bit;
         if (screenColumn < 1 || screenColumn > LocalScreen::columns) continue;
-        screen_.putCell(screenRow, screenColumn, fillCharacter, cellAttribute);
+        screen().putCell(screenRow, screenColumn, fillCharacter, cellAttribute);
       }
     }
   }

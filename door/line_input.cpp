@@ -53,7 +53,7 @@ class Entry {
     if (echoing()) door_.PrintText(std::string_view(&character, 1), settings_.echoForeground,
                                    settings_.echoBackground, 0, 0, 0, 0, 0, 0, 0, 0);
     door_.inputText += character;
-    if (echoing() && door_.cursorColumn >= layout::columns) wrapPartialWord();
+    if (echoing() && output().cursorColumn() >= layout::columns) wrapPartialWord();
     return settings_.maximumLength > 0 && settings_.endAtMaximum != 0 &&
            held() >= static_cast<std::size_t>(settings_.maximumLength);
   }
@@ -67,6 +67,7 @@ class Entry {
 
  private:
   bool echoing() const { return settings_.echo == 1; }
+  const CallerOutput& output() const { return door_.output(); }
   void refuse() { door_.PrintText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0); }
   std::size_t held() const { return wrappedLength_ + door_.inputText.size(); }
 
@@ -76,7 +77,7 @@ class Entry {
       return true;
     // No room for another wrapped line, or no room at all.
     return held() >= longestEntry ||
-           (wrapped_.size() >= maximumWrappedLines && door_.cursorColumn >= layout::columns);
+           (wrapped_.size() >= maximumWrappedLines && output().cursorColumn() >= layout::columns);
   }
 
   void wrapPartialWord() {
@@ -86,7 +87,7 @@ class Entry {
     std::string partial = entry.substr(blank + 1);
     wrapped_.push_back(entry.substr(0, blank + 1));
     wrappedLength_ += blank + 1;
-    door_.cursorColumn = std::max(1, door_.cursorColumn - static_cast<int>(partial.size()));
+    door_.placeCursor(output().cursorRow(), output().cursorColumn() - static_cast<int>(partial.size()));
     door_.PrintText(std::string(partial.size(), ' '), settings_.echoForeground,
                     settings_.echoBackground, 0, 0, 0, 0, 1, 0, 0, 0);
     door_.PrintText(partial, settings_.echoForeground, settings_.echoBackground, 0, 0, 0, 0, 0, 0,
@@ -97,21 +98,20 @@ class Entry {
   void eraseLast() {
     LocalScreen& screen = door_.screen();
     if (!door_.inputText.empty()) {
-      int row = door_.cursorRow;
-      int column = door_.cursorColumn;
+      int row = output().cursorRow();
+      int column = output().cursorColumn();
       if (column > 1) {
         --column;
       } else if (row > 1) {
         --row;
         column = layout::columns;
       }
-      const bool moved = row != door_.cursorRow || column != door_.cursorColumn;
+      const bool moved = row != output().cursorRow() || column != output().cursorColumn();
       if (door_.caller.localDisplay && moved)
         screen.putCell(row, column, ' ', screen.attribute());
       door_.sendToCaller("\b \b");
       door_.inputText.pop_back();
-      door_.cursorRow = row;
-      door_.cursorColumn = column;
+      door_.placeCursor(row, column);
       if (door_.caller.localDisplay) {
         screen.setCursor(row, column);
         door_.refreshConsole(false);
@@ -121,10 +121,9 @@ class Entry {
       door_.inputText = std::move(wrapped_.back());
       wrapped_.pop_back();
       wrappedLength_ -= door_.inputText.size();
-      door_.cursorRow = std::max(1, door_.cursorRow - 1);
-      door_.cursorColumn = static_cast<int>(door_.inputText.size()) +
-                           (wrapped_.empty() ? startColumn_ : 1);
-      door_.PrintText("", 15, 0, 0, 0, door_.cursorRow, door_.cursorColumn, 0, 0, 0, 0);
+      door_.placeCursor(output().cursorRow() - 1,
+                        static_cast<int>(door_.inputText.size()) + (wrapped_.empty() ? startColumn_ : 1));
+      door_.PrintText("", 15, 0, 0, 0, output().cursorRow(), output().cursorColumn(), 0, 0, 0, 0);
     }
   }
 
@@ -141,7 +140,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
                      int echoBackground, int endAtMaximum, std::string_view prompt,
                      int promptForeground, int promptBackground, int promptRow, int promptColumn,
                      int echo) {
-  screen_.setCursorVisible(true);
+  screen().setCursorVisible(true);
   inputText.clear();
   const std::int32_t start = SecondsOfDay();
   // A reply that timed out was no key: the idle time runs on into this one.
@@ -150,7 +149,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
   PrintText(prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
   // The first line of the entry begins where the prompt ended.
   Entry entry(*this, {maximumLength, echoForeground, echoBackground, endAtMaximum, echo},
-              cursorColumn);
+              output_.cursorColumn());
   const long long timeOutSeconds = std::llabs(static_cast<long long>(timeOut));
   bool statusDrawn = false;
 
@@ -185,7 +184,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
       const int character = static_cast<unsigned char>(key[0]);
       if (character != 0 && entry.take(character, false)) return endNormally();
       if (dispatchSysopKey(key)) {
-        inputText = escapeChar;
+        inputText = output_.escapeChar();
         return;
       }
     }

@@ -126,12 +126,9 @@ void printLines(LocalScreen& screen, const std::vector<std::string_view>& lines)
 
 void Door::DoorStartUp(std::string_view commandLineText) {
   caller.sysopTimeAdjust = 0;
-  lineEnd = "\r\n";
-  escapeChar = "\x1b";
   caller.doorStartMinute = MinuteOfDay();
   lastActivity = SecondsOfDay();
-  cursorRow = 1;
-  cursorColumn = 1;
+  placeCursor(1, 1);
 
   const CommandWords words = classifyWords(commandLineText);
   commandLine = words.configurationPath;
@@ -159,8 +156,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
   }
   caller.localMode = caller.connectSpeed == "LOCAL" && !platform_.connectionNamed;
   DrawStatusLine();
-  cursorRow = screen_.cursorRow();
-  cursorColumn = screen_.cursorColumn();
+  placeCursor(screen().cursorRow(), screen().cursorColumn());
   openNodeMonitor();
   if (!caller.localMode) openCallerPort();
 }
@@ -187,12 +183,12 @@ void Door::applyLocalDefaults() {
 
 void Door::readConfiguration() {
   if (commandLine.empty()) {
-    screen_.clearWindow();
-    ringBell(screen_);
+    screen().clearWindow();
+    ringBell(screen());
     ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
-    screen_.setAttribute(attribute::plain);
-    screen_.setCursor(20, 20);
-    screen_.print("No Configuration file has been specified!");
+    screen().setAttribute(attribute::plain);
+    screen().setCursor(20, 20);
+    screen().print("No Configuration file has been specified!");
     refreshConsole(true);
     pauseSeconds(3, false);
     throw ProgramEnd{configurationErrorStatus};

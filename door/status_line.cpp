@@ -64,7 +64,7 @@ const char* yesNo(bool flag) { return flag ? "Y" : "N"; }
 void Door::statusField(int row, int column, std::string_view text, std::uint8_t attribute) {
   for (unsigned char character : text) {
     if (column > layout::columns) return;
-    screen_.putCell(row, column++, character, attribute);
+    screen().putCell(row, column++, character, attribute);
   }
 }
 
@@ -80,10 +80,10 @@ void openStatusRows(LocalScreen& local) {
 }
 
 // Back to the caller's window, bright white, the cursor where the caller's is.
-void closeStatusRows(LocalScreen& local, int cursorRow, int cursorColumn) {
+void closeStatusRows(LocalScreen& local, const CallerOutput& output) {
   local.setWindow(1, layout::callerRows);
   local.setAttribute(attribute::brightWhite);
-  local.setCursor(std::clamp(cursorRow, 1, layout::callerRows), std::clamp(cursorColumn, 1, layout::columns));
+  local.setCursor(output.cursorRow(), output.cursorColumn());
   local.setCursorVisible(true);
 }
 
@@ -127,7 +127,7 @@ void Door::DrawStatusLine() {
   statusField(lowerRow, left.column, left.text);
   statusField(lowerRow, 75, timeText().substr(0, 5));
 
-  closeStatusRows(local, cursorRow, cursorColumn);
+  closeStatusRows(local, output_);
   refreshConsole(false);
 }
 
@@ -149,7 +149,7 @@ void Door::ToggleStatusHelp() {
   statusField(lowerRow, 12, yesNo(caller.printerOn));
   statusField(lowerRow, 24, yesNo(caller.pageBell));
   statusField(lowerRow, 47, yesNo(caller.callerAlarm));
-  closeStatusRows(local, cursorRow, cursorColumn);
+  closeStatusRows(local, output_);
   refreshConsole(false);
 }
 

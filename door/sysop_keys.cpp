@@ -41,16 +41,15 @@ struct CallerView {
 };
 
 CallerView saveCallerView(const Door& door) {
-  CallerView view{{}, door.cursorRow, door.cursorColumn, door.inputText};
+  CallerView view{{}, door.output().cursorRow(), door.output().cursorColumn(), door.inputText};
   door.SaveScreen(view.cells, 0, 1);
   return view;
 }
 
 void restoreCallerView(Door& door, const CallerView& view) {
   door.RepaintScreen(view.cells);
-  door.cursorRow = view.row;
-  door.cursorColumn = view.column;
-  door.PrintText("", 15, 0, 0, 0, door.cursorRow, door.cursorColumn, 0, 0, 0, 0);
+  door.placeCursor(view.row, view.column);
+  door.PrintText("", 15, 0, 0, 0, view.row, view.column, 0, 0, 0, 0);
   door.inputText = view.entry;
 }
 
@@ -81,7 +80,7 @@ bool Door::dispatchSysopKey(std::string_view key) {
       break;
     case escapeKey:
       if (inChat) {
-        inputText = escapeChar;
+        inputText = output_.escapeChar();
         return true;
       }
       break;
@@ -151,11 +150,10 @@ void Door::SysopChat() {
   PrintText("Sysop CHAT active at " + timeText().substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   std::int16_t startMinute = MinuteOfDay();
   inChat = true;
-  cursorRow = 3;
-  cursorColumn = 1;
+  placeCursor(3, 1);
   while (true) {
-    screen().setCursor(cursorRow, cursorColumn);
-    if (inputText == escapeChar) break;
+    screen().setCursor(output_.cursorRow(), output_.cursorColumn());
+    if (inputText == output_.escapeChar()) break;
     LineInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
   }
 
@@ -247,7 +245,7 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
       local.putCell(row, column, static_cast<unsigned char>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8));
     }
   }
-  local.setCursor(cursorRow, cursorColumn);
+  local.setCursor(output_.cursorRow(), output_.cursorColumn());
   refreshConsole(false);
 }
 

@@ -12,7 +12,7 @@ void Door::DetectTerminal() {
   if (line == nullptr) return;
   for (int attempt = 0; attempt < 2; ++attempt) {
     line->purgeInput();
-    sendToCaller(escapeChar + "[6n");
+    sendToCaller(output_.escapeChar() + "[6n");
     clock().sleepSeconds(2);
     checkCarrier();
     while (line->dataWaiting()) {

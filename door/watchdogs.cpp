@@ -1,6 +1,5 @@
 // The call watchdogs: idle limit, time limit, the idle port refresh and the
 // carrier test, all ending the call through DoorExit.
-#include <algorithm>
 #include <string>
 
 #include "core/numbers.h"
@@ -61,7 +60,7 @@ void Door::WatchCall() {
     DoorExit("Y");
   }
 
-  screen().setCursor(std::clamp(cursorRow, 1, layout::callerRows), std::clamp(cursorColumn, 1, layout::columns));
+  screen().setCursor(output_.cursorRow(), output_.cursorColumn());
   if (inRefreshWindow(idleSeconds) && !caller.localMode && port() != nullptr) {
     // A socket or stdio connection is left alone here; a serial line is
     // set up again without dropping the call.

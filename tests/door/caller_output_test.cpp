@@ -27,8 +27,8 @@ TEST(PrintText, HelloForEachKindOfTerminal) {
     f.door->caller.colourMode = c.colour;
     f.door->PrintText("Hello", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
     EXPECT_EQ(f.port->take(), c.sent);
-    EXPECT_EQ(f.door->cursorRow, 5);
-    EXPECT_EQ(f.door->cursorColumn, 15);
+    EXPECT_EQ(f.door->output().cursorRow(), 5);
+    EXPECT_EQ(f.door->output().cursorColumn(), 15);
     // The local copy stands where the tracked cursor was, whatever the caller's terminal.
     EXPECT_EQ(f.door->screen().rowText(5).substr(9, 5), "Hello");
   }
@@ -81,7 +81,7 @@ TEST(PrintText, OptionsOnTheCallersBytes) {
     if (c.sent != nullptr) {
       EXPECT_EQ(f.port->sent, c.sent);
     }
-    EXPECT_EQ(f.door->cursorColumn, c.columnAfter);
+    EXPECT_EQ(f.door->output().cursorColumn(), c.columnAfter);
   }
 }
 
@@ -112,8 +112,8 @@ TEST(PrintText, PlainCallerGetsTextWhereverItsCursorStands) {
   DoorFixture f(false);
   f.door->PrintText("[^Q^]uit", 10, 0, 0, 1, 9, 20, 1, 1, 0, 1);
   EXPECT_EQ(f.port->take(), "[Q]uit\a\r\n");
-  EXPECT_EQ(f.door->cursorRow, 10);
-  EXPECT_EQ(f.door->cursorColumn, 1);
+  EXPECT_EQ(f.door->output().cursorRow(), 10);
+  EXPECT_EQ(f.door->output().cursorColumn(), 1);
   EXPECT_EQ(f.door->screen().rowText(9).substr(36, 6), "[Q]uit");
 }
 
@@ -123,8 +123,8 @@ TEST(PrintText, LocalModeSendsNothingButMirrorsAndTracks) {
   f.door->PrintText("Hello", 14, 1, 0, 1, 5, 10, 1, 0, 0, 0);
   EXPECT_EQ(f.port->sent, "");
   EXPECT_EQ(f.port->sends, 0);
-  EXPECT_EQ(f.door->cursorRow, 6);
-  EXPECT_EQ(f.door->cursorColumn, 1);
+  EXPECT_EQ(f.door->output().cursorRow(), 6);
+  EXPECT_EQ(f.door->output().cursorColumn(), 1);
   EXPECT_EQ(f.door->screen().rowText(5).substr(9, 5), "Hello");
 }
 
@@ -154,12 +154,11 @@ TEST(ClearScreen, BackgroundFoldingAndWhatTheCallerGets) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.background);
     DoorFixture ansi;
-    ansi.door->cursorRow = 12;
-    ansi.door->cursorColumn = 40;
+    ansi.door->placeCursor(12, 40);
     ansi.door->ClearScreen(c.background);
     EXPECT_EQ(ansi.port->sent, c.sequence);
-    EXPECT_EQ(ansi.door->cursorRow, 1);
-    EXPECT_EQ(ansi.door->cursorColumn, 1);
+    EXPECT_EQ(ansi.door->output().cursorRow(), 1);
+    EXPECT_EQ(ansi.door->output().cursorColumn(), 1);
     DoorFixture plain(false);
     plain.door->ClearScreen(c.background);
     EXPECT_EQ(plain.port->sent, "\f");
@@ -198,13 +197,12 @@ TEST(NewLines, CountsAndTheExtraLineEndAtTheBottom) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.startRow << " x" << c.count);
     DoorFixture f;
-    f.door->cursorRow = c.startRow;
-    f.door->cursorColumn = 33;
+    f.door->placeCursor(c.startRow, 33);
     f.door->inputText = c.lastInput;
     f.door->NewLines(c.count);
     EXPECT_EQ(f.port->sent, c.sent);
-    EXPECT_EQ(f.door->cursorRow, c.rowAfter);
-    EXPECT_EQ(f.door->cursorColumn, c.columnAfter);
+    EXPECT_EQ(f.door->output().cursorRow(), c.rowAfter);
+    EXPECT_EQ(f.door->output().cursorColumn(), c.columnAfter);
   }
 }
 
@@ -214,7 +212,7 @@ TEST(NewLines, AFullRowEndsWithOneLocalLineLikeTheCallers) {
   f.door->PrintText("top", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
   f.door->PrintText(std::string(80, '='), 15, 0, 0, 0, 22, 1, 1, 0, 0, 0);
   f.door->PrintText("last", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(f.door->cursorRow, 23);
+  EXPECT_EQ(f.door->output().cursorRow(), 23);
   EXPECT_EQ(f.door->screen().rowText(1).substr(0, 3), "top");
   EXPECT_EQ(f.door->screen().rowText(22), std::string(80, '='));
   EXPECT_EQ(f.door->screen().rowText(23).substr(0, 5), "last ");
@@ -225,8 +223,8 @@ TEST(ClearToLineEnd, PositionsClearsAndReturnsToTheTrackedCursor) {
   f.door->ClearToLineEnd(5, 10, 4);
   const std::string empty = "\x1b[5;10f\x1b[0;30;40m\x1b[0m";
   EXPECT_EQ(f.port->sent, empty + "\x1b[1;37;41m\x1b[0K" + empty);
-  EXPECT_EQ(f.door->cursorRow, 5);
-  EXPECT_EQ(f.door->cursorColumn, 10);
+  EXPECT_EQ(f.door->output().cursorRow(), 5);
+  EXPECT_EQ(f.door->output().cursorColumn(), 10);
   EXPECT_EQ(f.door->screen().cursorRow(), 5);
   EXPECT_EQ(f.door->screen().cursorColumn(), 10);
 }
@@ -239,7 +237,7 @@ TEST(ClearToLineEnd, OutsideTheCallersScreenDoesNothing) {
     DoorFixture f;
     f.door->ClearToLineEnd(c.row, c.column, 0);
     EXPECT_EQ(f.port->sends, 0);
-    EXPECT_EQ(f.door->cursorRow, 1);
+    EXPECT_EQ(f.door->output().cursorRow(), 1);
   }
 }
 
@@ -247,13 +245,12 @@ TEST(ClearToLineEnd, LocalModeClearsOnlyTheLocalLine) {
   DoorFixture f;
   f.door->PrintText("Hello", 15, 0, 0, 0, 5, 1, 0, 0, 0, 0);
   f.door->caller.localMode = true;
-  f.door->cursorRow = 2;
-  f.door->cursorColumn = 7;
+  f.door->placeCursor(2, 7);
   f.door->ClearToLineEnd(5, 3, 0);
   EXPECT_EQ(f.door->screen().rowText(5).substr(0, 5), "He   ");
   EXPECT_EQ(f.port->sent, "\x1b[5;1f\x1b[1;37;40mHello\x1b[0m");
-  EXPECT_EQ(f.door->cursorRow, 2);
-  EXPECT_EQ(f.door->cursorColumn, 7);
+  EXPECT_EQ(f.door->output().cursorRow(), 2);
+  EXPECT_EQ(f.door->output().cursorColumn(), 7);
 }
 
 TEST(SaveScreen, CopiesEveryCell) {

@@ -28,13 +28,12 @@ TEST(DisplayFile, SendsChunksAndLeavesOutTheFinalByte) {
     const std::string content = fileOf(c.size);
     f.dir.write("screen.asc", content);
     f.door->screen().setWindow(1, 23);
-    f.door->cursorRow = 7;
-    f.door->cursorColumn = 9;
+    f.door->placeCursor(7, 9);
     f.door->DisplayFile("screen.asc");
     EXPECT_EQ(f.port->sent, content.substr(0, c.shown));
     EXPECT_EQ(f.port->sends, c.sends);
-    EXPECT_EQ(f.door->cursorRow, 7);
-    EXPECT_EQ(f.door->cursorColumn, 9);
+    EXPECT_EQ(f.door->output().cursorRow(), 7);
+    EXPECT_EQ(f.door->output().cursorColumn(), 9);
     EXPECT_EQ(f.door->screen().windowTop(), 1);
     EXPECT_EQ(f.door->screen().windowBottom(), 23);
   }
@@ -111,7 +110,7 @@ TEST(DisplayFile, MissingFileIsReportedCentredWithABell) {
     f.door->DisplayFile(name);
     EXPECT_EQ(f.port->sent, "\r\n\x1b[2;32f\x1b[1;31;40mFile not found!\x1b[0m\a\r\n");
     EXPECT_EQ(f.clock.sleptSeconds, 2);
-    EXPECT_EQ(f.door->cursorRow, 3);
+    EXPECT_EQ(f.door->output().cursorRow(), 3);
   }
 }
 
@@ -128,15 +127,14 @@ TEST(PressEnter, AnsiPromptIsClearedAndTheCursorRestored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     DoorFixture f;
-    f.door->cursorRow = c.row;
-    f.door->cursorColumn = c.column;
+    f.door->placeCursor(c.row, c.column);
     f.port->type("typed\r");
     f.door->PressEnter();
     // The empty input prompt follows at the prompt's end; nothing typed is echoed.
     const std::string inputPrompt = "\x1b[23;53f\x1b[1;36;40m\x1b[0m";
     EXPECT_EQ(f.port->sent, c.before + clear + prompt + inputPrompt + clear);
-    EXPECT_EQ(f.door->cursorRow, c.rowAfter);
-    EXPECT_EQ(f.door->cursorColumn, c.columnAfter);
+    EXPECT_EQ(f.door->output().cursorRow(), c.rowAfter);
+    EXPECT_EQ(f.door->output().cursorColumn(), c.columnAfter);
     EXPECT_FALSE(f.door->keepLineOpen);
   }
 }
@@ -158,13 +156,12 @@ TEST(PressEnter, PlainPromptStaysOnItsOwnLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     DoorFixture f(false);
-    f.door->cursorRow = c.row;
-    f.door->cursorColumn = 30;
+    f.door->placeCursor(c.row, 30);
     f.port->type("typed\r");
     f.door->PressEnter();
     EXPECT_EQ(f.port->sent, std::string(c.before) + std::string(27, ' ') + " Press (ENTER) to Continue ");
-    EXPECT_EQ(f.door->cursorRow, c.rowAfter);
-    EXPECT_EQ(f.door->cursorColumn, 55);
+    EXPECT_EQ(f.door->output().cursorRow(), c.rowAfter);
+    EXPECT_EQ(f.door->output().cursorColumn(), 55);
   }
 }
 

@@ -192,7 +192,7 @@ TEST(LineInput, WordWrapMovesThePartialWordAndKeepsTheWholeText) {
   EXPECT_NE(f.port->sent.find("\x1b[1;72f\x1b[1;32;40m        \x1b[0m\r\n"
                               "\x1b[2;1f\x1b[1;32;40mbcdefghi\x1b[0m"),
             std::string::npos);
-  EXPECT_EQ(f.door->cursorRow, 3);
+  EXPECT_EQ(f.door->output().cursorRow(), 3);
 }
 
 TEST(LineInput, BackspaceBringsTheWrappedLineBack) {
@@ -341,7 +341,7 @@ TEST(LineInput, EscapeInChatEndsTheLineAtOnce) {
   f.port->type("abc");
   f.console.press("\x1b");
   readEntry(f, 0);
-  EXPECT_EQ(f.door->inputText, f.door->escapeChar);
+  EXPECT_EQ(f.door->inputText, f.door->output().escapeChar());
   EXPECT_FALSE(f.port->sent.ends_with("\r\n"));
 }
 

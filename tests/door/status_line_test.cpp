@@ -62,8 +62,7 @@ TEST_F(StatusLineTest, DrawsBothRowsAsLaidOut) {
 }
 
 TEST_F(StatusLineTest, LeavesTheCallersWindowAndCursor) {
-  door.cursorRow = 12;
-  door.cursorColumn = 40;
+  door.placeCursor(12, 40);
   door.screen().setCursorVisible(false);
   door.DrawStatusLine();
   const LocalScreen& local = door.screen();

@@ -23,13 +23,13 @@ void atMenuPrompt(Door& door) {
   door.PrintText("Main menu", 14, 1, 0, 0, 5, 1, 0, 0, 0, 0);
   door.PrintText("Choice: ", 10, 0, 0, 0, 6, 1, 0, 0, 0, 0);
   door.inputText = "ha";
-  door.cursorColumn = 11;
+  door.placeCursor(door.output().cursorRow(), 11);
 }
 
 void expectMenuPromptBack(const Door& door) {
   EXPECT_EQ(door.inputText, "ha");
-  EXPECT_EQ(door.cursorRow, 6);
-  EXPECT_EQ(door.cursorColumn, 11);
+  EXPECT_EQ(door.output().cursorRow(), 6);
+  EXPECT_EQ(door.output().cursorColumn(), 11);
   EXPECT_EQ(door.screen().rowText(5).substr(0, 9), "Main menu");
   EXPECT_EQ(door.screen().cell(5, 1) >> 8, 0x1E);
   EXPECT_EQ(door.screen().rowText(6).substr(0, 8), "Choice: ");
@@ -134,7 +134,7 @@ TEST_F(SysopKeysTest, F9TurnsTheMirrorOffAndOn) {
   EXPECT_EQ(door.screen().rowText(24).substr(0, 9), "1 (38400)");
   EXPECT_EQ(door.screen().rowText(5), std::string(80, ' '));  // nothing restored
   EXPECT_EQ(door.screen().windowBottom(), 23);
-  EXPECT_EQ(door.screen().cursorRow(), door.cursorRow);
+  EXPECT_EQ(door.screen().cursorRow(), door.output().cursorRow());
   EXPECT_TRUE(door.screen().cursorVisible());
 }
 
@@ -158,8 +158,7 @@ TEST_F(SysopKeysTest, ChatGivesTheMinutesBack) {
     d.caller.doorStartMinute = static_cast<std::int16_t>(d.MinuteOfDay() - 2);
     d.caller.logonMinute = d.caller.doorStartMinute;
     d.inputText = "ha";
-    d.cursorRow = 6;
-    d.cursorColumn = 11;
+    d.placeCursor(6, 11);
     int waits = 0;
     std::string chatRow;
     fresh.clock.onAdvance = [&] {
@@ -182,8 +181,8 @@ TEST_F(SysopKeysTest, ChatGivesTheMinutesBack) {
     EXPECT_EQ(d.caller.sysopTimeAdjust, -c.minutes);
     EXPECT_FALSE(d.inChat);
     EXPECT_EQ(d.inputText, "ha");
-    EXPECT_EQ(d.cursorRow, 6);
-    EXPECT_EQ(d.cursorColumn, 11);
+    EXPECT_EQ(d.output().cursorRow(), 6);
+    EXPECT_EQ(d.output().cursorColumn(), 11);
     std::string sent = fresh.port->sent;
     EXPECT_NE(sent.find("Sysop CHAT active at "), std::string::npos);
     EXPECT_NE(sent.find("Sysop CHAT ended at "), std::string::npos);
@@ -205,7 +204,7 @@ TEST_F(SysopKeysTest, EscEndsAChatLineAndF10DoesNothingInChat) {
   door.inChat = true;
   door.inputText = "typed";
   EXPECT_TRUE(door.dispatchSysopKey("\x1b"));
-  EXPECT_EQ(door.inputText, door.escapeChar);
+  EXPECT_EQ(door.inputText, door.output().escapeChar());
 
   LocalScreen::Cells before = door.screen().cells();
   EXPECT_FALSE(press(scan::f10));

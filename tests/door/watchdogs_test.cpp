@@ -180,8 +180,7 @@ TEST_F(WatchdogTest, LocalRunNeverTouchesThePort) {
 }
 
 TEST_F(WatchdogTest, WatchPutsTheLocalCursorAtTheCallersPosition) {
-  door.cursorRow = 7;
-  door.cursorColumn = 33;
+  door.placeCursor(7, 33);
   idleFor(10);
   EXPECT_FALSE(watchEnds());
   EXPECT_EQ(door.screen().cursorRow(), 7);

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (maximumLength > 0 && !timedOut && door.inputText.size() > static_cast<std::size_t>(maximumLength))
         std::abort();
       if (door.inputText.size() > 21 * 80) std::abort();
-      if (door.cursorRow < 1 || door.cursorRow > 25 || door.cursorColumn < 1 || door.cursorColumn > 80)
+      const vinylorn::CallerOutput& output = door.output();
+      if (output.cursorRow() < 1 || output.cursorRow() > 25 || output.cursorColumn() < 1 || output.cursorColumn() > 80)
         std::abort();
     }
   } catch (const vinylorn::ProgramEnd&) {

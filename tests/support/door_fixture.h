@@ -38,8 +38,7 @@ struct DoorFixture {
     c.dropFileType = DropFileType::DoorSys;
     c.doorTitle = "Marrowick's Vinylorn ";
     c.doorVersion = "1.0";
-    door->cursorRow = 1;
-    door->cursorColumn = 1;
+    door->placeCursor(1, 1);
   }
 
   FakeClock clock;

@@ -1,0 +1,39 @@
+// The caller output's state: where the caller's cursor stands, the escape
+// character and line end sent to the caller, and the local mirror of the
+// caller's screen (the sysop's status rows below it).
+#pragma once
+
+#include <algorithm>
+#include <string>
+
+#include "door/screen_layout.h"
+#include "platform/local_screen.h"
+
+namespace vinylorn {
+
+class CallerOutput {
+ public:
+  // The tracked cursor: always on the caller's rows 1-23 and columns 1-80.
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
+  // Moves the tracked cursor, kept on the caller's screen; nothing is sent.
+  void placeCursor(int row, int column) {
+    cursorRow_ = std::clamp(row, 1, layout::callerRows);
+    cursorColumn_ = std::clamp(column, 1, layout::columns);
+  }
+
+  const std::string& escapeChar() const { return escapeChar_; }
+  const std::string& lineEnd() const { return lineEnd_; }
+
+  LocalScreen& mirror() { return mirror_; }
+  const LocalScreen& mirror() const { return mirror_; }
+
+ private:
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  std::string escapeChar_ = "\x1b";
+  std::string lineEnd_ = "\r\n";
+  LocalScreen mirror_;
+};
+
+}  // namespace vinylorn
