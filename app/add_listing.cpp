@@ -22,7 +22,7 @@ std::string ask(App& app, std::string_view prompt, int foreground, int length) {
   app.printHere(prompt, foreground, false);
   app.appScreen.replyLength = length;
   app.readReply();
-  return replaceControlCharacters(app.door().inputText);
+  return replaceControlCharacters(app.door().input().text());
 }
 
 // Title, artist, year, genre and running time; false when the caller aborts.

@@ -42,8 +42,8 @@ bool App::enterComment() {
     appScreen.newLine = false;
     printHere();
     readReply();
-    if (door_.inputText.empty()) break;
-    comment.lines[j] = replaceControlCharacters(door_.inputText);
+    if (door_.input().text().empty()) break;
+    comment.lines[j] = replaceControlCharacters(door_.input().text());
   }
 
   door_.NewLines(1);
@@ -53,7 +53,7 @@ bool App::enterComment() {
   printHere();
   appScreen.replyLength = 1;
   readReply();
-  if (upperCase(door_.inputText) != "S") {
+  if (upperCase(door_.input().text()) != "S") {
     musicFile.reset();
     return false;
   }

@@ -79,7 +79,7 @@ void App::showMainMenu() {
     appScreen.replyLength = 1;
     readReply();
 
-    const std::string reply = door_.inputText;
+    const std::string reply = door_.input().text();
     if (reply == "1") {
       browseRecords();
     } else if (reply == "2") {

@@ -33,7 +33,7 @@ void sayOnBanner(App& app, std::string_view text, int column, int foreground) {
 // A prompt with its reply: one key when length is 1, a line ended by Enter when 0.
 std::string ask(Door& door, std::string_view prompt, int foreground, int length) {
   door.LineInput(length, answerTimeOut, 14, 1, length > 0 ? 1 : 0, prompt, foreground, 0, 0, 0, 1);
-  return door.inputText;
+  return door.input().text();
 }
 
 bool sameLetter(char a, char b) { return upperCase(std::string_view(&a, 1)) == upperCase(std::string_view(&b, 1)); }
@@ -136,7 +136,7 @@ void App::playTrivia() {
   printHere(" Want to Play? <^Y^/^n^> : ", 9, false);
   appScreen.replyLength = 1;
   readReply();
-  if (upperCase(door_.inputText) == "N") return;
+  if (upperCase(door_.input().text()) == "N") return;
 
   std::int16_t score = 0;
   do {

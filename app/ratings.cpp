@@ -41,7 +41,7 @@ void App::rateRecord() {
   appScreen.replyLength = 1;
   readReply();
   // Stored only now, with the rating: a caller who hangs up here leaves no vote.
-  const Vote vote = storeVote(dataFolder_, shownRecord(), callerName, ratingForReply(door_.inputText));
+  const Vote vote = storeVote(dataFolder_, shownRecord(), callerName, ratingForReply(door_.input().text()));
   if (vote.outcome == VoteOutcome::Stored) currentRecord = vote.record;
   else refuse(vote.outcome == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
 }

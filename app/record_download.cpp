@@ -80,7 +80,7 @@ void App::downloadRecord() {
   for (const char* choice : {" [^X^]modem", " [^Y^]modem", " [^Z^]modem", " [^A^]bort"}) printHere(choice, 3);
   door_.LineInput(1, 180, 12, 0, 0, "", 8, 7, 0, 0, 1);
 
-  const std::string reply = upperCase(door_.inputText);
+  const std::string reply = upperCase(door_.input().text());
   if (reply == "A") return;
   if (reply == "X" || reply == "Y" || reply == "Z") {
     const std::string batchName = lowerCase(reply) + "down.bat";

@@ -81,7 +81,7 @@ bool App::recordMenu(bool paging) {
   readReply();
   appScreen.newLine = true;
 
-  const std::string key = upperCase(door_.inputText);
+  const std::string key = upperCase(door_.input().text());
   if (key == "Q") {
     musicFile.reset();
     return false;
@@ -118,7 +118,7 @@ void App::browseRecords() {
   appScreen.replyLength = 9;
   readReply();
   // Any reply outside 1..n, however large, is simply no record.
-  const auto k = roundHalfEvenChecked32(readNumber(door_.inputText));
+  const auto k = roundHalfEvenChecked32(readNumber(door_.input().text()));
   if (!k || *k < 1 || *k > n) {
     appScreen.text = "NO SUCH RECORD!";
     appScreen.foreground = 12;

@@ -80,8 +80,8 @@ void App::searchRecords(SearchKind kind) {
   printHere();
   appScreen.replyLength = 30;
   readReply();
-  if (door_.inputText.empty()) return;
-  const std::string key = upperCase(door_.inputText);
+  if (door_.input().text().empty()) return;
+  const std::string key = upperCase(door_.input().text());
 
   musicFile.emplace(dataFolder_);
   const std::int32_t n = musicFile->recordCount();

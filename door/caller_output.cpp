@@ -100,7 +100,7 @@ void Door::NewLines(int count) {
     if (caller.localDisplay && !localLineEnded) screen().newLine();
     localLineEnded = false;
     // Past the bottom row the caller's screen scrolls by one more line end.
-    if (output_.cursorRow() == layout::callerRows && inputText != "\r") toCaller += lineEnd;
+    if (output_.cursorRow() == layout::callerRows && input_.text() != "\r") toCaller += lineEnd;
     output_.placeCursor(output_.cursorRow() + 1, output_.cursorColumn());
   }
   sendToCaller(toCaller);

@@ -111,7 +111,7 @@ void Door::PressEnter() {
     if (output_.cursorRow() < layout::callerRows) NewLines(1);
     PrintText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   }
-  keepLineOpen = true;
+  keepLineOpen();
   LineInput(layout::columns, 0, 11, 0, 0, "", 11, 0, 0, 0, 0);
   if (caller.ansiMode) {
     ClearToLineEnd(layout::callerRows, 1, 0);

@@ -16,6 +16,7 @@
 
 #include "door/caller_keys.h"
 #include "door/caller_output.h"
+#include "door/line_entry.h"
 #include "door/screen_layout.h"
 #include "dropfiles/caller_record.h"
 #include "platform/clock.h"
@@ -60,9 +61,6 @@ class Door {
 
   // ---- shared state ----------------------------------------------------
   CallerRecord caller;
-  // Input state.
-  std::string inputText;
-  bool keepLineOpen = false;
   std::int32_t lastActivity = 0;
   std::int16_t idleLimitSeconds = 0;
   // Start-up state.
@@ -120,6 +118,12 @@ class Door {
                  int endAtMaximum, std::string_view prompt, int promptForeground,
                  int promptBackground, int promptRow, int promptColumn, int echo);
   void FlushInput(int mode);
+  // The line input: the last reply, the one-shot keep-open flag.
+  const LineEntry& input() const { return input_; }
+  // The next LineInput ends without a line end (a pause prompt keeps its row).
+  void keepLineOpen() { input_.keepOpen(); }
+  // The entry typed so far, back after a chat or the shell took the line.
+  void resumeEntry(std::string text) { input_.text() = std::move(text); }
 
   // ---- call watchdogs ---------------------------------------------------
   std::int32_t SecondsOfDay();
@@ -206,7 +210,7 @@ class Door {
   void statusField(int row, int column, std::string_view text, std::uint8_t attribute = attribute::statusBar);
   void sysopLocalDisplayKey();
   std::string readLocalKey();
-  // The caller's next key through callerKeys_, 0 when none. Every byte the
+  // The caller's next key through the caller-key parser, 0 when none. Every byte the
   // caller sends is activity, the bytes of a cursor key too.
   int readCallerKey();
   NodeStatus nodeStatus();
@@ -216,9 +220,7 @@ class Door {
   DoorPlatform platform_;
   CallerOutput output_;
   std::unique_ptr<Port> port_;
-  CallerKeys callerKeys_;
-  // The last LineInput ended by its time-out: the next one keeps lastActivity.
-  bool lastReplyTimedOut_ = false;
+  LineEntry input_;
   bool exiting_ = false;  // DoorExit runs at most once
   std::unique_ptr<MonitorEndpoint> noMonitors_;
   std::string activity_ = "starting";

@@ -24,12 +24,12 @@ struct EntrySettings {
   int echo;
 };
 
-// The entry being typed: inputText holds the line after the last wrap, the
+// The entry being typed: line() holds the line after the last wrap, the
 // wrapped lines are kept here until the entry ends.
 class Entry {
  public:
-  Entry(Door& door, EntrySettings settings, int startColumn)
-      : door_(door), settings_(settings), startColumn_(startColumn) {}
+  Entry(Door& door, LineEntry& input, EntrySettings settings, int startColumn)
+      : door_(door), input_(input), settings_(settings), startColumn_(startColumn) {}
 
   // One character from either side; true when it ends the entry normally.
   // upperHalf: codes 128-255 are letters and signs the caller typed (a UTF-8
@@ -52,7 +52,7 @@ class Entry {
     const char character = static_cast<char>(code);
     if (echoing()) door_.PrintText(std::string_view(&character, 1), settings_.echoForeground,
                                    settings_.echoBackground, 0, 0, 0, 0, 0, 0, 0, 0);
-    door_.inputText += character;
+    line() += character;
     if (echoing() && output().cursorColumn() >= layout::columns) wrapPartialWord();
     return settings_.maximumLength > 0 && settings_.endAtMaximum != 0 &&
            held() >= static_cast<std::size_t>(settings_.maximumLength);
@@ -61,15 +61,18 @@ class Entry {
   // The whole entry, wrapped lines first.
   std::string joined() const {
     std::string text;
-    for (const std::string& line : wrapped_) text += line;
-    return text + door_.inputText;
+    for (const std::string& wrapped : wrapped_) text += wrapped;
+    return text + line();
   }
 
  private:
   bool echoing() const { return settings_.echo == 1; }
   const CallerOutput& output() const { return door_.output(); }
+  // The line after the last wrap; the entry's text in the line input's state.
+  std::string& line() { return input_.text(); }
+  const std::string& line() const { return input_.text(); }
   void refuse() { door_.PrintText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0); }
-  std::size_t held() const { return wrappedLength_ + door_.inputText.size(); }
+  std::size_t held() const { return wrappedLength_ + line().size(); }
 
   bool full() const {
     if (settings_.maximumLength > 0 && settings_.endAtMaximum == 0 &&
@@ -81,7 +84,7 @@ class Entry {
   }
 
   void wrapPartialWord() {
-    std::string& entry = door_.inputText;
+    std::string& entry = line();
     const std::size_t blank = entry.rfind(' ');
     if (blank == std::string::npos || wrapped_.size() >= maximumWrappedLines) return;
     std::string partial = entry.substr(blank + 1);
@@ -97,7 +100,7 @@ class Entry {
 
   void eraseLast() {
     LocalScreen& screen = door_.screen();
-    if (!door_.inputText.empty()) {
+    if (!line().empty()) {
       int row = output().cursorRow();
       int column = output().cursorColumn();
       if (column > 1) {
@@ -110,24 +113,25 @@ class Entry {
       if (door_.caller.localDisplay && moved)
         screen.putCell(row, column, ' ', screen.attribute());
       door_.sendToCaller("\b \b");
-      door_.inputText.pop_back();
+      line().pop_back();
       door_.placeCursor(row, column);
       if (door_.caller.localDisplay) {
         screen.setCursor(row, column);
         door_.refreshConsole(false);
       }
     }
-    if (door_.inputText.empty() && !wrapped_.empty()) {
-      door_.inputText = std::move(wrapped_.back());
+    if (line().empty() && !wrapped_.empty()) {
+      line() = std::move(wrapped_.back());
       wrapped_.pop_back();
-      wrappedLength_ -= door_.inputText.size();
+      wrappedLength_ -= line().size();
       door_.placeCursor(output().cursorRow() - 1,
-                        static_cast<int>(door_.inputText.size()) + (wrapped_.empty() ? startColumn_ : 1));
+                        static_cast<int>(line().size()) + (wrapped_.empty() ? startColumn_ : 1));
       door_.PrintText("", 15, 0, 0, 0, output().cursorRow(), output().cursorColumn(), 0, 0, 0, 0);
     }
   }
 
   Door& door_;
+  LineEntry& input_;
   EntrySettings settings_;
   int startColumn_;
   std::vector<std::string> wrapped_;
@@ -141,24 +145,21 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
                      int promptForeground, int promptBackground, int promptRow, int promptColumn,
                      int echo) {
   screen().setCursorVisible(true);
-  inputText.clear();
+  input_.text().clear();
   const std::int32_t start = SecondsOfDay();
   // A reply that timed out was no key: the idle time runs on into this one.
-  if (!lastReplyTimedOut_) lastActivity = start;
-  lastReplyTimedOut_ = false;
+  if (!input_.lastTimedOut()) lastActivity = start;
+  input_.endedByTimeOut(false);
   PrintText(prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
   // The first line of the entry begins where the prompt ended.
-  Entry entry(*this, {maximumLength, echoForeground, echoBackground, endAtMaximum, echo},
+  Entry entry(*this, input_, {maximumLength, echoForeground, echoBackground, endAtMaximum, echo},
               output_.cursorColumn());
   const long long timeOutSeconds = std::llabs(static_cast<long long>(timeOut));
   bool statusDrawn = false;
 
   auto endNormally = [&] {
-    if (keepLineOpen)
-      keepLineOpen = false;
-    else
-      NewLines(1);
-    inputText = entry.joined();
+    if (!input_.takeKeepOpen()) NewLines(1);
+    input_.text() = entry.joined();
   };
 
   for (;;) {
@@ -184,14 +185,14 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
       const int character = static_cast<unsigned char>(key[0]);
       if (character != 0 && entry.take(character, false)) return endNormally();
       if (dispatchSysopKey(key)) {
-        inputText = output_.escapeChar();
+        input_.text() = output_.escapeChar();
         return;
       }
     }
 
     if (timeOut != 0 && secondsSince(start) > timeOutSeconds) {
-      inputText = "-1";
-      lastReplyTimedOut_ = true;
+      input_.text() = "-1";
+      input_.endedByTimeOut(true);
       return;
     }
 
@@ -209,13 +210,13 @@ int Door::readCallerKey() {
   const int byte = port_->readChar();
   if (byte == 0) return 0;
   lastActivity = SecondsOfDay();
-  return callerKeys_.take(byte, lastActivity);
+  return input_.callerKeys().take(byte, lastActivity);
 }
 
 void Door::FlushInput(int mode) {
   if (mode != 2 && port_) {
     port_->purgeInput();
-    callerKeys_.reset();
+    input_.callerKeys().reset();
   }
   if (mode != 1) {
     console().flushKeys();

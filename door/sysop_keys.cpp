@@ -41,7 +41,7 @@ struct CallerView {
 };
 
 CallerView saveCallerView(const Door& door) {
-  CallerView view{{}, door.output().cursorRow(), door.output().cursorColumn(), door.inputText};
+  CallerView view{{}, door.output().cursorRow(), door.output().cursorColumn(), door.input().text()};
   door.SaveScreen(view.cells, 0, 1);
   return view;
 }
@@ -50,7 +50,7 @@ void restoreCallerView(Door& door, const CallerView& view) {
   door.RepaintScreen(view.cells);
   door.placeCursor(view.row, view.column);
   door.PrintText("", 15, 0, 0, 0, view.row, view.column, 0, 0, 0, 0);
-  door.inputText = view.entry;
+  door.resumeEntry(view.entry);
 }
 
 std::string shellOf(const Environment& environment) {
@@ -80,7 +80,7 @@ bool Door::dispatchSysopKey(std::string_view key) {
       break;
     case escapeKey:
       if (inChat) {
-        inputText = output_.escapeChar();
+        input_.text() = output_.escapeChar();
         return true;
       }
       break;
@@ -153,11 +153,11 @@ void Door::SysopChat() {
   placeCursor(3, 1);
   while (true) {
     screen().setCursor(output_.cursorRow(), output_.cursorColumn());
-    if (inputText == output_.escapeChar()) break;
+    if (input_.text() == output_.escapeChar()) break;
     LineInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
   }
 
-  inputText.clear();
+  input_.text().clear();
   NewLines(2);
   PrintText("Sysop CHAT ended at " + timeText().substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   int chatMinutes = MinuteOfDay() - startMinute;

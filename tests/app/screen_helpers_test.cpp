@@ -72,7 +72,7 @@ TEST(ScreenHelpers, RepliesEndAtTheirLengthOrEnterOrTimeOut) {
     f.port->type(c.typed);
     f.app.appScreen.replyLength = c.length;
     f.app.readReply();
-    EXPECT_EQ(f.door->inputText, c.reply);
+    EXPECT_EQ(f.door->input().text(), c.reply);
     EXPECT_EQ(std::string(f.port->input.begin(), f.port->input.end()), c.left);
   }
 }

@@ -198,7 +198,7 @@ TEST(NewLines, CountsAndTheExtraLineEndAtTheBottom) {
     SCOPED_TRACE(::testing::Message() << c.startRow << " x" << c.count);
     DoorFixture f;
     f.door->placeCursor(c.startRow, 33);
-    f.door->inputText = c.lastInput;
+    f.door->resumeEntry(c.lastInput);
     f.door->NewLines(c.count);
     EXPECT_EQ(f.port->sent, c.sent);
     EXPECT_EQ(f.door->output().cursorRow(), c.rowAfter);

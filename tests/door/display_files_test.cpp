@@ -135,7 +135,7 @@ TEST(PressEnter, AnsiPromptIsClearedAndTheCursorRestored) {
     EXPECT_EQ(f.port->sent, c.before + clear + prompt + inputPrompt + clear);
     EXPECT_EQ(f.door->output().cursorRow(), c.rowAfter);
     EXPECT_EQ(f.door->output().cursorColumn(), c.columnAfter);
-    EXPECT_FALSE(f.door->keepLineOpen);
+    EXPECT_FALSE(f.door->input().keepsOpen());
   }
 }
 

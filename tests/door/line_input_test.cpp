@@ -58,7 +58,7 @@ TEST(LineInput, WhatTheEntryKeeps) {
     DoorFixture f;
     f.port->type(c.typed);
     readEntry(f, c.maximumLength, 0, c.endAtMaximum);
-    EXPECT_EQ(f.door->inputText, c.result);
+    EXPECT_EQ(f.door->input().text(), c.result);
     EXPECT_EQ(count(f.port->sent, "\a"), c.beeps);
     EXPECT_EQ(std::string(f.port->input.begin(), f.port->input.end()), c.leftOver);
     EXPECT_TRUE(f.port->sent.ends_with("\r\n"));
@@ -72,7 +72,7 @@ TEST(LineInput, EchoAndBackspaceOnTheCallersScreen) {
   EXPECT_EQ(f.port->sent,
             "\x1b[4;2f\x1b[1;36;40m[\x1b[0m\x1b[1;31;40mQ\x1b[0m\x1b[1;36;40m]? \x1b[0m"
             "\x1b[4;7f\x1b[1;33;44ma\x1b[0m\x1b[4;8f\x1b[1;33;44mb\x1b[0m\b \b\r\n");
-  EXPECT_EQ(f.door->inputText, "a");
+  EXPECT_EQ(f.door->input().text(), "a");
   EXPECT_EQ(f.door->screen().rowText(4).substr(0, 9), " [Q]? a  ");
 }
 
@@ -80,7 +80,7 @@ TEST(LineInput, DelErasesOnTheCallersScreenAsBackspaceDoes) {
   DoorFixture f;
   f.port->type("Typo\x7f\x7fxy\r");
   readEntry(f, 0);
-  EXPECT_EQ(f.door->inputText, "Tyxy");
+  EXPECT_EQ(f.door->input().text(), "Tyxy");
   EXPECT_EQ(f.door->screen().rowText(1).substr(0, 5), "Tyxy ");
   EXPECT_NE(f.port->sent.find("\b \b\b \b"), std::string::npos);
 }
@@ -93,14 +93,14 @@ TEST(LineInput, ASequenceSplitAcrossReadsIsStillOneKey) {
     if (++seconds == 1) f.port->type("3~\r");
   };
   readEntry(f, 0);
-  EXPECT_EQ(f.door->inputText, "7");
+  EXPECT_EQ(f.door->input().text(), "7");
 
   // Its rest purged with the input, the next reply starts afresh.
   f.port->type("\x1b[");
   f.door->FlushInput(1);
   f.port->type("D\r");
   readEntry(f, 0);
-  EXPECT_EQ(f.door->inputText, "D");
+  EXPECT_EQ(f.door->input().text(), "D");
 }
 
 // A caller whose terminal speaks UTF-8: what is typed and what is shown
@@ -135,7 +135,7 @@ TEST(LineInput, AUtf8CallerTypesCp437LettersAndSigns) {
     Utf8Caller caller;
     caller.line->type(c.typed);
     readEntry(caller.f, 30);
-    EXPECT_EQ(caller.f.door->inputText, c.result);
+    EXPECT_EQ(caller.f.door->input().text(), c.result);
     EXPECT_EQ(count(caller.line->sent, "\a"), c.beeps);
   }
 }
@@ -144,7 +144,7 @@ TEST(LineInput, AUtf8CallerSeesTheLettersEchoedAsTyped) {
   Utf8Caller caller;
   caller.line->type("Mot\u00F6rhead\r");
   readEntry(caller.f, 30);
-  EXPECT_EQ(caller.f.door->inputText, "Mot\x94rhead");
+  EXPECT_EQ(caller.f.door->input().text(), "Mot\x94rhead");
   EXPECT_NE(caller.line->sent.find("\u00F6"), std::string::npos);
   EXPECT_EQ(caller.f.door->screen().rowText(1).substr(0, 9), "Mot\x94rhead");
 }
@@ -153,14 +153,14 @@ TEST(LineInput, EchoOffShowsNothingTyped) {
   DoorFixture f;
   f.port->type("secret\r");
   readEntry(f, 0, 0, 0, "", 0);
-  EXPECT_EQ(f.door->inputText, "secret");
+  EXPECT_EQ(f.door->input().text(), "secret");
   EXPECT_EQ(f.port->sent.find("secret"), std::string::npos);
 
   // Nor does a prompt that ends at the right edge make the entry wrap into view.
   DoorFixture edge;
   edge.port->type("my secret\r");
   edge.door->LineInput(0, 0, 10, 0, 0, "Pwd: ", 11, 0, 0, 76, 0);
-  EXPECT_EQ(edge.door->inputText, "my secret");
+  EXPECT_EQ(edge.door->input().text(), "my secret");
   EXPECT_EQ(edge.port->sent.find("ecret"), std::string::npos);
 }
 
@@ -170,14 +170,14 @@ TEST(LineInput, FossilDropsTheCallersAsteriskOnly) {
     f.door->useFossil = fossil;
     f.port->type("a*b\r");
     readEntry(f, 0);
-    EXPECT_EQ(f.door->inputText, fossil ? "ab" : "a*b") << fossil;
+    EXPECT_EQ(f.door->input().text(), fossil ? "ab" : "a*b") << fossil;
   }
   DoorFixture local;
   local.door->useFossil = true;
   local.console.press("*");
   local.console.press("\r");
   readEntry(local, 0);
-  EXPECT_EQ(local.door->inputText, "*");
+  EXPECT_EQ(local.door->input().text(), "*");
 }
 
 TEST(LineInput, WordWrapMovesThePartialWordAndKeepsTheWholeText) {
@@ -185,7 +185,7 @@ TEST(LineInput, WordWrapMovesThePartialWordAndKeepsTheWholeText) {
   const std::string typed = std::string(70, 'a') + " bcdefghijkl";
   f.port->type(typed + "\r");
   readEntry(f, 0);
-  EXPECT_EQ(f.door->inputText, typed);
+  EXPECT_EQ(f.door->input().text(), typed);
   EXPECT_EQ(f.door->screen().rowText(1), std::string(70, 'a') + std::string(10, ' '));
   EXPECT_EQ(f.door->screen().rowText(2).substr(0, 12), "bcdefghijkl ");
   // The partial word is blanked where it stood, then printed on the next line.
@@ -208,7 +208,7 @@ TEST(LineInput, BackspaceBringsTheWrappedLineBack) {
     const std::string word(static_cast<std::size_t>(80 - c.lineEnd), 'w');  // ends on column 79
     f.port->type(line + " " + word + std::string(word.size(), '\b') + "X\r");
     readEntry(f, 0, 0, 0, c.prompt);
-    EXPECT_EQ(f.door->inputText, line + " X");
+    EXPECT_EQ(f.door->input().text(), line + " X");
     const std::string column = std::to_string(c.lineEnd);
     EXPECT_NE(f.port->sent.find("\x1b[1;" + column + "f\x1b[1;37;40m\x1b[0m\x1b[1;" + column +
                                 "f\x1b[1;32;40mX\x1b[0m"),
@@ -229,7 +229,7 @@ TEST(LineInput, EndlessTypingStaysBounded) {
     while (typed.size() < 20000) typed += c.unit;
     f.port->type(typed + "\r");
     readEntry(f, 0);
-    const std::string& result = f.door->inputText;
+    const std::string& result = f.door->input().text();
     EXPECT_LE(result.size(), 21u * 80u);
     EXPECT_GT(result.size(), 20u * 70u);
     EXPECT_EQ(result, typed.substr(0, result.size()));
@@ -250,7 +250,7 @@ TEST(LineInput, TimeOutEvenWhileTyping) {
     f.door->caller.doorStartMinute = static_cast<std::int16_t>(c.hour * 60 + c.minute);
     f.clock.onAdvance = [&] { f.port->type("a"); };
     readEntry(f, 0, c.timeOut);
-    EXPECT_EQ(f.door->inputText, "-1");
+    EXPECT_EQ(f.door->input().text(), "-1");
     ClockReading now = f.clock.now();
     EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second,
               c.endHour * 3600 + c.endMinute * 60 + c.endSecond);
@@ -261,13 +261,13 @@ TEST(LineInput, TimeOutEvenWhileTyping) {
 TEST(LineInput, AnIdlePassWaitsForInputInsteadOfSpinning) {
   DoorFixture f;
   readEntry(f, 0, 10);
-  EXPECT_EQ(f.door->inputText, "-1");
+  EXPECT_EQ(f.door->input().text(), "-1");
   EXPECT_EQ(f.clock.waits, 11);
 
   DoorFixture busy;
   busy.port->type(std::string("ab\0\0c\r", 6));
   readEntry(busy, 0, 10);
-  EXPECT_EQ(busy.door->inputText, "abc");
+  EXPECT_EQ(busy.door->input().text(), "abc");
   EXPECT_EQ(busy.clock.waits, 0);
 
   DoorFixture later;
@@ -276,7 +276,7 @@ TEST(LineInput, AnIdlePassWaitsForInputInsteadOfSpinning) {
     if (++seconds == 5) later.port->type("ok\r");
   };
   readEntry(later, 0);
-  EXPECT_EQ(later.door->inputText, "ok");
+  EXPECT_EQ(later.door->input().text(), "ok");
   EXPECT_EQ(later.clock.waits, 5);
 }
 
@@ -284,7 +284,7 @@ TEST(LineInput, AReplyThatTimedOutLeavesTheIdleTimeRunning) {
   DoorFixture f;
   f.door->localRun = true;  // the exit then needs no drop file
   readEntry(f, 1, 180, 1);
-  EXPECT_EQ(f.door->inputText, "-1");
+  EXPECT_EQ(f.door->input().text(), "-1");
   EXPECT_THROW(readEntry(f, 1, 180, 1), ProgramEnd);
   EXPECT_NE(f.port->sent.find("Keyboard timeout after 5.0 minutes . . ."), std::string::npos);
   EXPECT_EQ(f.clock.waits, 301);
@@ -295,7 +295,7 @@ TEST(LineInput, AReplyThatTimedOutLeavesTheIdleTimeRunning) {
   readEntry(typed, 1, 180, 1);
   typed.clock.advance(250);
   readEntry(typed, 1, 180, 1);
-  EXPECT_EQ(typed.door->inputText, "-1");
+  EXPECT_EQ(typed.door->input().text(), "-1");
 }
 
 TEST(LineInput, EveryKeyTheCallerSendsIsActivity) {
@@ -308,17 +308,17 @@ TEST(LineInput, EveryKeyTheCallerSendsIsActivity) {
       if (++seconds % 200 == 0) f.port->type(seconds < 1000 ? key : "\r");
     };
     readEntry(f, 80);
-    EXPECT_EQ(f.door->inputText, "");
+    EXPECT_EQ(f.door->input().text(), "");
     EXPECT_EQ(f.clock.waits, 1000);
   }
 }
 
 TEST(LineInput, KeepLineOpenSkipsTheClosingNewLineOnce) {
   DoorFixture f;
-  f.door->keepLineOpen = true;
+  f.door->keepLineOpen();
   f.port->type("x\ry\r");
   readEntry(f, 0);
-  EXPECT_FALSE(f.door->keepLineOpen);
+  EXPECT_FALSE(f.door->input().keepsOpen());
   EXPECT_FALSE(f.port->take().ends_with("\r\n"));
   readEntry(f, 0);
   EXPECT_TRUE(f.port->take().ends_with("\r\n"));
@@ -331,7 +331,7 @@ TEST(LineInput, LocalKeysTypeAndReachTheSysopKeys) {
   f.console.press("i");
   f.console.press("\r");
   readEntry(f, 0);
-  EXPECT_EQ(f.door->inputText, "hi");
+  EXPECT_EQ(f.door->input().text(), "hi");
   EXPECT_EQ(f.door->caller.sysopTimeAdjust, -5);
 }
 
@@ -341,7 +341,7 @@ TEST(LineInput, EscapeInChatEndsTheLineAtOnce) {
   f.port->type("abc");
   f.console.press("\x1b");
   readEntry(f, 0);
-  EXPECT_EQ(f.door->inputText, f.door->output().escapeChar());
+  EXPECT_EQ(f.door->input().text(), f.door->output().escapeChar());
   EXPECT_FALSE(f.port->sent.ends_with("\r\n"));
 }
 
@@ -352,7 +352,7 @@ TEST(LineInput, LocalModeReadsOnlyTheKeyboard) {
   f.console.press("k");
   f.console.press("\r");
   readEntry(f, 0);
-  EXPECT_EQ(f.door->inputText, "k");
+  EXPECT_EQ(f.door->input().text(), "k");
   EXPECT_EQ(f.port->input.size(), 7u);
   EXPECT_EQ(f.port->sends, 0);
 }

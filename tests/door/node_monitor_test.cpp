@@ -39,7 +39,7 @@ TEST_F(NodeMonitorTest, AMonitorsKeysAreSysopKeysAndItsTypingIsTheSysopsAsAtTheK
   EXPECT_EQ(caller.minutesLeft, 70);
   EXPECT_EQ(door.screen().rowText(25).substr(70, 3), " 70");
   EXPECT_EQ(caller.securityLevel, 1);
-  EXPECT_EQ(door.inputText, "7");
+  EXPECT_EQ(door.input().text(), "7");
   // The arrows are not input; only the typed key reached the caller's line.
   EXPECT_EQ(f.port->sent.find("\x1b[A"), std::string::npos);
 }
@@ -72,7 +72,7 @@ TEST_F(NodeMonitorTest, AChatFromAMonitorCarriesBothSidesTypingAndEndsWithItsEsc
   EXPECT_NE(printed(f.port->sent).find("hello caller"), std::string::npos);
   EXPECT_TRUE(monitors.everShowed("hi sysop"));
   EXPECT_NE(f.port->sent.find("Sysop CHAT ended at"), std::string::npos);
-  EXPECT_EQ(door.inputText, "2");  // the call goes on at the same prompt
+  EXPECT_EQ(door.input().text(), "2");  // the call goes on at the same prompt
   EXPECT_EQ(monitors.published.back().activity, "browsing record 3");
 }
 
@@ -108,7 +108,7 @@ TEST_F(NodeMonitorTest, TheShellRunsAtTheTerminalWhoseF5WasPressed) {
 
     const std::string sent = fresh.port->sent;
     EXPECT_LT(sent.find("Sysop has exited to DOS ..."), sent.find("I'm back. Thanks for waiting!"));
-    EXPECT_EQ(d.inputText, "Q");
+    EXPECT_EQ(d.input().text(), "Q");
     if (c.fromMonitor) {
       EXPECT_EQ(fresh.monitors.shellMonitor, 4);
       EXPECT_EQ(fresh.monitors.shellFolder, std::filesystem::canonical(fresh.dir.path()).string());
@@ -129,7 +129,7 @@ TEST_F(NodeMonitorTest, AMonitorGoneBeforeItsShellStartsLeavesTheCallerWaitingOn
   f.clock.onAdvance = [&] { f.port->type(++waits == 1 ? "\r" : "Q"); };
   reply();
   EXPECT_NE(f.port->sent.find("I'm back. Thanks for waiting!"), std::string::npos);
-  EXPECT_EQ(door.inputText, "Q");
+  EXPECT_EQ(door.input().text(), "Q");
 }
 
 TEST_F(NodeMonitorTest, AMonitorsKeyEndsTheWaitsThatALocalKeyEnds) {

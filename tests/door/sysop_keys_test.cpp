@@ -22,12 +22,12 @@ void atMenuPrompt(Door& door) {
   door.ClearScreen(0);
   door.PrintText("Main menu", 14, 1, 0, 0, 5, 1, 0, 0, 0, 0);
   door.PrintText("Choice: ", 10, 0, 0, 0, 6, 1, 0, 0, 0, 0);
-  door.inputText = "ha";
+  door.resumeEntry("ha");
   door.placeCursor(door.output().cursorRow(), 11);
 }
 
 void expectMenuPromptBack(const Door& door) {
-  EXPECT_EQ(door.inputText, "ha");
+  EXPECT_EQ(door.input().text(), "ha");
   EXPECT_EQ(door.output().cursorRow(), 6);
   EXPECT_EQ(door.output().cursorColumn(), 11);
   EXPECT_EQ(door.screen().rowText(5).substr(0, 9), "Main menu");
@@ -157,7 +157,7 @@ TEST_F(SysopKeysTest, ChatGivesTheMinutesBack) {
     fresh.clock.setTime(c.hour, c.minute, c.second);
     d.caller.doorStartMinute = static_cast<std::int16_t>(d.MinuteOfDay() - 2);
     d.caller.logonMinute = d.caller.doorStartMinute;
-    d.inputText = "ha";
+    d.resumeEntry("ha");
     d.placeCursor(6, 11);
     int waits = 0;
     std::string chatRow;
@@ -180,7 +180,7 @@ TEST_F(SysopKeysTest, ChatGivesTheMinutesBack) {
     EXPECT_EQ(chatRow.substr(0, 2), "hi");
     EXPECT_EQ(d.caller.sysopTimeAdjust, -c.minutes);
     EXPECT_FALSE(d.inChat);
-    EXPECT_EQ(d.inputText, "ha");
+    EXPECT_EQ(d.input().text(), "ha");
     EXPECT_EQ(d.output().cursorRow(), 6);
     EXPECT_EQ(d.output().cursorColumn(), 11);
     std::string sent = fresh.port->sent;
@@ -202,9 +202,9 @@ TEST_F(SysopKeysTest, ChatRestoresTheScreenAndTheEntry) {
 
 TEST_F(SysopKeysTest, EscEndsAChatLineAndF10DoesNothingInChat) {
   door.inChat = true;
-  door.inputText = "typed";
+  door.resumeEntry("typed");
   EXPECT_TRUE(door.dispatchSysopKey("\x1b"));
-  EXPECT_EQ(door.inputText, door.output().escapeChar());
+  EXPECT_EQ(door.input().text(), door.output().escapeChar());
 
   LocalScreen::Cells before = door.screen().cells();
   EXPECT_FALSE(press(scan::f10));

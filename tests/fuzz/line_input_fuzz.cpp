@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int reply = 0; reply < 64 && !keys->input.empty(); ++reply) {
       door.LineInput(maximumLength, 180, 14, 1, endAtMaximum, "", 0, 0, 0, 0, echo);
       // The time-out result "-1" is the one reply that may exceed a limit of 1.
-      const bool timedOut = door.inputText == "-1";
-      if (maximumLength > 0 && !timedOut && door.inputText.size() > static_cast<std::size_t>(maximumLength))
+      const bool timedOut = door.input().text() == "-1";
+      if (maximumLength > 0 && !timedOut && door.input().text().size() > static_cast<std::size_t>(maximumLength))
         std::abort();
-      if (door.inputText.size() > 21 * 80) std::abort();
+      if (door.input().text().size() > 21 * 80) std::abort();
       const vinylorn::CallerOutput& output = door.output();
       if (output.cursorRow() < 1 || output.cursorRow() > 25 || output.cursorColumn() < 1 || output.cursorColumn() > 80)
         std::abort();

@@ -1,0 +1,38 @@
+// The line input's state: the text of the entry (while it is typed, then
+// the reply), whether the next entry keeps its line open, how the caller's
+// bytes read as keys, and whether the last reply ran out of time.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "door/caller_keys.h"
+
+namespace vinylorn {
+
+class LineEntry {
+ public:
+  // The reply of the last LineInput: what was typed, "-1" when it timed out,
+  // the escape character when a chat line was ended by ESC.
+  const std::string& text() const { return text_; }
+  std::string& text() { return text_; }
+
+  // One-shot: the next entry ends without a line end, then the flag is gone.
+  void keepOpen() { keepOpen_ = true; }
+  bool keepsOpen() const { return keepOpen_; }
+  bool takeKeepOpen() { return std::exchange(keepOpen_, false); }
+
+  CallerKeys& callerKeys() { return callerKeys_; }
+
+  // A reply that timed out was no key: the next entry keeps the idle count.
+  bool lastTimedOut() const { return lastTimedOut_; }
+  void endedByTimeOut(bool timedOut) { lastTimedOut_ = timedOut; }
+
+ private:
+  std::string text_;
+  bool keepOpen_ = false;
+  CallerKeys callerKeys_;
+  bool lastTimedOut_ = false;
+};
+
+}  // namespace vinylorn
