@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/call_watch.h"
 #include "door/caller_keys.h"
 #include "door/caller_output.h"
 #include "door/line_entry.h"
@@ -61,8 +62,6 @@ class Door {
 
   // ---- shared state ----------------------------------------------------
   CallerRecord caller;
-  std::int32_t lastActivity = 0;
-  std::int16_t idleLimitSeconds = 0;
   // Start-up state.
   std::string commandLine;
   bool localRun = false;  // LOCAL on the command line
@@ -132,6 +131,10 @@ class Door {
   // passed midnight gains a day.
   std::int32_t secondsSince(std::int32_t earlier);
   void WatchCall();
+  // The call watch: the last key of either side, the idle limit.
+  const CallWatch& watch() const { return watch_; }
+  // A key of the caller's or the sysop's at this SecondsOfDay: the idle time counts from it.
+  void noteActivity(std::int32_t second) { watch_.noteActivity(second); }
   // True once the idle or the time limit is reached; only reads the clock and
   // the caller record (bringing its time accounting up to date), so it is safe
   // to ask while output waits.
@@ -221,6 +224,7 @@ class Door {
   CallerOutput output_;
   std::unique_ptr<Port> port_;
   LineEntry input_;
+  CallWatch watch_;
   bool exiting_ = false;  // DoorExit runs at most once
   std::unique_ptr<MonitorEndpoint> noMonitors_;
   std::string activity_ = "starting";

@@ -148,7 +148,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
   input_.text().clear();
   const std::int32_t start = SecondsOfDay();
   // A reply that timed out was no key: the idle time runs on into this one.
-  if (!input_.lastTimedOut()) lastActivity = start;
+  if (!input_.lastTimedOut()) noteActivity(start);
   input_.endedByTimeOut(false);
   PrintText(prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
   // The first line of the entry begins where the prompt ended.
@@ -181,7 +181,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
     const std::string key = readSysopKey();
     if (!key.empty()) {
       received = true;
-      lastActivity = SecondsOfDay();
+      noteActivity(SecondsOfDay());
       const int character = static_cast<unsigned char>(key[0]);
       if (character != 0 && entry.take(character, false)) return endNormally();
       if (dispatchSysopKey(key)) {
@@ -209,8 +209,8 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
 int Door::readCallerKey() {
   const int byte = port_->readChar();
   if (byte == 0) return 0;
-  lastActivity = SecondsOfDay();
-  return input_.callerKeys().take(byte, lastActivity);
+  noteActivity(SecondsOfDay());
+  return input_.callerKeys().take(byte, watch_.lastActivity());
 }
 
 void Door::FlushInput(int mode) {

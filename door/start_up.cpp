@@ -127,7 +127,7 @@ void printLines(LocalScreen& screen, const std::vector<std::string_view>& lines)
 void Door::DoorStartUp(std::string_view commandLineText) {
   caller.sysopTimeAdjust = 0;
   caller.doorStartMinute = MinuteOfDay();
-  lastActivity = SecondsOfDay();
+  noteActivity(SecondsOfDay());
   placeCursor(1, 1);
 
   const CommandWords words = classifyWords(commandLineText);

@@ -199,7 +199,7 @@ void Door::SysopShell() {
     console().resume();
   }
   local.clearWindow();
-  lastActivity = SecondsOfDay();
+  noteActivity(SecondsOfDay());
 
   ClearScreen(0);
   NewLines(2);

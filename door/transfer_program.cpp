@@ -22,7 +22,7 @@ void Door::runTransferProgram(const std::vector<std::string>& argv) {
   clock().sleepSeconds(1);
   port_->purgeInput();
   // The transfer was the caller's doing: the idle time starts again.
-  lastActivity = SecondsOfDay();
+  noteActivity(SecondsOfDay());
   WatchCall();
 }
 

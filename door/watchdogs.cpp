@@ -16,8 +16,6 @@ bool inRefreshWindow(std::int32_t idleSeconds) {
   return (idleSeconds >= 50 && idleSeconds <= 55) || (idleSeconds >= 110 && idleSeconds <= 115);
 }
 
-std::int16_t idleLimitOrDefault(std::int16_t limitSeconds) { return limitSeconds < 60 ? 300 : limitSeconds; }
-
 bool timeExpired(const CallerRecord& caller) { return caller.minutesLeft < 2; }
 
 std::string keyboardTimeoutText(int limitSeconds) {
@@ -43,9 +41,9 @@ std::int16_t Door::MinuteOfDay() {
 }
 
 void Door::WatchCall() {
-  if (lastActivity <= 0) lastActivity = SecondsOfDay();
-  const std::int32_t idleSeconds = secondsSince(lastActivity);
-  idleLimitSeconds = idleLimitOrDefault(idleLimitSeconds);
+  if (!watch_.activitySeen()) noteActivity(SecondsOfDay());
+  const std::int32_t idleSeconds = secondsSince(watch_.lastActivity());
+  const std::int16_t idleLimitSeconds = watch_.idleLimitSeconds();
 
   if (idleSeconds > idleLimitSeconds) {
     NewLines(2);
@@ -70,7 +68,7 @@ void Door::WatchCall() {
 }
 
 bool Door::callLimitReached() {
-  if (lastActivity > 0 && secondsSince(lastActivity) > idleLimitOrDefault(idleLimitSeconds)) return true;
+  if (watch_.activitySeen() && secondsSince(watch_.lastActivity()) > watch_.idleLimitSeconds()) return true;
   return timeLimitReached();
 }
 

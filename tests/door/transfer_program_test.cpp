@@ -69,7 +69,7 @@ TEST_F(TransferTest, ACallerGoneDuringTheTransferEndsItAsALostCarrier) {
 TEST_F(TransferTest, AFinishedTransferGivesTheCallerASecondAndDropsWhatCameMeanwhile) {
   f.processes.runningSeconds = 45;
   f.port->streams = {5, 6, ChildStreams::discarded};
-  door.lastActivity = door.SecondsOfDay();
+  door.noteActivity(door.SecondsOfDay());
   f.processes.onRun = [&](const std::vector<std::string>&) {
     f.port->type("**\x18" "B0100000023be50\r\n");  // the receiver's last header
     return 0;
@@ -82,7 +82,7 @@ TEST_F(TransferTest, AFinishedTransferGivesTheCallerASecondAndDropsWhatCameMeanw
   EXPECT_EQ(f.processes.groupsEnded, 0);
   EXPECT_EQ(f.clock.sleptSeconds, 1);
   EXPECT_TRUE(f.port->input.empty());
-  EXPECT_EQ(door.lastActivity, door.SecondsOfDay()) << "the transfer's 45 seconds are no idle time";
+  EXPECT_EQ(door.watch().lastActivity(), door.SecondsOfDay()) << "the transfer's 45 seconds are no idle time";
 }
 
 TEST_F(TransferTest, ALocalRunHasTheProgramOnTheSysopsTerminal) {

@@ -27,7 +27,7 @@ struct WatchdogTest : ::testing::Test {
   WatchdogTest() { door.caller.dropFilePath = (f.dir / "DOOR.SYS").string(); }
 
   bool watchEnds() { return watchCallEnds(door); }
-  void idleFor(int seconds) { door.lastActivity = door.SecondsOfDay() - seconds; }
+  void idleFor(int seconds) { door.noteActivity(door.SecondsOfDay() - seconds); }
 };
 
 TEST_F(WatchdogTest, TimeOfDayComesFromTheClock) {
@@ -49,10 +49,10 @@ TEST_F(WatchdogTest, IdleLimitIsFiveMinutes) {
     DoorFixture fresh;
     Door& d = *fresh.door;
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
-    d.lastActivity = d.SecondsOfDay() - c.idleSeconds;
+    d.noteActivity(d.SecondsOfDay() - c.idleSeconds);
     const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.ends);
-    EXPECT_EQ(d.idleLimitSeconds, 300);
+    EXPECT_EQ(d.watch().idleLimitSeconds(), 300);
     std::string sent = fresh.port->take();
     EXPECT_EQ(sent.find("Keyboard timeout after 5.0 minutes . . .") != std::string::npos, c.ends) << sent;
     EXPECT_EQ(fresh.clock.sleptSeconds, c.ends ? 3 : 0);
@@ -69,9 +69,9 @@ TEST_F(WatchdogTest, TimeoutMessageIsCentredLightRedWithABeep) {
 }
 
 TEST_F(WatchdogTest, UnsetActivityStartsTheIdleClockNow) {
-  door.lastActivity = 0;
+  door.noteActivity(0);
   EXPECT_FALSE(watchEnds());
-  EXPECT_EQ(door.lastActivity, door.SecondsOfDay());
+  EXPECT_EQ(door.watch().lastActivity(), door.SecondsOfDay());
 }
 
 TEST_F(WatchdogTest, TimeLimitEndsBelowTwoMinutes) {
@@ -84,7 +84,7 @@ TEST_F(WatchdogTest, TimeLimitEndsBelowTwoMinutes) {
     DoorFixture fresh;
     Door& d = *fresh.door;
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
-    d.lastActivity = d.SecondsOfDay();
+    d.noteActivity(d.SecondsOfDay());
     d.caller.minutesLeft = static_cast<std::int16_t>(c.minutesLeft);
     const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.ends);
@@ -116,7 +116,7 @@ TEST_F(WatchdogTest, WaitingOutputAsksForTheIdleAndTimeLimits) {
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
     fresh.clock.setTime(13, 45, 30);
     fresh.clock.advance(c.minuteInDoor * 60);
-    d.lastActivity = d.SecondsOfDay() - c.idleSeconds;
+    d.noteActivity(d.SecondsOfDay() - c.idleSeconds);
     // The port asks through the watch the door installed with it.
     ASSERT_TRUE(fresh.port->stallWatch);
     EXPECT_EQ(fresh.port->stallWatch(), c.reached);
@@ -131,7 +131,7 @@ TEST_F(WatchdogTest, WaitingOutputAsksForTheIdleAndTimeLimits) {
 TEST_F(WatchdogTest, IdlePeriodAcrossMidnightCountsOn) {
   // 23:59:30 to 00:00:20 is 50 seconds: inside the first refresh window,
   // where a lost carrier is noticed; to 00:05:01 it is 331, past the limit.
-  door.lastActivity = secondsOf(23, 59, 30);
+  door.noteActivity(secondsOf(23, 59, 30));
   f.port->lost = true;
   f.clock.setTime(0, 0, 20);
   EXPECT_TRUE(watchEnds());
@@ -139,7 +139,7 @@ TEST_F(WatchdogTest, IdlePeriodAcrossMidnightCountsOn) {
 
   DoorFixture later;
   later.door->caller.dropFilePath = (later.dir / "DOOR.SYS").string();
-  later.door->lastActivity = secondsOf(23, 59, 30);
+  later.door->noteActivity(secondsOf(23, 59, 30));
   later.clock.setTime(0, 5, 1);
   EXPECT_THROW(later.door->WatchCall(), ProgramEnd);
   EXPECT_NE(later.port->sent.find("Keyboard timeout"), std::string::npos);
@@ -156,7 +156,7 @@ TEST_F(WatchdogTest, CarrierIsTestedInTheIdleWindowsOnly) {
     DoorFixture fresh;
     Door& d = *fresh.door;
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
-    d.lastActivity = d.SecondsOfDay() - c.idleSeconds;
+    d.noteActivity(d.SecondsOfDay() - c.idleSeconds);
     fresh.port->lost = true;
     const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.tested);
