@@ -18,6 +18,7 @@
 #include "door/caller_keys.h"
 #include "door/caller_output.h"
 #include "door/line_entry.h"
+#include "door/start_up_results.h"
 #include "door/screen_layout.h"
 #include "dropfiles/caller_record.h"
 #include "platform/clock.h"
@@ -62,12 +63,6 @@ class Door {
 
   // ---- shared state ----------------------------------------------------
   CallerRecord caller;
-  // Start-up state.
-  std::string commandLine;
-  bool localRun = false;  // LOCAL on the command line
-  bool useFossil = false;
-  std::int16_t uartIrq = 0;
-  std::vector<std::string> configurationLines;
   // Status line and sysop keys.
   bool statusHelpShown = false;
   bool inChat = false;
@@ -97,6 +92,10 @@ class Door {
   // ---- start-up (door start-up) -----------------------------------------
   // args: the words after the program name, options already taken out.
   void DoorStartUp(std::string_view commandLineText);
+  // What the command line and the configuration said; read-only after the start-up.
+  const StartUpResults& startUp() const { return startUp_; }
+  // Records them whole (tests, and the start-up itself).
+  void useStartUp(StartUpResults results) { startUp_ = std::move(results); }
 
   // ---- caller output ----------------------------------------------------
   void PrintText(std::string_view text, int foreground, int background, int blink, int beep, int row,
@@ -207,7 +206,7 @@ class Door {
   std::string timeText();
 
  private:
-  void readConfiguration();
+  std::vector<std::string> readConfiguration();
   void applyLocalDefaults();
   void openCallerPort();
   void statusField(int row, int column, std::string_view text, std::uint8_t attribute = attribute::statusBar);
@@ -225,6 +224,7 @@ class Door {
   std::unique_ptr<Port> port_;
   LineEntry input_;
   CallWatch watch_;
+  StartUpResults startUp_;
   bool exiting_ = false;  // DoorExit runs at most once
   std::unique_ptr<MonitorEndpoint> noMonitors_;
   std::string activity_ = "starting";

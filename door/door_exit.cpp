@@ -35,7 +35,7 @@ void Door::DoorExit(std::string_view option) {
   if (exiting_) throw ProgramEnd{0};
   exiting_ = true;
 
-  if (localRun) {
+  if (startUp_.localRun) {
     screen().setAttribute(attribute::plain);
     screen().newLine();
     screen().print("Returning you to DOS");
@@ -68,7 +68,7 @@ void Door::DoorExit(std::string_view option) {
   }
 
   try {
-    WriteDropFile(caller, DropFileContext{environment(), clock().now(), configurationLines});
+    WriteDropFile(caller, DropFileContext{environment(), clock().now(), startUp_.configurationLines});
   } catch (const DropFileStop& stop) {
     if (stop.kind != DropFileStop::Kind::NothingToWrite) throw;
     ringBell(screen());

@@ -174,7 +174,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
     if (!caller.localMode && port_) {
       int character = readCallerKey();
       received = character != 0;
-      if (useFossil && character == '*') character = 0;
+      if (startUp_.useFossil && character == '*') character = 0;
       if (character != 0 && entry.take(character, utf8Caller)) return endNormally();
     }
 

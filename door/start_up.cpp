@@ -88,6 +88,17 @@ void printLines(LocalScreen& screen, const std::vector<std::string_view>& lines)
   }
 }
 
+// The command line's words as the start-up results; no configuration yet.
+StartUpResults commandLineResults(std::string_view text, const Environment& environment) {
+  const CommandWords words = classifyWords(text);
+  StartUpResults results{.commandLine = words.configurationPath, .localRun = words.local, .useFossil = words.fossil};
+  if (words.irqFromEnvironment)
+    results.uartIrq = roundHalfEven(readNumber(environment.value("IRQ")), commandLineLocation);
+  else if (words.irqDigits)
+    results.uartIrq = roundHalfEven(readNumber(*words.irqDigits), commandLineLocation);
+  return results;
+}
+
 // What the readers' stops show on the local screen before the run ends.
 [[noreturn]] void endOnDropFileStop(Door& door, const DropFileStop& stop) {
   LocalScreen& screen = door.screen();
@@ -130,21 +141,13 @@ void Door::DoorStartUp(std::string_view commandLineText) {
   noteActivity(SecondsOfDay());
   placeCursor(1, 1);
 
-  const CommandWords words = classifyWords(commandLineText);
-  commandLine = words.configurationPath;
-  useFossil = words.fossil;
-  if (words.irqFromEnvironment)
-    uartIrq = roundHalfEven(readNumber(environment().value("IRQ")), commandLineLocation);
-  else if (words.irqDigits)
-    uartIrq = roundHalfEven(readNumber(*words.irqDigits), commandLineLocation);
-  localRun = words.local;
-
-  if (localRun) {
+  useStartUp(commandLineResults(commandLineText, environment()));
+  if (startUp_.localRun) {
     applyLocalDefaults();
   } else {
-    readConfiguration();
+    startUp_.configurationLines = readConfiguration();
     try {
-      ReadDropFile(caller, DropFileContext{environment(), clock().now(), configurationLines});
+      ReadDropFile(caller, DropFileContext{environment(), clock().now(), startUp_.configurationLines});
     } catch (const DropFileStop& stop) {
       endOnDropFileStop(*this, stop);
     }
@@ -181,7 +184,8 @@ void Door::applyLocalDefaults() {
   caller.portSpeed = "LOCAL";
 }
 
-void Door::readConfiguration() {
+std::vector<std::string> Door::readConfiguration() {
+  const std::string& commandLine = startUp_.commandLine;
   if (commandLine.empty()) {
     screen().clearWindow();
     ringBell(screen());
@@ -201,7 +205,7 @@ void Door::readConfiguration() {
   const std::optional<std::string> content = readBoardFile(path, configurationLocation);
   if (!content)
     throw Failure(code::fileNotFound, configurationLocation, "configuration file " + path.string());
-  configurationLines = splitLines(*content);
+  std::vector<std::string> configurationLines = splitLines(*content);
   if (configurationLines.size() < 4)
     throw Failure(code::inputPastEnd, configurationLocation,
                   "configuration file " + path.string() + " has fewer than 4 lines");
@@ -213,6 +217,7 @@ void Door::readConfiguration() {
   caller.sysopFirstName = trim(configurationLines[2]);
   caller.sysopLastName = trim(configurationLines[3]);
   caller.sysopName = caller.sysopFirstName + " " + caller.sysopLastName;
+  return configurationLines;
 }
 
 void Door::openCallerPort() {

@@ -43,7 +43,7 @@ struct Call {
 // A run still going after an hour of the fake day loses its carrier.
 Call callAt(const Place& place, bool keepTyping) {
   AppFixture f;
-  f.door->localRun = true;  // the exit then needs no drop file
+  f.door->useStartUp({.localRun = true});  // the exit then needs no drop file
   for (const char* screen : {"1.ans", "2.ans", "3.ans"}) f.dir.write(screen, "SCREEN\n");
   f.writeRecords({musicRecord("Kind of Blue", "Miles Davis", 1959, "Jazz")});
   const std::int32_t start = f.door->SecondsOfDay();

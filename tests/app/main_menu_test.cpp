@@ -22,7 +22,7 @@ TEST(DeletionCommand, OnlyTheWordAloneAfterLeadingBlanks) {
 struct MainMenuTest : ::testing::Test {
   AppFixture f;
   MainMenuTest() {
-    f.door->localRun = true;  // the exit then needs no drop file
+    f.door->useStartUp({.localRun = true});  // the exit then needs no drop file
     f.dir.write("1.ans", "ANSI MENU SCREEN\n");
     f.dir.write("1.asc", "PLAIN MENU SCREEN\n");
   }
@@ -106,7 +106,7 @@ TEST_F(MainMenuTest, KeysStartTheirFeatures) {
 
 TEST(MainMenuPlain, APlainCallerSeesThePlainMenuFile) {
   AppFixture f(false);
-  f.door->localRun = true;
+  f.door->useStartUp({.localRun = true});
   f.dir.write("1.ans", "ANSI MENU SCREEN\n");
   f.dir.write("1.asc", "PLAIN MENU SCREEN\n");
   f.typeWhenWaiting({"q"});

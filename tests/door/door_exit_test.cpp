@@ -53,7 +53,7 @@ TEST_F(Exit, LocalRunReturnsToDosWithoutFarewellOrDropFile) {
   for (const char* option : {"Y", "N"}) {
     SCOPED_TRACE(option);
     DoorFixture local;
-    local.door->localRun = true;
+    local.door->useStartUp({.localRun = true});
     local.door->caller.localMode = true;
     local.door->caller.dropFileType = DropFileType::None;
     EXPECT_EQ(endStatus([&] { local.door->DoorExit(option); }), 0);

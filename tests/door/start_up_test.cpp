@@ -131,11 +131,11 @@ TEST_F(StartUp, CommandLineWordsAreOptionsOnlyAsWholeWords) {
     SCOPED_TRACE(c.commandLine);
     makeDoor();
     startUp(c.commandLine);
-    EXPECT_EQ(door->localRun, c.local);
+    EXPECT_EQ(door->startUp().localRun, c.local);
     EXPECT_EQ(door->caller.localMode, c.local);
-    EXPECT_EQ(door->useFossil, c.fossil);
-    EXPECT_EQ(door->uartIrq, c.irq);
-    EXPECT_EQ(door->commandLine, c.configurationPath);
+    EXPECT_EQ(door->startUp().useFossil, c.fossil);
+    EXPECT_EQ(door->startUp().uartIrq, c.irq);
+    EXPECT_EQ(door->startUp().commandLine, c.configurationPath);
   }
 }
 
@@ -158,7 +158,7 @@ TEST_F(StartUp, LocalRunPresetsTheSysopAndReadsNothing) {
   EXPECT_EQ(c.portSpeed, "LOCAL");
   EXPECT_EQ(c.dropFileType, DropFileType::None);
   EXPECT_EQ(c.doorStartMinute, 13 * 60 + 45);
-  EXPECT_TRUE(door->configurationLines.empty());
+  EXPECT_TRUE(door->startUp().configurationLines.empty());
   EXPECT_EQ(portsMade, 0);
   EXPECT_EQ(door->port(), nullptr);
 }
@@ -175,7 +175,7 @@ TEST_F(StartUp, RemoteRunReadsConfigurationAndDropFileThenOpensThePort) {
     EXPECT_EQ(c.sysopFirstName, "Ada");
     EXPECT_EQ(c.sysopLastName, "Marrowick");
     EXPECT_EQ(c.sysopName, "Ada Marrowick");
-    EXPECT_EQ(door->configurationLines.size(), 5u);
+    EXPECT_EQ(door->startUp().configurationLines.size(), 5u);
     EXPECT_EQ(c.dropFilePath, (dir.path() / "DOOR.SYS").string());
     EXPECT_EQ(c.dropFileType, DropFileType::DoorSys);
     EXPECT_EQ(c.callerName, "JOHN DOE");

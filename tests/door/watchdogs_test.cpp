@@ -218,7 +218,7 @@ TEST_F(WatchdogTest, CheckCarrierEndsOnlyARemoteCallThatLostIt) {
 // waiting on a descriptor that is always ready: the run ends instead.
 TEST_F(WatchdogTest, LocalRunEndsWhenTheSysopsTerminalIsGone) {
   door.caller.localMode = true;
-  door.localRun = true;
+  door.useStartUp({.localRun = true});
   EXPECT_NO_THROW(door.checkCarrier());
   f.console.lost = true;
   try {
