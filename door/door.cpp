@@ -21,8 +21,9 @@ Door::Door(DoorPlatform platform) : platform_(std::move(platform)) {
 
 Door::~Door() = default;
 
-void Door::usePort(std::unique_ptr<Port> port) {
+void Door::usePort(std::unique_ptr<Port> port, bool utf8) {
   port_ = std::move(port);
+  utf8Port_ = utf8;
   // A caller who holds output back must not hold the call past its limits;
   // WatchCall ends it at the next safe point.
   if (port_) port_->setStallWatch([this] { return callLimitReached(); });

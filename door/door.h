@@ -19,6 +19,7 @@
 #include "door/caller_output.h"
 #include "door/line_entry.h"
 #include "door/start_up_results.h"
+#include "door/sysop_side.h"
 #include "door/screen_layout.h"
 #include "dropfiles/caller_record.h"
 #include "platform/clock.h"
@@ -48,6 +49,8 @@ struct DoorPlatform {
   bool connectionNamed = false;
   // Where monitors attach; null offers none.
   MonitorEndpoint* monitors = nullptr;
+  // The connection makePort builds decodes the caller's UTF-8 (--utf8).
+  bool utf8Caller = false;
 };
 
 // Local keys and the sysop-key dispatch speak DOS key codes: first
@@ -63,16 +66,6 @@ class Door {
 
   // ---- shared state ----------------------------------------------------
   CallerRecord caller;
-  // Status line and sysop keys.
-  bool statusHelpShown = false;
-  bool inChat = false;
-  // Caller's connection is handed to UTF-8 translation (set by main).
-  bool utf8Caller = false;
-  // ReportFailure's line for the sysop (with the detail); main prints it on
-  // stderr once the sysop's terminal is released.
-  std::string failureNote;
-  // LogWarning's lines for the sysop, printed on stderr as failureNote is.
-  std::string warningNote;
 
   // The caller output: the tracked cursor, the escape character and line end.
   const CallerOutput& output() const { return output_; }
@@ -86,8 +79,9 @@ class Door {
   const std::filesystem::path& folder() const { return platform_.folder; }
   // The caller's connection; null in a local run.
   Port* port() { return port_.get(); }
-  // Installs a connection directly (tests, and the start-up itself).
-  void usePort(std::unique_ptr<Port> port);
+  // Installs a connection directly (tests, and the start-up itself); utf8:
+  // it decodes what a UTF-8 caller types into code page 437.
+  void usePort(std::unique_ptr<Port> port, bool utf8 = false);
 
   // ---- start-up (door start-up) -----------------------------------------
   // args: the words after the program name, options already taken out.
@@ -153,11 +147,15 @@ class Door {
 
   // ---- sysop status line --------------------------------------------------
   void DrawStatusLine();
+  // The sysop's side: the key reminder shown, a chat, the listing's activity, the notes.
+  const SysopSide& sysop() const { return sysop_; }
   void ToggleStatusHelp();
 
   // ---- sysop keys, chat and shell -------------------------------------------
   // Returns true when the key ends the current LineInput (ESC during chat).
   bool dispatchSysopKey(std::string_view key);
+  // A chat holds the line: ESC ends a line, F10 does nothing (tests, and the chat itself).
+  void setInChat(bool open) { sysop_.chat(open); }
   void SysopChat();
   void SysopShell();
   void RepaintScreen(const LocalScreen::Cells& cells);
@@ -193,7 +191,6 @@ class Door {
   void openNodeMonitor();
   // Where the caller is ("main menu", "browsing record 12"), for the listing.
   void setActivity(std::string_view activity);
-  const std::string& activity() const { return activity_; }
   // The caller, the minutes left and the activity for the listing.
   void publishNodeStatus();
 
@@ -222,15 +219,13 @@ class Door {
   DoorPlatform platform_;
   CallerOutput output_;
   std::unique_ptr<Port> port_;
+  bool utf8Port_ = false;
   LineEntry input_;
   CallWatch watch_;
   StartUpResults startUp_;
   bool exiting_ = false;  // DoorExit runs at most once
   std::unique_ptr<MonitorEndpoint> noMonitors_;
-  std::string activity_ = "starting";
-  std::string doorFolder_;  // absolute, for the listing and a monitor's shell
-  // The monitor whose key was read last; none for the local keyboard.
-  std::optional<int> keyMonitor_;
+  SysopSide sysop_;
 };
 
 }  // namespace vinylorn

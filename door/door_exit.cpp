@@ -87,9 +87,10 @@ void Door::DoorExit(std::string_view option) {
 }
 
 void Door::ReportFailure(int failureCode, int location, std::string_view detail) {
-  failureNote = "vinylorn: " + std::string(failureName(failureCode)) + " (error " +
-                std::to_string(failureCode) + " at " + std::to_string(location) + ")";
-  if (!detail.empty()) failureNote += ": " + std::string(detail);
+  std::string note = "vinylorn: " + std::string(failureName(failureCode)) + " (error " + std::to_string(failureCode) +
+                     " at " + std::to_string(location) + ")";
+  if (!detail.empty()) note += ": " + std::string(detail);
+  sysop_.noteFailure(std::move(note));
 
   try {
     screen().clearWindow();
@@ -110,7 +111,7 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   try {
     appendToFile(folder() / "HNGWAY.ERR", failureLogLine(failureCode, location) + "\r\n", location);
   } catch (...) {
-    failureNote += " (HNGWAY.ERR could not be written)";
+    sysop_.addToFailureNote(" (HNGWAY.ERR could not be written)");
   }
 
   // Released, not hung up: the board takes the call back.
@@ -127,13 +128,13 @@ std::string Door::failureLogLine(int failureCode, int location) {
 }
 
 void Door::LogWarning(std::string_view text) {
-  warningNote += "vinylorn: warning: " + std::string(text) + "\n";
+  sysop_.noteWarning("vinylorn: warning: " + std::string(text));
   try {
     appendToFile(folder() / "HNGWAY.ERR", "Hingeway: WARNING " + std::string(text) + "  ON " + dateText() + " AT " +
                                               timeText() + "\r\n",
                  0);
   } catch (const Failure&) {
-    warningNote += "vinylorn: (HNGWAY.ERR could not be written)\n";
+    sysop_.noteWarning("vinylorn: (HNGWAY.ERR could not be written)");
   }
 }
 

@@ -175,7 +175,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
       int character = readCallerKey();
       received = character != 0;
       if (startUp_.useFossil && character == '*') character = 0;
-      if (character != 0 && entry.take(character, utf8Caller)) return endNormally();
+      if (character != 0 && entry.take(character, utf8Port_)) return endNormally();
     }
 
     const std::string key = readSysopKey();

@@ -29,12 +29,12 @@ std::string absoluteFolder(const std::filesystem::path& folder) {
 std::string Door::readSysopKey() {
   std::string key = console().readKey();
   if (!key.empty()) {
-    keyMonitor_.reset();
+    sysop_.keyFrom(std::nullopt);
     return key;
   }
   std::optional<MonitorKey> fromMonitor = monitors().readKey();
   if (!fromMonitor) return {};
-  keyMonitor_ = fromMonitor->monitor;
+  sysop_.keyFrom(fromMonitor->monitor);
   return std::move(fromMonitor->key);
 }
 
@@ -44,19 +44,19 @@ std::array<int, 2> Door::sysopDescriptors() {
 
 void Door::openNodeMonitor() {
   const std::string problem = monitors().open(nodeStatus());
-  if (!problem.empty()) warningNote += "vinylorn: no node monitor (" + problem + ")\n";
+  if (!problem.empty()) sysop_.noteWarning("vinylorn: no node monitor (" + problem + ")");
 }
 
 void Door::setActivity(std::string_view activity) {
-  activity_ = activity;
+  sysop_.setActivity(activity);
   publishNodeStatus();
 }
 
 void Door::publishNodeStatus() { monitors().publish(nodeStatus()); }
 
 const std::string& Door::doorFolder() {
-  if (doorFolder_.empty()) doorFolder_ = absoluteFolder(platform_.folder);
-  return doorFolder_;
+  if (sysop_.doorFolder().empty()) sysop_.setDoorFolder(absoluteFolder(platform_.folder));
+  return sysop_.doorFolder();
 }
 
 NodeStatus Door::nodeStatus() {
@@ -64,7 +64,7 @@ NodeStatus Door::nodeStatus() {
   status.node = caller.nodeNumber;
   status.callerName = utf8Of(caller.callerName);
   status.minutesLeft = caller.minutesLeft;
-  status.activity = activity_;
+  status.activity = sysop_.activity();
   status.folder = doorFolder();
   return status;
 }

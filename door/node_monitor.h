@@ -12,7 +12,7 @@ namespace vinylorn {
 // (a chat or a transfer ends where the caller was).
 class CallerActivity {
  public:
-  CallerActivity(Door& door, std::string_view activity) : door_(door), before_(door.activity()) {
+  CallerActivity(Door& door, std::string_view activity) : door_(door), before_(door.sysop().activity()) {
     door_.setActivity(activity);
   }
   ~CallerActivity() { door_.setActivity(before_); }

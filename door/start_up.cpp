@@ -221,7 +221,7 @@ std::vector<std::string> Door::readConfiguration() {
 }
 
 void Door::openCallerPort() {
-  if (!port_) usePort(platform_.makePort(caller));
+  if (!port_) usePort(platform_.makePort(caller), platform_.utf8Caller);
   if (!port_) throw Failure(code::deviceUnavailable, portLocation, "no connection to the caller");
   port_->open();
 }

@@ -96,7 +96,7 @@ void Door::DrawStatusLine() {
 
   LocalScreen& local = screen();
   openStatusRows(local);
-  statusHelpShown = false;
+  sysop_.showStatusHelp(false);
 
   std::string node = nodeText(caller.nodeNumber);
   statusField(upperRow, 1, node, attribute::statusNode);
@@ -132,12 +132,12 @@ void Door::DrawStatusLine() {
 }
 
 void Door::ToggleStatusHelp() {
-  if (statusHelpShown) {
-    statusHelpShown = false;
+  if (sysop_.statusHelpShown()) {
+    sysop_.showStatusHelp(false);
     if (caller.localDisplay) DrawStatusLine();
     return;
   }
-  statusHelpShown = true;
+  sysop_.showStatusHelp(true);
   if (!caller.localDisplay) return;
 
   LocalScreen& local = screen();

@@ -79,7 +79,7 @@ bool Door::dispatchSysopKey(std::string_view key) {
       DrawStatusLine();
       break;
     case escapeKey:
-      if (inChat) {
+      if (sysop_.inChat()) {
         input_.text() = output_.escapeChar();
         return true;
       }
@@ -94,7 +94,7 @@ bool Door::dispatchSysopKey(std::string_view key) {
       toggle(code == extended(scan::f3)   ? caller.printerOn
              : code == extended(scan::f4) ? caller.pageBell
                                           : caller.callerAlarm);
-      statusHelpShown = false;
+      sysop_.showStatusHelp(false);
       ToggleStatusHelp();
       break;
     }
@@ -107,7 +107,7 @@ bool Door::dispatchSysopKey(std::string_view key) {
       sysopLocalDisplayKey();
       break;
     case extended(scan::f10):
-      if (!inChat) SysopChat();
+      if (!sysop_.inChat()) SysopChat();
       break;
     case extended(scan::altX):
     case extended(scan::altN):
@@ -149,7 +149,7 @@ void Door::SysopChat() {
   ClearScreen(0);
   PrintText("Sysop CHAT active at " + timeText().substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   std::int16_t startMinute = MinuteOfDay();
-  inChat = true;
+  setInChat(true);
   placeCursor(3, 1);
   while (true) {
     screen().setCursor(output_.cursorRow(), output_.cursorColumn());
@@ -165,7 +165,7 @@ void Door::SysopChat() {
   caller.sysopTimeAdjust = static_cast<std::int16_t>(caller.sysopTimeAdjust - chatMinutes);
   DrawStatusLine();
 
-  inChat = false;
+  setInChat(false);
   caller.localDisplay = displayBefore;
   if (!displayBefore) {
     screen().setAttribute(attribute::plain);
@@ -177,7 +177,7 @@ void Door::SysopChat() {
 
 void Door::SysopShell() {
   // The shell runs at the terminal of the sysop who pressed the key.
-  const std::optional<int> monitor = keyMonitor_;
+  const std::optional<int> monitor = sysop_.keyMonitor();
   if (!monitor && !console().hasTerminal()) return;
   const CallerView saved = saveCallerView(*this);
 

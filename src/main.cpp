@@ -126,11 +126,10 @@ RunResult runDoor(const Options& options) {
       options.noMonitor ? makeNoMonitorEndpoint()
                         : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds});
   Door door(DoorPlatform{clock, *console, processes, environment, makePort, ".",
-                         options.port.kind != PortSettings::Kind::None, monitors.get()});
-  door.utf8Caller = options.utf8;
+                         options.port.kind != PortSettings::Kind::None, monitors.get(), options.utf8});
   App app(door, ".");
   const int status = runApplication(app, door, options.commandLine);
-  return {status, door.failureNote, door.warningNote};
+  return {status, door.sysop().failureNote(), door.sysop().warningNote()};
 }
 
 int run(int argc, const char* const* argv) {

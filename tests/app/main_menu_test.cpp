@@ -168,7 +168,7 @@ TEST(StartApplication, AFolderWritableByEveryUserIsWarnedOf) {
     const std::string log = f.dir.read("HNGWAY.ERR");
     SCOPED_TRACE(log);
     EXPECT_EQ(log.rfind("Hingeway: WARNING the data folder ", 0) == 0, open);
-    EXPECT_EQ(f.door->warningNote.find("is writable by every user") != std::string::npos, open);
+    EXPECT_EQ(f.door->sysop().warningNote().find("is writable by every user") != std::string::npos, open);
   }
 }
 

@@ -195,7 +195,7 @@ TEST_F(Exit, ReportFailureShowsLogsAndEndsWithoutTheDropFile) {
   EXPECT_EQ(f.door->screen().cell(8, 20), ('#' | 207 << 8));
   EXPECT_TRUE(f.port->sent.empty());
   EXPECT_FALSE(f.dir.exists("DOOR.SYS"));
-  EXPECT_EQ(f.door->failureNote.find("DOOR.SYS: no such file") != std::string::npos, true);
+  EXPECT_EQ(f.door->sysop().failureNote().find("DOOR.SYS: no such file") != std::string::npos, true);
   const std::string log = f.dir.read("HNGWAY.ERR");
   EXPECT_EQ(log.substr(0, 37), "Hingeway: ERROR #  53  in Line 30  ON");
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");

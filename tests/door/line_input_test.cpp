@@ -109,8 +109,7 @@ struct Utf8Caller {
   Utf8Caller() {
     auto inner = std::make_unique<testing::FakePort>();
     line = inner.get();
-    f.door->usePort(std::make_unique<Utf8Port>(std::move(inner)));
-    f.door->utf8Caller = true;
+    f.door->usePort(std::make_unique<Utf8Port>(std::move(inner)), true);
   }
   DoorFixture f;
   testing::FakePort* line;
@@ -337,7 +336,7 @@ TEST(LineInput, LocalKeysTypeAndReachTheSysopKeys) {
 
 TEST(LineInput, EscapeInChatEndsTheLineAtOnce) {
   DoorFixture f;
-  f.door->inChat = true;
+  f.door->setInChat(true);
   f.port->type("abc");
   f.console.press("\x1b");
   readEntry(f, 0);

@@ -157,7 +157,7 @@ TEST_F(NodeMonitorTest, TheListingLearnsTheCallerTheMinutesLeftAndWhereTheCaller
   EXPECT_EQ(opened.callerName, "J\u00e9R\u00d6ME BL\u00e4");
   EXPECT_EQ(opened.activity, "starting");
   EXPECT_EQ(opened.folder, std::filesystem::canonical(f.dir.path()).string());
-  EXPECT_EQ(door.warningNote, "");
+  EXPECT_EQ(door.sysop().warningNote(), "");
 
   door.setActivity("a search");
   EXPECT_EQ(monitors.published.back().activity, "a search");
@@ -175,7 +175,7 @@ TEST_F(NodeMonitorTest, TheListingLearnsTheCallerTheMinutesLeftAndWhereTheCaller
 TEST_F(NodeMonitorTest, ANodeThatCannotOfferItsSocketSaysWhyAndTheCallGoesOn) {
   monitors.openProblem = "create monitor folder monitor: Permission denied";
   door.openNodeMonitor();
-  EXPECT_EQ(door.warningNote, "vinylorn: no node monitor (create monitor folder monitor: Permission denied)\n");
+  EXPECT_EQ(door.sysop().warningNote(), "vinylorn: no node monitor (create monitor folder monitor: Permission denied)\n");
 }
 
 }  // namespace

@@ -214,9 +214,9 @@ TEST_F(StatusLineTest, KeyReminderInBothWordings) {
              "1 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1A = Level+   \x1B = Level- "}}) {
     SCOPED_TRACE(c.reminder);
     caller.dropFileType = c.type;
-    door.statusHelpShown = false;
+    if (door.sysop().statusHelpShown()) door.ToggleStatusHelp();
     door.ToggleStatusHelp();
-    EXPECT_TRUE(door.statusHelpShown);
+    EXPECT_TRUE(door.sysop().statusHelpShown());
     EXPECT_EQ(row(24), c.reminder);
     EXPECT_EQ(row(25), "  F3=Print[N]  F4=Page[N]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat ");
     EXPECT_EQ(attributeAt(24, 2), 0x4E);
@@ -233,7 +233,7 @@ TEST_F(StatusLineTest, ReminderShowsEachToggleInItsBrackets) {
     caller.printerOn = c.printer;
     caller.pageBell = c.bell;
     caller.callerAlarm = c.alarm;
-    door.statusHelpShown = false;
+    if (door.sysop().statusHelpShown()) door.ToggleStatusHelp();
     door.ToggleStatusHelp();
     EXPECT_EQ(textAt(25, 11, 3), c.printer ? "[Y]" : "[N]");
     EXPECT_EQ(textAt(25, 23, 3), c.bell ? "[Y]" : "[N]");
@@ -244,7 +244,7 @@ TEST_F(StatusLineTest, ReminderShowsEachToggleInItsBrackets) {
 TEST_F(StatusLineTest, SecondToggleBringsTheStatusBack) {
   door.ToggleStatusHelp();
   door.ToggleStatusHelp();
-  EXPECT_FALSE(door.statusHelpShown);
+  EXPECT_FALSE(door.sysop().statusHelpShown());
   EXPECT_EQ(textAt(25, 60, 9), "HOME=Help");
 }
 
@@ -252,10 +252,10 @@ TEST_F(StatusLineTest, ToggleWithTheDisplayOffDrawsNothing) {
   caller.localDisplay = false;
   LocalScreen::Cells before = door.screen().cells();
   door.ToggleStatusHelp();
-  EXPECT_TRUE(door.statusHelpShown);
+  EXPECT_TRUE(door.sysop().statusHelpShown());
   EXPECT_EQ(door.screen().cells(), before);
   door.ToggleStatusHelp();
-  EXPECT_FALSE(door.statusHelpShown);
+  EXPECT_FALSE(door.sysop().statusHelpShown());
   EXPECT_EQ(door.screen().cells(), before);
 }
 

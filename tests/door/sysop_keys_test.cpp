@@ -102,10 +102,10 @@ TEST_F(SysopKeysTest, BoardTogglesShowTheReminder) {
     SCOPED_TRACE(c.column);
     for (bool before : {true, false}) {
       caller.*c.flag = before;
-      door.statusHelpShown = before;  // the reminder shows either way
+      if (door.sysop().statusHelpShown() != before) door.ToggleStatusHelp();  // the reminder shows either way
       press(c.key);
       EXPECT_EQ(caller.*c.flag, !before);
-      EXPECT_TRUE(door.statusHelpShown);
+      EXPECT_TRUE(door.sysop().statusHelpShown());
       EXPECT_EQ(door.screen().rowText(25)[static_cast<std::size_t>(c.column - 1)], before ? 'N' : 'Y');
     }
   }
@@ -113,10 +113,10 @@ TEST_F(SysopKeysTest, BoardTogglesShowTheReminder) {
 
 TEST_F(SysopKeysTest, HomeShowsAndHidesTheReminder) {
   press(scan::home);
-  EXPECT_TRUE(door.statusHelpShown);
+  EXPECT_TRUE(door.sysop().statusHelpShown());
   EXPECT_EQ(door.screen().rowText(25).substr(0, 12), "  F3=Print[N");
   press(scan::home);
-  EXPECT_FALSE(door.statusHelpShown);
+  EXPECT_FALSE(door.sysop().statusHelpShown());
   EXPECT_EQ(door.screen().rowText(25).substr(59, 9), "HOME=Help");
 }
 
@@ -179,7 +179,7 @@ TEST_F(SysopKeysTest, ChatGivesTheMinutesBack) {
     d.dispatchSysopKey(extendedKey(scan::f10));
     EXPECT_EQ(chatRow.substr(0, 2), "hi");
     EXPECT_EQ(d.caller.sysopTimeAdjust, -c.minutes);
-    EXPECT_FALSE(d.inChat);
+    EXPECT_FALSE(d.sysop().inChat());
     EXPECT_EQ(d.input().text(), "ha");
     EXPECT_EQ(d.output().cursorRow(), 6);
     EXPECT_EQ(d.output().cursorColumn(), 11);
@@ -201,7 +201,7 @@ TEST_F(SysopKeysTest, ChatRestoresTheScreenAndTheEntry) {
 }
 
 TEST_F(SysopKeysTest, EscEndsAChatLineAndF10DoesNothingInChat) {
-  door.inChat = true;
+  door.setInChat(true);
   door.resumeEntry("typed");
   EXPECT_TRUE(door.dispatchSysopKey("\x1b"));
   EXPECT_EQ(door.input().text(), door.output().escapeChar());
@@ -296,7 +296,7 @@ TEST_F(SysopKeysTest, CallerEscapeSequencesAreNotSysopKeys) {
   EXPECT_EQ(caller.securityLevel, 100);
   EXPECT_FALSE(caller.printerOn);
   EXPECT_TRUE(caller.localDisplay);
-  EXPECT_FALSE(door.statusHelpShown);
+  EXPECT_FALSE(door.sysop().statusHelpShown());
   EXPECT_TRUE(f.processes.runs.empty());
   EXPECT_EQ(f.port->sent.find("Sysop CHAT"), std::string::npos);
 }
