@@ -16,12 +16,18 @@ constexpr int echoBackground = 1;
 
 void App::printAt() {
   const AppScreen& s = appScreen;
-  door_.PrintText(s.text, s.foreground, s.background, 0, 0, s.row, s.column, s.newLine ? 1 : 0, 0, 0, 1);
+  door_.PrintText(s.text, {.foreground = s.foreground,
+                           .background = s.background,
+                           .row = s.row,
+                           .column = s.column,
+                           .newLine = s.newLine,
+                           .colourCodes = true});
 }
 
 void App::printHere() {
   AppScreen& s = appScreen;
-  door_.PrintText(s.text, s.foreground, s.background, 0, 0, 0, 0, s.newLine ? 1 : 0, 0, 0, 1);
+  door_.PrintText(s.text,
+                  {.foreground = s.foreground, .background = s.background, .newLine = s.newLine, .colourCodes = true});
   s.background = 0;
   s.newLine = true;
 }

@@ -16,26 +16,26 @@ std::string positionSequence(std::string_view escapeChar, int row, int column) {
 
 }  // namespace
 
-void Door::PrintText(std::string_view text, int foreground, int background, int blink, int beep,
-                     int row, int column, int newLine, int centre, int caseMode, int colourCodes) {
+void Door::PrintText(std::string_view text, const PrintOptions& options) {
   std::string cased;
-  if (caseMode == 1) {
+  if (options.letterCase == LetterCase::Upper) {
     cased = upperCase(text);
     text = cased;
-  } else if (caseMode == -1) {
+  } else if (options.letterCase == LetterCase::Lower) {
     cased = lowerCase(text);
     text = cased;
   }
 
   const std::string& escapeChar = output_.escapeChar();
   ColourCopies copies =
-      baseCopies(text, foreground, background, blink != 0, caller.colourMode, escapeChar);
-  if (colourCodes != 0)
-    copies = transformColourCodes(std::move(copies), foreground, background, blink != 0,
+      baseCopies(text, options.foreground, options.background, options.blink, caller.colourMode, escapeChar);
+  if (options.colourCodes)
+    copies = transformColourCodes(std::move(copies), options.foreground, options.background, options.blink,
                                   caller.colourMode, escapeChar);
 
-  output_.placeCursor(row != 0 ? row : output_.cursorRow(), column != 0 ? column : output_.cursorColumn());
-  if (centre == 1 && copies.plain.size() <= layout::columns) {
+  output_.placeCursor(options.row != 0 ? options.row : output_.cursorRow(),
+                      options.column != 0 ? options.column : output_.cursorColumn());
+  if (options.centre && copies.plain.size() <= layout::columns) {
     int spare = layout::columns - static_cast<int>(copies.plain.size());
     output_.placeCursor(output_.cursorRow(), spare >= 2 ? spare / 2 : 1);
   }
@@ -55,12 +55,12 @@ void Door::PrintText(std::string_view text, int foreground, int background, int 
     screen().setCursor(cursorRow, cursorColumn);
     writeLocal(output);
   }
-  if (beep != 0) output += layout::bell;
+  if (options.beep) output += layout::bell;
   sendToCaller(output);
 
   output_.placeCursor(cursorRow, static_cast<int>(std::min<std::size_t>(
                                      layout::columns, static_cast<std::size_t>(cursorColumn) + copies.plain.size())));
-  if (newLine != 0) NewLines(1);
+  if (options.newLine) NewLines(1);
   screen().setAttribute(attribute::brightWhite);
 }
 
@@ -120,10 +120,10 @@ void Door::ClearToLineEnd(int row, int column, int background) {
     writeLocal(clear);
   }
   if (!caller.localMode) {
-    PrintText("", 0, 0, 0, 0, row, column, 0, 0, 0, 0);
+    PrintText("", {.row = row, .column = column});
     sendToCaller(clear);
   }
-  PrintText("", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  PrintText("");
   if (caller.localDisplay) {
     screen().setCursor(output_.cursorRow(), output_.cursorColumn());
     refreshConsole(false);

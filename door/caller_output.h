@@ -11,6 +11,23 @@
 
 namespace vinylorn {
 
+enum class LetterCase { AsGiven, Upper, Lower };
+
+// How PrintText shows its text. The zero values print it as it is, black on
+// black, at the tracked cursor.
+struct PrintOptions {
+  int foreground = 0;
+  int background = 0;
+  bool blink = false;
+  bool beep = false;  // a bell after the text, for the caller only
+  int row = 0;        // 0: the tracked cursor's row
+  int column = 0;     // 0: the tracked cursor's column
+  bool newLine = false;
+  bool centre = false;  // on the 80 columns, when the text fits them
+  LetterCase letterCase = LetterCase::AsGiven;
+  bool colourCodes = false;  // colour-code text: the markers become colours
+};
+
 class CallerOutput {
  public:
   // The tracked cursor: always on the caller's rows 1-23 and columns 1-80.

@@ -68,7 +68,7 @@ void Door::DisplayFile(std::string_view fileName) {
   ScreenFile file(path);
   if (!file.isOpen()) {
     NewLines(1);
-    PrintText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    PrintText("File not found!", {.foreground = 12, .beep = true, .newLine = true, .centre = true});
     pauseSeconds(2, false);
     return;
   }
@@ -106,10 +106,11 @@ void Door::PressEnter() {
   const int column = output_.cursorColumn();
   if (caller.ansiMode) {
     ClearToLineEnd(layout::callerRows, 1, 0);
-    PrintText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, layout::callerRows, 1, 0, 1, 0, 1);
+    PrintText(" Press (%}ENTER}) to Continue ",
+              {.foreground = 12, .row = layout::callerRows, .column = 1, .centre = true, .colourCodes = true});
   } else {
     if (output_.cursorRow() < layout::callerRows) NewLines(1);
-    PrintText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    PrintText(std::string(27, ' ') + " Press (ENTER) to Continue ", {.foreground = 15});
   }
   keepLineOpen();
   LineInput(layout::columns, 0, 11, 0, 0, "", 11, 0, 0, 0, 0);

@@ -92,8 +92,7 @@ class Door {
   void useStartUp(StartUpResults results) { startUp_ = std::move(results); }
 
   // ---- caller output ----------------------------------------------------
-  void PrintText(std::string_view text, int foreground, int background, int blink, int beep, int row,
-                 int column, int newLine, int centre, int caseMode, int colourCodes);
+  void PrintText(std::string_view text, const PrintOptions& options = {});
   void ClearScreen(int background);
   void NewLines(int count);
   void ClearToLineEnd(int row, int column, int background);

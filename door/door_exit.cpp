@@ -50,18 +50,19 @@ void Door::DoorExit(std::string_view option) {
       const std::string& title = caller.doorTitle;
       const std::string thanks = "Thank you for using ^" + title + "^";
       if (caller.ansiMode)
-        PrintText(thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+        PrintText(thanks, {.foreground = 14, .newLine = true, .centre = true, .colourCodes = true});
       else
-        PrintText(centringPad("Thank YOU FOR USING " + title) + thanks, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+        PrintText(centringPad("Thank YOU FOR USING " + title) + thanks,
+                  {.foreground = 14, .newLine = true, .colourCodes = true});
       NewLines(1);
       const std::string board = trim(caller.bbsName);
       const std::string wait = "Please wait while |" + board + "| reloads.";
       if (caller.ansiMode)
-        PrintText(wait, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+        PrintText(wait, {.foreground = 11, .centre = true, .colourCodes = true});
       else
-        PrintText(centringPad("PLEASE WAIT WHILE " + board + " RELOADS.") + wait, 11, 0, 0, 0, 0, 0, 0, 0,
-                  0, 1);
-      PrintText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+        PrintText(centringPad("PLEASE WAIT WHILE " + board + " RELOADS.") + wait,
+                  {.foreground = 11, .colourCodes = true});
+      PrintText(" ", {.foreground = 15, .newLine = true});
     } catch (const ProgramEnd&) {
       // The caller left during the farewell; the board still gets its drop file.
     }

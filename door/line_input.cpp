@@ -50,8 +50,9 @@ class Entry {
       return false;
     }
     const char character = static_cast<char>(code);
-    if (echoing()) door_.PrintText(std::string_view(&character, 1), settings_.echoForeground,
-                                   settings_.echoBackground, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (echoing())
+      door_.PrintText(std::string_view(&character, 1),
+                      {.foreground = settings_.echoForeground, .background = settings_.echoBackground});
     line() += character;
     if (echoing() && output().cursorColumn() >= layout::columns) wrapPartialWord();
     return settings_.maximumLength > 0 && settings_.endAtMaximum != 0 &&
@@ -71,7 +72,7 @@ class Entry {
   // The line after the last wrap; the entry's text in the line input's state.
   std::string& line() { return input_.text(); }
   const std::string& line() const { return input_.text(); }
-  void refuse() { door_.PrintText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0); }
+  void refuse() { door_.PrintText("", {.foreground = 15, .beep = true}); }
   std::size_t held() const { return wrappedLength_ + line().size(); }
 
   bool full() const {
@@ -91,10 +92,9 @@ class Entry {
     wrapped_.push_back(entry.substr(0, blank + 1));
     wrappedLength_ += blank + 1;
     door_.placeCursor(output().cursorRow(), output().cursorColumn() - static_cast<int>(partial.size()));
-    door_.PrintText(std::string(partial.size(), ' '), settings_.echoForeground,
-                    settings_.echoBackground, 0, 0, 0, 0, 1, 0, 0, 0);
-    door_.PrintText(partial, settings_.echoForeground, settings_.echoBackground, 0, 0, 0, 0, 0, 0,
-                    0, 0);
+    door_.PrintText(std::string(partial.size(), ' '),
+                    {.foreground = settings_.echoForeground, .background = settings_.echoBackground, .newLine = true});
+    door_.PrintText(partial, {.foreground = settings_.echoForeground, .background = settings_.echoBackground});
     entry = std::move(partial);
   }
 
@@ -126,7 +126,7 @@ class Entry {
       wrappedLength_ -= line().size();
       door_.placeCursor(output().cursorRow() - 1,
                         static_cast<int>(line().size()) + (wrapped_.empty() ? startColumn_ : 1));
-      door_.PrintText("", 15, 0, 0, 0, output().cursorRow(), output().cursorColumn(), 0, 0, 0, 0);
+      door_.PrintText("", {.foreground = 15, .row = output().cursorRow(), .column = output().cursorColumn()});
     }
   }
 
@@ -150,7 +150,11 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
   // A reply that timed out was no key: the idle time runs on into this one.
   if (!input_.lastTimedOut()) noteActivity(start);
   input_.endedByTimeOut(false);
-  PrintText(prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
+  PrintText(prompt, {.foreground = promptForeground,
+                     .background = promptBackground,
+                     .row = promptRow,
+                     .column = promptColumn,
+                     .colourCodes = true});
   // The first line of the entry begins where the prompt ended.
   Entry entry(*this, input_, {maximumLength, echoForeground, echoBackground, endAtMaximum, echo},
               output_.cursorColumn());

@@ -30,7 +30,7 @@ void Door::CheckScreenSize() {
       "or some lines will be cut off.",
   };
   int row = 1;
-  for (const std::string& line : lines) PrintText(line, 14, 0, 0, 0, row++, 1, 1, 0, 0, 0);
+  for (const std::string& line : lines) PrintText(line, {.foreground = 14, .row = row++, .column = 1, .newLine = true});
   PressEnter();
 }
 

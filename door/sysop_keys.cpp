@@ -22,13 +22,13 @@ void toggleNextFlag(std::string& flag, const char* letter) { flag = flag == lett
 struct CellColours {
   int foreground;
   int background;
-  int blink;
+  bool blink;
   bool operator==(const CellColours&) const = default;
 };
 
 CellColours coloursOf(LocalScreen::Cell cell) {
   int attribute = cell >> 8;
-  return {attribute & 0x0F, (attribute >> 4) & 0x07, (attribute >> 7) & 0x01};
+  return {attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & 0x80) != 0};
 }
 
 // What a chat or the shell puts back when it ends: the caller's screen, the
@@ -49,7 +49,7 @@ CallerView saveCallerView(const Door& door) {
 void restoreCallerView(Door& door, const CallerView& view) {
   door.RepaintScreen(view.cells);
   door.placeCursor(view.row, view.column);
-  door.PrintText("", 15, 0, 0, 0, view.row, view.column, 0, 0, 0, 0);
+  door.PrintText("", {.foreground = 15, .row = view.row, .column = view.column});
   door.resumeEntry(view.entry);
 }
 
@@ -147,7 +147,7 @@ void Door::SysopChat() {
 
   const CallerActivity chatting(*this, "chat");
   ClearScreen(0);
-  PrintText("Sysop CHAT active at " + timeText().substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PrintText("Sysop CHAT active at " + timeText().substr(0, 5), {.foreground = 15, .newLine = true});
   std::int16_t startMinute = MinuteOfDay();
   setInChat(true);
   placeCursor(3, 1);
@@ -159,7 +159,7 @@ void Door::SysopChat() {
 
   input_.text().clear();
   NewLines(2);
-  PrintText("Sysop CHAT ended at " + timeText().substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PrintText("Sysop CHAT ended at " + timeText().substr(0, 5), {.foreground = 15, .newLine = true});
   int chatMinutes = MinuteOfDay() - startMinute;
   if (chatMinutes < 0) chatMinutes += 1440;
   caller.sysopTimeAdjust = static_cast<std::int16_t>(caller.sysopTimeAdjust - chatMinutes);
@@ -182,7 +182,7 @@ void Door::SysopShell() {
   const CallerView saved = saveCallerView(*this);
 
   NewLines(1);
-  PrintText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PrintText("Sysop has exited to DOS ...", {.foreground = 12, .newLine = true});
   NewLines(1);
 
   LocalScreen& local = screen();
@@ -203,7 +203,7 @@ void Door::SysopShell() {
 
   ClearScreen(0);
   NewLines(2);
-  PrintText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PrintText("I'm back. Thanks for waiting!", {.foreground = 11, .newLine = true, .centre = true});
   PressEnter();
   restoreCallerView(*this, saved);
 }
@@ -223,16 +223,18 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
     if (current == previous) {
       run += character;
     } else {
-      PrintText(run, previous.foreground, previous.background, previous.blink, 0, 0, 0, 0, 0, 0, 0);
-      PrintText(std::string(1, character), current.foreground, current.background, current.blink, 0, 0, 0, 0,
-                0, 0, 0);
+      PrintText(run, {.foreground = previous.foreground, .background = previous.background, .blink = previous.blink});
+      PrintText(std::string(1, character),
+                {.foreground = current.foreground, .background = current.background, .blink = current.blink});
       run.clear();
     }
     previous = current;
     if ((index + 1) % layout::columns == 0) {
       int row = (index + 1) / layout::columns;
-      PrintText(run, current.foreground, current.background, current.blink, 0, 0, 0,
-                row < layout::callerRows ? 1 : 0, 0, 0, 0);
+      PrintText(run, {.foreground = current.foreground,
+                      .background = current.background,
+                      .blink = current.blink,
+                      .newLine = row < layout::callerRows});
       run.clear();
     }
   }

@@ -47,14 +47,14 @@ void Door::WatchCall() {
 
   if (idleSeconds > idleLimitSeconds) {
     NewLines(2);
-    PrintText(keyboardTimeoutText(idleLimitSeconds), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    PrintText(keyboardTimeoutText(idleLimitSeconds), {.foreground = 12, .beep = true, .newLine = true, .centre = true});
     refreshConsole(true);
     clock().sleepSeconds(3);
     DoorExit("Y");
   }
   if (timeExpired(caller)) {
     NewLines(1);
-    PrintText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    PrintText("Sorry, but your time has expired!", {.foreground = 12, .beep = true, .newLine = true, .centre = true});
     DoorExit("Y");
   }
 

@@ -25,7 +25,7 @@ TEST(PrintText, HelloForEachKindOfTerminal) {
     SCOPED_TRACE(c.sent);
     DoorFixture f(c.ansi);
     f.door->caller.colourMode = c.colour;
-    f.door->PrintText("Hello", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
+    f.door->PrintText("Hello", {.foreground = 14, .background = 1, .row = 5, .column = 10});
     EXPECT_EQ(f.port->take(), c.sent);
     EXPECT_EQ(f.door->output().cursorRow(), 5);
     EXPECT_EQ(f.door->output().cursorColumn(), 15);
@@ -36,14 +36,7 @@ TEST(PrintText, HelloForEachKindOfTerminal) {
 
 struct OptionCase {
   const char* text;
-  int foreground;
-  int blink;
-  int beep;
-  int row;
-  int column;
-  int centre;
-  int caseMode;
-  int colourCodes;
+  PrintOptions options;
   const char* sent;
   int columnAfter;
 };
@@ -54,30 +47,40 @@ TEST(PrintText, OptionsOnTheCallersBytes) {
   const std::string eightyOne(81, 'x');
   const std::string thirty(30, 'x');
   const OptionCase cases[] = {
-      {"X", 12, 1, 0, 1, 1, 0, 0, 0, "\x1b[1;1f\x1b[1;31;40m\x1b[5;31;40mX\x1b[0m", 2},
-      {"X", 4, 1, 0, 1, 1, 0, 0, 0, "\x1b[1;1f\x1b[5;31;40mX\x1b[0m", 2},
-      {"X", 15, 0, 1, 2, 3, 0, 0, 0, "\x1b[2;3f\x1b[1;37;40mX\x1b[0m\a", 4},
-      {"X", 15, 0, 0, 30, 99, 0, 0, 0, "\x1b[23;80f\x1b[1;37;40mX\x1b[0m", 80},
-      {"X", 15, 0, 0, -4, -1, 0, 0, 0, "\x1b[1;1f\x1b[1;37;40mX\x1b[0m", 2},
-      {"abC", 15, 0, 0, 1, 1, 0, 1, 0, "\x1b[1;1f\x1b[1;37;40mABC\x1b[0m", 4},
-      {"abC", 15, 0, 0, 1, 1, 0, -1, 0, "\x1b[1;1f\x1b[1;37;40mabc\x1b[0m", 4},
-      {"abC", 15, 0, 0, 1, 1, 0, 2, 0, "\x1b[1;1f\x1b[1;37;40mabC\x1b[0m", 4},
-      {"[^Q^]uit", 10, 0, 0, 1, 1, 0, 0, 1,
-       "\x1b[1;1f\x1b[1;32;40m[\x1b[0m\x1b[1;31;40mQ\x1b[0m\x1b[1;32;40m]uit\x1b[0m", 7},
-      {"[^Q^]uit", 10, 0, 0, 1, 1, 0, 0, 0, "\x1b[1;1f\x1b[1;32;40m[^Q^]uit\x1b[0m", 9},
-      {eighty.c_str(), 15, 0, 0, 1, 40, 1, 0, 0, nullptr, 80},
-      {seventyNine.c_str(), 15, 0, 0, 1, 40, 1, 0, 0, nullptr, 80},
-      {thirty.c_str(), 15, 0, 0, 1, 40, 1, 0, 0, nullptr, 55},
+      {"X", {.foreground = 12, .blink = true, .row = 1, .column = 1}, "\x1b[1;1f\x1b[1;31;40m\x1b[5;31;40mX\x1b[0m", 2},
+      {"X", {.foreground = 4, .blink = true, .row = 1, .column = 1}, "\x1b[1;1f\x1b[5;31;40mX\x1b[0m", 2},
+      {"X", {.foreground = 15, .beep = true, .row = 2, .column = 3}, "\x1b[2;3f\x1b[1;37;40mX\x1b[0m\a", 4},
+      {"X", {.foreground = 15, .row = 30, .column = 99}, "\x1b[23;80f\x1b[1;37;40mX\x1b[0m", 80},
+      {"X", {.foreground = 15, .row = -4, .column = -1}, "\x1b[1;1f\x1b[1;37;40mX\x1b[0m", 2},
+      {"abC",
+       {.foreground = 15, .row = 1, .column = 1, .letterCase = LetterCase::Upper},
+       "\x1b[1;1f\x1b[1;37;40mABC\x1b[0m",
+       4},
+      {"abC",
+       {.foreground = 15, .row = 1, .column = 1, .letterCase = LetterCase::Lower},
+       "\x1b[1;1f\x1b[1;37;40mabc\x1b[0m",
+       4},
+      {"abC", {.foreground = 15, .row = 1, .column = 1}, "\x1b[1;1f\x1b[1;37;40mabC\x1b[0m", 4},
+      {"[^Q^]uit",
+       {.foreground = 10, .row = 1, .column = 1, .colourCodes = true},
+       "\x1b[1;1f\x1b[1;32;40m[\x1b[0m\x1b[1;31;40mQ\x1b[0m\x1b[1;32;40m]uit\x1b[0m",
+       7},
+      {"[^Q^]uit", {.foreground = 10, .row = 1, .column = 1}, "\x1b[1;1f\x1b[1;32;40m[^Q^]uit\x1b[0m", 9},
+      {eighty.c_str(), {.foreground = 15, .row = 1, .column = 40, .centre = true}, nullptr, 80},
+      {seventyNine.c_str(), {.foreground = 15, .row = 1, .column = 40, .centre = true}, nullptr, 80},
+      {thirty.c_str(), {.foreground = 15, .row = 1, .column = 40, .centre = true}, nullptr, 55},
       // Centring measures what the caller sees, not the colour codes.
-      {" Press (%}ENTER}) to Continue ", 12, 0, 0, 1, 1, 1, 0, 1, nullptr, 53},
-      {eightyOne.c_str(), 15, 0, 0, 1, 40, 1, 0, 0, nullptr, 80},
-      {"X", 15, 2, 0, 1, 1, 2, 0, 0, nullptr, 2},
+      {" Press (%}ENTER}) to Continue ",
+       {.foreground = 12, .row = 1, .column = 1, .centre = true, .colourCodes = true},
+       nullptr,
+       53},
+      {eightyOne.c_str(), {.foreground = 15, .row = 1, .column = 40, .centre = true}, nullptr, 80},
+      {"X", {.foreground = 15, .blink = true, .row = 1, .column = 1}, nullptr, 2},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.text);
     DoorFixture f;
-    f.door->PrintText(c.text, c.foreground, 0, c.blink, c.beep, c.row, c.column, 0, c.centre,
-                      c.caseMode, c.colourCodes);
+    f.door->PrintText(c.text, c.options);
     if (c.sent != nullptr) {
       EXPECT_EQ(f.port->sent, c.sent);
     }
@@ -93,7 +96,7 @@ TEST(PrintText, CentredColumnIsSentToTheCaller) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     DoorFixture f;
-    f.door->PrintText(std::string(c.length, 'x'), 15, 0, 0, 0, 4, 40, 0, 1, 0, 0);
+    f.door->PrintText(std::string(c.length, 'x'), {.foreground = 15, .row = 4, .column = 40, .centre = true});
     EXPECT_EQ(f.port->sent.substr(0, f.port->sent.find('f') + 1),
               "\x1b[4;" + std::to_string(c.column) + "f");
   }
@@ -101,16 +104,18 @@ TEST(PrintText, CentredColumnIsSentToTheCaller) {
 
 TEST(PrintText, ContinuesAtTheTrackedCursor) {
   DoorFixture f;
-  f.door->PrintText("ab", 15, 0, 0, 0, 7, 3, 0, 0, 0, 0);
+  f.door->PrintText("ab", {.foreground = 15, .row = 7, .column = 3});
   f.port->take();
-  f.door->PrintText("cd", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  f.door->PrintText("cd", {.foreground = 15});
   EXPECT_EQ(f.port->take(), "\x1b[7;5f\x1b[1;37;40mcd\x1b[0m");
   EXPECT_EQ(f.door->screen().rowText(7).substr(2, 4), "abcd");
 }
 
 TEST(PrintText, PlainCallerGetsTextWhereverItsCursorStands) {
   DoorFixture f(false);
-  f.door->PrintText("[^Q^]uit", 10, 0, 0, 1, 9, 20, 1, 1, 0, 1);
+  f.door->PrintText(
+      "[^Q^]uit",
+      {.foreground = 10, .beep = true, .row = 9, .column = 20, .newLine = true, .centre = true, .colourCodes = true});
   EXPECT_EQ(f.port->take(), "[Q]uit\a\r\n");
   EXPECT_EQ(f.door->output().cursorRow(), 10);
   EXPECT_EQ(f.door->output().cursorColumn(), 1);
@@ -120,7 +125,8 @@ TEST(PrintText, PlainCallerGetsTextWhereverItsCursorStands) {
 TEST(PrintText, LocalModeSendsNothingButMirrorsAndTracks) {
   DoorFixture f;
   f.door->caller.localMode = true;
-  f.door->PrintText("Hello", 14, 1, 0, 1, 5, 10, 1, 0, 0, 0);
+  f.door->PrintText("Hello",
+                    {.foreground = 14, .background = 1, .beep = true, .row = 5, .column = 10, .newLine = true});
   EXPECT_EQ(f.port->sent, "");
   EXPECT_EQ(f.port->sends, 0);
   EXPECT_EQ(f.door->output().cursorRow(), 6);
@@ -132,14 +138,14 @@ TEST(PrintText, LocalDisplayOffLeavesTheScreenAlone) {
   DoorFixture f;
   f.door->caller.localDisplay = false;
   const LocalScreen::Cells before = f.door->screen().cells();
-  f.door->PrintText("Hello", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
+  f.door->PrintText("Hello", {.foreground = 14, .background = 1, .row = 5, .column = 10});
   EXPECT_EQ(f.door->screen().cells(), before);
   EXPECT_EQ(f.port->sent, "\x1b[5;10f\x1b[1;33;44mHello\x1b[0m");
 }
 
 TEST(PrintText, LocalTextTakesTheCallersColoursThenTheAttributeIsWhiteOnBlack) {
   DoorFixture f;
-  f.door->PrintText("Hi", 14, 1, 0, 0, 3, 1, 0, 0, 0, 0);
+  f.door->PrintText("Hi", {.foreground = 14, .background = 1, .row = 3, .column = 1});
   EXPECT_EQ(f.door->screen().cell(3, 1), static_cast<LocalScreen::Cell>('H' | (0x1E << 8)));
   EXPECT_EQ(f.door->screen().attribute(), 0x0F);
 }
@@ -169,7 +175,7 @@ TEST(ClearScreen, ClearsTheLocalWindowAndRedrawsTheStatusRows) {
   for (bool ansi : {true, false}) {
     SCOPED_TRACE(ansi);
     DoorFixture f(ansi);
-    f.door->PrintText("old text", 15, 0, 0, 0, 10, 5, 0, 0, 0, 0);
+    f.door->PrintText("old text", {.foreground = 15, .row = 10, .column = 5});
     f.door->ClearScreen(0);
     EXPECT_EQ(f.door->screen().rowText(10), std::string(80, ' '));
     EXPECT_NE(f.door->screen().rowText(24), std::string(80, ' '));
@@ -209,9 +215,9 @@ TEST(NewLines, CountsAndTheExtraLineEndAtTheBottom) {
 TEST(NewLines, AFullRowEndsWithOneLocalLineLikeTheCallers) {
   DoorFixture f;
   f.door->screen().setWindow(1, 23);
-  f.door->PrintText("top", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
-  f.door->PrintText(std::string(80, '='), 15, 0, 0, 0, 22, 1, 1, 0, 0, 0);
-  f.door->PrintText("last", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  f.door->PrintText("top", {.foreground = 15, .row = 1, .column = 1});
+  f.door->PrintText(std::string(80, '='), {.foreground = 15, .row = 22, .column = 1, .newLine = true});
+  f.door->PrintText("last", {.foreground = 15});
   EXPECT_EQ(f.door->output().cursorRow(), 23);
   EXPECT_EQ(f.door->screen().rowText(1).substr(0, 3), "top");
   EXPECT_EQ(f.door->screen().rowText(22), std::string(80, '='));
@@ -243,7 +249,7 @@ TEST(ClearToLineEnd, OutsideTheCallersScreenDoesNothing) {
 
 TEST(ClearToLineEnd, LocalModeClearsOnlyTheLocalLine) {
   DoorFixture f;
-  f.door->PrintText("Hello", 15, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  f.door->PrintText("Hello", {.foreground = 15, .row = 5, .column = 1});
   f.door->caller.localMode = true;
   f.door->placeCursor(2, 7);
   f.door->ClearToLineEnd(5, 3, 0);
@@ -255,7 +261,7 @@ TEST(ClearToLineEnd, LocalModeClearsOnlyTheLocalLine) {
 
 TEST(SaveScreen, CopiesEveryCell) {
   DoorFixture f;
-  f.door->PrintText("Saved", 13, 2, 0, 0, 23, 76, 0, 0, 0, 0);
+  f.door->PrintText("Saved", {.foreground = 13, .background = 2, .row = 23, .column = 76});
   LocalScreen::Cells cells{};
   f.door->SaveScreen(cells, 0, 1);
   EXPECT_EQ(cells, f.door->screen().cells());

@@ -141,7 +141,7 @@ TEST(PressEnter, AnsiPromptIsClearedAndTheCursorRestored) {
 
 TEST(PressEnter, TheLocalScreenDoesNotScroll) {
   DoorFixture f;
-  f.door->PrintText("Top line", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  f.door->PrintText("Top line", {.foreground = 15, .row = 1, .column = 1});
   f.port->type("\r");
   f.door->PressEnter();
   EXPECT_EQ(f.door->screen().rowText(1).substr(0, 8), "Top line");

@@ -20,8 +20,8 @@ std::size_t occurrences(const std::string& text, std::string_view part) {
 // The caller's screen as the sysop sees it, with an entry half typed.
 void atMenuPrompt(Door& door) {
   door.ClearScreen(0);
-  door.PrintText("Main menu", 14, 1, 0, 0, 5, 1, 0, 0, 0, 0);
-  door.PrintText("Choice: ", 10, 0, 0, 0, 6, 1, 0, 0, 0, 0);
+  door.PrintText("Main menu", {.foreground = 14, .background = 1, .row = 5, .column = 1});
+  door.PrintText("Choice: ", {.foreground = 10, .row = 6, .column = 1});
   door.resumeEntry("ha");
   door.placeCursor(door.output().cursorRow(), 11);
 }
@@ -121,12 +121,12 @@ TEST_F(SysopKeysTest, HomeShowsAndHidesTheReminder) {
 }
 
 TEST_F(SysopKeysTest, F9TurnsTheMirrorOffAndOn) {
-  door.PrintText("Main menu", 14, 1, 0, 0, 5, 1, 0, 0, 0, 0);
+  door.PrintText("Main menu", {.foreground = 14, .background = 1, .row = 5, .column = 1});
   door.DrawStatusLine();
   press(scan::f9);
   EXPECT_FALSE(caller.localDisplay);
   EXPECT_FALSE(door.screen().cursorVisible());
-  door.PrintText("unseen", 14, 1, 0, 0, 7, 1, 0, 0, 0, 0);
+  door.PrintText("unseen", {.foreground = 14, .background = 1, .row = 7, .column = 1});
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(door.screen().rowText(row), std::string(80, ' ')) << row;
 
   press(scan::f9);
