@@ -32,7 +32,14 @@ void sayOnBanner(App& app, std::string_view text, int column, int foreground) {
 
 // A prompt with its reply: one key when length is 1, a line ended by Enter when 0.
 std::string ask(Door& door, std::string_view prompt, int foreground, int length) {
-  door.LineInput(length, answerTimeOut, 14, 1, length > 0 ? 1 : 0, prompt, foreground, 0, 0, 0, 1);
+  door.LineInput({.maximumLength = length,
+                  .timeOut = answerTimeOut,
+                  .echoForeground = 14,
+                  .echoBackground = 1,
+                  .endAtMaximum = length > 0,
+                  .prompt = prompt,
+                  .promptForeground = foreground,
+                  .echo = true});
   return door.input().text();
 }
 

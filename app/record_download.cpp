@@ -78,7 +78,12 @@ void App::downloadRecord() {
   printHere(" Select File Transfer Protocol :", 15);
   door_.NewLines(1);
   for (const char* choice : {" [^X^]modem", " [^Y^]modem", " [^Z^]modem", " [^A^]bort"}) printHere(choice, 3);
-  door_.LineInput(1, 180, 12, 0, 0, "", 8, 7, 0, 0, 1);
+  door_.LineInput({.maximumLength = 1,
+                   .timeOut = 180,
+                   .echoForeground = 12,
+                   .promptForeground = 8,
+                   .promptBackground = 7,
+                   .echo = true});
 
   const std::string reply = upperCase(door_.input().text());
   if (reply == "A") return;

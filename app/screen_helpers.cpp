@@ -40,8 +40,12 @@ void App::printHere(std::string_view text, int foreground, bool newLine) {
 }
 
 void App::readReply() {
-  door_.LineInput(appScreen.replyLength, replyTimeOutSeconds, echoForeground, echoBackground, 1, "", 0, 0, 0, 0,
-                  1);
+  door_.LineInput({.maximumLength = appScreen.replyLength,
+                   .timeOut = replyTimeOutSeconds,
+                   .echoForeground = echoForeground,
+                   .echoBackground = echoBackground,
+                   .endAtMaximum = true,
+                   .echo = true});
 }
 
 void App::drawBanner() {

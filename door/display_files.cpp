@@ -113,7 +113,7 @@ void Door::PressEnter() {
     PrintText(std::string(27, ' ') + " Press (ENTER) to Continue ", {.foreground = 15});
   }
   keepLineOpen();
-  LineInput(layout::columns, 0, 11, 0, 0, "", 11, 0, 0, 0, 0);
+  LineInput({.maximumLength = layout::columns, .echoForeground = 11, .promptForeground = 11});
   if (caller.ansiMode) {
     ClearToLineEnd(layout::callerRows, 1, 0);
     placeCursor(row, column);

@@ -105,9 +105,7 @@ class Door {
   void writeLocal(std::string_view text);
 
   // ---- keyboard and line input -------------------------------------------
-  void LineInput(int maximumLength, std::int32_t timeOut, int echoForeground, int echoBackground,
-                 int endAtMaximum, std::string_view prompt, int promptForeground,
-                 int promptBackground, int promptRow, int promptColumn, int echo);
+  void LineInput(const InputOptions& options);
   void FlushInput(int mode);
   // The line input: the last reply, the one-shot keep-open flag.
   const LineEntry& input() const { return input_; }

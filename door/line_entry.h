@@ -3,12 +3,30 @@
 // bytes read as keys, and whether the last reply ran out of time.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "door/caller_keys.h"
 
 namespace vinylorn {
+
+// How LineInput reads a reply. The zero values read a line as long as the
+// entry may grow, without a time-out, a prompt or an echo.
+struct InputOptions {
+  int maximumLength = 0;     // 0: no limit of its own
+  std::int32_t timeOut = 0;  // seconds until the reply is "-1"; 0: none
+  int echoForeground = 0;
+  int echoBackground = 0;
+  bool endAtMaximum = false;     // the reply ends by itself at its maximum length
+  std::string_view prompt = {};  // colour-code text, shown first
+  int promptForeground = 0;
+  int promptBackground = 0;
+  int promptRow = 0;  // 0: at the tracked cursor
+  int promptColumn = 0;
+  bool echo = false;
+};
 
 class LineEntry {
  public:

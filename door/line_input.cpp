@@ -16,20 +16,12 @@ constexpr std::size_t longestEntry = (maximumWrappedLines + 1) * layout::columns
 constexpr int backspace = 8;
 constexpr int enter = 13;
 
-struct EntrySettings {
-  int maximumLength;
-  int echoForeground;
-  int echoBackground;
-  int endAtMaximum;
-  int echo;
-};
-
 // The entry being typed: line() holds the line after the last wrap, the
 // wrapped lines are kept here until the entry ends.
 class Entry {
  public:
-  Entry(Door& door, LineEntry& input, EntrySettings settings, int startColumn)
-      : door_(door), input_(input), settings_(settings), startColumn_(startColumn) {}
+  Entry(Door& door, LineEntry& input, const InputOptions& options, int startColumn)
+      : door_(door), input_(input), options_(options), startColumn_(startColumn) {}
 
   // One character from either side; true when it ends the entry normally.
   // upperHalf: codes 128-255 are letters and signs the caller typed (a UTF-8
@@ -52,11 +44,11 @@ class Entry {
     const char character = static_cast<char>(code);
     if (echoing())
       door_.PrintText(std::string_view(&character, 1),
-                      {.foreground = settings_.echoForeground, .background = settings_.echoBackground});
+                      {.foreground = options_.echoForeground, .background = options_.echoBackground});
     line() += character;
     if (echoing() && output().cursorColumn() >= layout::columns) wrapPartialWord();
-    return settings_.maximumLength > 0 && settings_.endAtMaximum != 0 &&
-           held() >= static_cast<std::size_t>(settings_.maximumLength);
+    return options_.maximumLength > 0 && options_.endAtMaximum &&
+           held() >= static_cast<std::size_t>(options_.maximumLength);
   }
 
   // The whole entry, wrapped lines first.
@@ -67,7 +59,7 @@ class Entry {
   }
 
  private:
-  bool echoing() const { return settings_.echo == 1; }
+  bool echoing() const { return options_.echo; }
   const CallerOutput& output() const { return door_.output(); }
   // The line after the last wrap; the entry's text in the line input's state.
   std::string& line() { return input_.text(); }
@@ -76,8 +68,8 @@ class Entry {
   std::size_t held() const { return wrappedLength_ + line().size(); }
 
   bool full() const {
-    if (settings_.maximumLength > 0 && settings_.endAtMaximum == 0 &&
-        held() >= static_cast<std::size_t>(settings_.maximumLength))
+    if (options_.maximumLength > 0 && !options_.endAtMaximum &&
+        held() >= static_cast<std::size_t>(options_.maximumLength))
       return true;
     // No room for another wrapped line, or no room at all.
     return held() >= longestEntry ||
@@ -93,8 +85,8 @@ class Entry {
     wrappedLength_ += blank + 1;
     door_.placeCursor(output().cursorRow(), output().cursorColumn() - static_cast<int>(partial.size()));
     door_.PrintText(std::string(partial.size(), ' '),
-                    {.foreground = settings_.echoForeground, .background = settings_.echoBackground, .newLine = true});
-    door_.PrintText(partial, {.foreground = settings_.echoForeground, .background = settings_.echoBackground});
+                    {.foreground = options_.echoForeground, .background = options_.echoBackground, .newLine = true});
+    door_.PrintText(partial, {.foreground = options_.echoForeground, .background = options_.echoBackground});
     entry = std::move(partial);
   }
 
@@ -132,7 +124,7 @@ class Entry {
 
   Door& door_;
   LineEntry& input_;
-  EntrySettings settings_;
+  const InputOptions& options_;
   int startColumn_;
   std::vector<std::string> wrapped_;
   std::size_t wrappedLength_ = 0;
@@ -140,25 +132,21 @@ class Entry {
 
 }  // namespace
 
-void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground,
-                     int echoBackground, int endAtMaximum, std::string_view prompt,
-                     int promptForeground, int promptBackground, int promptRow, int promptColumn,
-                     int echo) {
+void Door::LineInput(const InputOptions& options) {
   screen().setCursorVisible(true);
   input_.text().clear();
   const std::int32_t start = SecondsOfDay();
   // A reply that timed out was no key: the idle time runs on into this one.
   if (!input_.lastTimedOut()) noteActivity(start);
   input_.endedByTimeOut(false);
-  PrintText(prompt, {.foreground = promptForeground,
-                     .background = promptBackground,
-                     .row = promptRow,
-                     .column = promptColumn,
-                     .colourCodes = true});
+  PrintText(options.prompt, {.foreground = options.promptForeground,
+                             .background = options.promptBackground,
+                             .row = options.promptRow,
+                             .column = options.promptColumn,
+                             .colourCodes = true});
   // The first line of the entry begins where the prompt ended.
-  Entry entry(*this, input_, {maximumLength, echoForeground, echoBackground, endAtMaximum, echo},
-              output_.cursorColumn());
-  const long long timeOutSeconds = std::llabs(static_cast<long long>(timeOut));
+  Entry entry(*this, input_, options, output_.cursorColumn());
+  const long long timeOutSeconds = std::llabs(static_cast<long long>(options.timeOut));
   bool statusDrawn = false;
 
   auto endNormally = [&] {
@@ -194,7 +182,7 @@ void Door::LineInput(int maximumLength, std::int32_t timeOut, int echoForeground
       }
     }
 
-    if (timeOut != 0 && secondsSince(start) > timeOutSeconds) {
+    if (options.timeOut != 0 && secondsSince(start) > timeOutSeconds) {
       input_.text() = "-1";
       input_.endedByTimeOut(true);
       return;

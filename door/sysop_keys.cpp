@@ -154,7 +154,7 @@ void Door::SysopChat() {
   while (true) {
     screen().setCursor(output_.cursorRow(), output_.cursorColumn());
     if (input_.text() == output_.escapeChar()) break;
-    LineInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    LineInput({.echoForeground = 10, .endAtMaximum = true, .promptForeground = 11, .echo = true});
   }
 
   input_.text().clear();

@@ -12,9 +12,15 @@ namespace {
 
 using testing::DoorFixture;
 
-void readEntry(DoorFixture& f, int maximumLength, std::int32_t timeOut = 0, int endAtMaximum = 0,
-               std::string_view prompt = "", int echo = 1) {
-  f.door->LineInput(maximumLength, timeOut, 10, 0, endAtMaximum, prompt, 11, 0, 0, 0, echo);
+void readEntry(DoorFixture& f, int maximumLength, std::int32_t timeOut = 0, bool endAtMaximum = false,
+               std::string_view prompt = "", bool echo = true) {
+  f.door->LineInput({.maximumLength = maximumLength,
+                     .timeOut = timeOut,
+                     .echoForeground = 10,
+                     .endAtMaximum = endAtMaximum,
+                     .prompt = prompt,
+                     .promptForeground = 11,
+                     .echo = echo});
 }
 
 std::size_t count(const std::string& text, std::string_view part) {
@@ -68,7 +74,13 @@ TEST(LineInput, WhatTheEntryKeeps) {
 TEST(LineInput, EchoAndBackspaceOnTheCallersScreen) {
   DoorFixture f;
   f.port->type("ab\b\r");
-  f.door->LineInput(0, 0, 14, 1, 0, "[^Q^]? ", 11, 0, 4, 2, 1);
+  f.door->LineInput({.echoForeground = 14,
+                     .echoBackground = 1,
+                     .prompt = "[^Q^]? ",
+                     .promptForeground = 11,
+                     .promptRow = 4,
+                     .promptColumn = 2,
+                     .echo = true});
   EXPECT_EQ(f.port->sent,
             "\x1b[4;2f\x1b[1;36;40m[\x1b[0m\x1b[1;31;40mQ\x1b[0m\x1b[1;36;40m]? \x1b[0m"
             "\x1b[4;7f\x1b[1;33;44ma\x1b[0m\x1b[4;8f\x1b[1;33;44mb\x1b[0m\b \b\r\n");
@@ -158,7 +170,7 @@ TEST(LineInput, EchoOffShowsNothingTyped) {
   // Nor does a prompt that ends at the right edge make the entry wrap into view.
   DoorFixture edge;
   edge.port->type("my secret\r");
-  edge.door->LineInput(0, 0, 10, 0, 0, "Pwd: ", 11, 0, 0, 76, 0);
+  edge.door->LineInput({.echoForeground = 10, .prompt = "Pwd: ", .promptForeground = 11, .promptColumn = 76});
   EXPECT_EQ(edge.door->input().text(), "my secret");
   EXPECT_EQ(edge.port->sent.find("ecret"), std::string::npos);
 }

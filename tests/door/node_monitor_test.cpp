@@ -26,7 +26,15 @@ struct NodeMonitorTest : ::testing::Test {
   }
 
   // A one-key reply, as the main menu reads it.
-  void reply() { door.LineInput(1, 180, 7, 0, 1, "Choice: ", 7, 0, 0, 0, 1); }
+  void reply() {
+    door.LineInput({.maximumLength = 1,
+                    .timeOut = 180,
+                    .echoForeground = 7,
+                    .endAtMaximum = true,
+                    .prompt = "Choice: ",
+                    .promptForeground = 7,
+                    .echo = true});
+  }
 };
 
 TEST_F(NodeMonitorTest, AMonitorsKeysAreSysopKeysAndItsTypingIsTheSysopsAsAtTheKeyboard) {
@@ -104,7 +112,13 @@ TEST_F(NodeMonitorTest, TheShellRunsAtTheTerminalWhoseF5WasPressed) {
       if (++waits == 6 && c.fromMonitor) fresh.port->type("\r");
       if (waits == 8) fresh.port->type("Q");
     };
-    d.LineInput(1, 180, 7, 0, 1, "Choice: ", 7, 0, 0, 0, 1);
+    d.LineInput({.maximumLength = 1,
+                 .timeOut = 180,
+                 .echoForeground = 7,
+                 .endAtMaximum = true,
+                 .prompt = "Choice: ",
+                 .promptForeground = 7,
+                 .echo = true});
 
     const std::string sent = fresh.port->sent;
     EXPECT_LT(sent.find("Sysop has exited to DOS ..."), sent.find("I'm back. Thanks for waiting!"));

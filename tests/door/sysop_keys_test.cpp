@@ -291,7 +291,7 @@ TEST_F(SysopKeysTest, CallerEscapeSequencesAreNotSysopKeys) {
   f.console.terminal = true;
   // Up, Down, Right, Left, Home, F3, F5, F8, F9, F10 as a terminal sends them.
   f.port->type("\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1bOR\x1b[15~\x1b[19~\x1b[20~\x1b[21~\r");
-  EXPECT_NO_THROW(door.LineInput(80, 0, 7, 0, 0, "", 7, 0, 0, 0, 1));
+  EXPECT_NO_THROW(door.LineInput({.maximumLength = 80, .echoForeground = 7, .promptForeground = 7, .echo = true}));
   EXPECT_EQ(caller.sysopTimeAdjust, 0);
   EXPECT_EQ(caller.securityLevel, 100);
   EXPECT_FALSE(caller.printerOn);

@@ -222,7 +222,12 @@ TEST_F(WatchdogTest, LocalRunEndsWhenTheSysopsTerminalIsGone) {
   EXPECT_NO_THROW(door.checkCarrier());
   f.console.lost = true;
   try {
-    door.LineInput(1, 180, 14, 1, 1, "", 0, 0, 0, 0, 1);
+    door.LineInput({.maximumLength = 1,
+                    .timeOut = 180,
+                    .echoForeground = 14,
+                    .echoBackground = 1,
+                    .endAtMaximum = true,
+                    .echo = true});
     FAIL() << "the input went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 0);

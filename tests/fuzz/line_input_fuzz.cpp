@@ -29,13 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::uint8_t settings = input.byte();
   const int maximumLength = settings & 0x7f;  // 0: no limit
-  const int endAtMaximum = settings >> 7;
-  const int echo = (input.byte() & 1) ? 1 : 0;
+  const bool endAtMaximum = (settings >> 7) != 0;
+  const bool echo = (input.byte() & 1) != 0;
   keys->type(input.rest());
   try {
     // Each reply that finds no keys left waits out its time-out on the fake clock.
     for (int reply = 0; reply < 64 && !keys->input.empty(); ++reply) {
-      door.LineInput(maximumLength, 180, 14, 1, endAtMaximum, "", 0, 0, 0, 0, echo);
+      door.LineInput({.maximumLength = maximumLength,
+                      .timeOut = 180,
+                      .echoForeground = 14,
+                      .echoBackground = 1,
+                      .endAtMaximum = endAtMaximum,
+                      .echo = echo});
       // The time-out result "-1" is the one reply that may exceed a limit of 1.
       const bool timedOut = door.input().text() == "-1";
       if (maximumLength > 0 && !timedOut && door.input().text().size() > static_cast<std::size_t>(maximumLength))
