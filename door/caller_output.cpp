@@ -130,6 +130,6 @@ void Door::ClearToLineEnd(int row, int column, int background) {
   }
 }
 
-void Door::SaveScreen(LocalScreen::Cells& cells, int, int) const { cells = screen().cells(); }
+void Door::SaveScreen(LocalScreen::Cells& cells) const { cells = screen().cells(); }
 
 }  // namespace vinylorn

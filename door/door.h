@@ -96,7 +96,8 @@ class Door {
   void ClearScreen(int background);
   void NewLines(int count);
   void ClearToLineEnd(int row, int column, int background);
-  void SaveScreen(LocalScreen::Cells& cells, int page, int fast) const;
+  // The local screen's cells (a DOS video page and its retrace wait mean nothing here).
+  void SaveScreen(LocalScreen::Cells& cells) const;
   // Moves the tracked cursor without output (a restored screen, a pause put back).
   void placeCursor(int row, int column) { output_.placeCursor(row, column); }
   // Sends to the caller unless localMode; the only path to the port.
@@ -201,6 +202,11 @@ class Door {
 
  private:
   std::vector<std::string> readConfiguration();
+  void sayFarewell();
+  void writeDropFileBack();
+  // The local screen cleared to the "ERROR!" banner, with a bell, and the message under it.
+  void showErrorBanner(std::string_view message, std::uint8_t messageAttribute);
+  void appendToFailureLog(const std::string& line, int location);
   void applyLocalDefaults();
   void openCallerPort();
   void statusField(int row, int column, std::string_view text, std::uint8_t attribute = attribute::statusBar);

@@ -44,47 +44,46 @@ void Door::DoorExit(std::string_view option) {
     throw ProgramEnd{0};
   }
 
-  if (upperCase(option) == "Y") {
-    try {
-      NewLines(1);
-      const std::string& title = caller.doorTitle;
-      const std::string thanks = "Thank you for using ^" + title + "^";
-      if (caller.ansiMode)
-        PrintText(thanks, {.foreground = 14, .newLine = true, .centre = true, .colourCodes = true});
-      else
-        PrintText(centringPad("Thank YOU FOR USING " + title) + thanks,
-                  {.foreground = 14, .newLine = true, .colourCodes = true});
-      NewLines(1);
-      const std::string board = trim(caller.bbsName);
-      const std::string wait = "Please wait while |" + board + "| reloads.";
-      if (caller.ansiMode)
-        PrintText(wait, {.foreground = 11, .centre = true, .colourCodes = true});
-      else
-        PrintText(centringPad("PLEASE WAIT WHILE " + board + " RELOADS.") + wait,
-                  {.foreground = 11, .colourCodes = true});
-      PrintText(" ", {.foreground = 15, .newLine = true});
-    } catch (const ProgramEnd&) {
-      // The caller left during the farewell; the board still gets its drop file.
-    }
-  }
+  if (upperCase(option) == "Y") sayFarewell();
+  writeDropFileBack();
+  if (port_) port_->close();
+  refreshConsole(true);
+  throw ProgramEnd{0};
+}
 
+void Door::sayFarewell() {
+  try {
+    NewLines(1);
+    const std::string& title = caller.doorTitle;
+    const std::string thanks = "Thank you for using ^" + title + "^";
+    if (caller.ansiMode)
+      PrintText(thanks, {.foreground = 14, .newLine = true, .centre = true, .colourCodes = true});
+    else
+      PrintText(centringPad("Thank YOU FOR USING " + title) + thanks,
+                {.foreground = 14, .newLine = true, .colourCodes = true});
+    NewLines(1);
+    const std::string board = trim(caller.bbsName);
+    const std::string wait = "Please wait while |" + board + "| reloads.";
+    if (caller.ansiMode)
+      PrintText(wait, {.foreground = 11, .centre = true, .colourCodes = true});
+    else
+      PrintText(centringPad("PLEASE WAIT WHILE " + board + " RELOADS.") + wait,
+                {.foreground = 11, .colourCodes = true});
+    PrintText(" ", {.foreground = 15, .newLine = true});
+  } catch (const ProgramEnd&) {
+    // The caller left during the farewell; the board still gets its drop file.
+  }
+}
+
+void Door::writeDropFileBack() {
   try {
     WriteDropFile(caller, DropFileContext{environment(), clock().now(), startUp_.configurationLines});
   } catch (const DropFileStop& stop) {
     if (stop.kind != DropFileStop::Kind::NothingToWrite) throw;
-    ringBell(screen());
-    screen().clearWindow();
-    ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
-    screen().setAttribute(attribute::plain);
-    screen().setCursor(20, 20);
-    screen().print("Error writing System File!!");
+    showErrorBanner("Error writing System File!!", attribute::plain);
     refreshConsole(true);
     pauseSeconds(4, false);
   }
-
-  if (port_) port_->close();
-  refreshConsole(true);
-  throw ProgramEnd{0};
 }
 
 void Door::ReportFailure(int failureCode, int location, std::string_view detail) {
@@ -94,12 +93,7 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   sysop_.noteFailure(std::move(note));
 
   try {
-    screen().clearWindow();
-    ringBell(screen());
-    ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
-    screen().setCursor(20, 20);
-    screen().setAttribute(attribute::blinkingLightRed);
-    screen().print(failureName(failureCode));
+    showErrorBanner(failureName(failureCode), attribute::blinkingLightRed);
     screen().setAttribute(attribute::brightWhite);
     screen().print("  Aborting.......");
     screen().newLine();
@@ -110,7 +104,7 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   }
 
   try {
-    appendToFile(folder() / "HNGWAY.ERR", failureLogLine(failureCode, location) + "\r\n", location);
+    appendToFailureLog(failureLogLine(failureCode, location), location);
   } catch (...) {
     sysop_.addToFailureNote(" (HNGWAY.ERR could not be written)");
   }
@@ -123,6 +117,20 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   throw ProgramEnd{failureStatus};
 }
 
+void Door::showErrorBanner(std::string_view message, std::uint8_t messageAttribute) {
+  LocalScreen& local = screen();
+  local.clearWindow();
+  ringBell(local);
+  ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
+  local.setCursor(20, 20);
+  local.setAttribute(messageAttribute);
+  local.print(message);
+}
+
+void Door::appendToFailureLog(const std::string& line, int location) {
+  appendToFile(folder() / "HNGWAY.ERR", line + "\r\n", location);
+}
+
 std::string Door::failureLogLine(int failureCode, int location) {
   return "Hingeway: ERROR # " + numberText(failureCode) + "  in Line" + numberText(location) + "  ON " +
          dateText() + " AT " + timeText();
@@ -131,9 +139,7 @@ std::string Door::failureLogLine(int failureCode, int location) {
 void Door::LogWarning(std::string_view text) {
   sysop_.noteWarning("vinylorn: warning: " + std::string(text));
   try {
-    appendToFile(folder() / "HNGWAY.ERR", "Hingeway: WARNING " + std::string(text) + "  ON " + dateText() + " AT " +
-                                              timeText() + "\r\n",
-                 0);
+    appendToFailureLog("Hingeway: WARNING " + std::string(text) + "  ON " + dateText() + " AT " + timeText(), 0);
   } catch (const Failure&) {
     sysop_.noteWarning("vinylorn: (HNGWAY.ERR could not be written)");
   }

@@ -187,12 +187,7 @@ void Door::applyLocalDefaults() {
 std::vector<std::string> Door::readConfiguration() {
   const std::string& commandLine = startUp_.commandLine;
   if (commandLine.empty()) {
-    screen().clearWindow();
-    ringBell(screen());
-    ShowBanner("ERROR!", "#", 8, 20, attribute::banner);
-    screen().setAttribute(attribute::plain);
-    screen().setCursor(20, 20);
-    screen().print("No Configuration file has been specified!");
+    showErrorBanner("No Configuration file has been specified!", attribute::plain);
     refreshConsole(true);
     pauseSeconds(3, false);
     throw ProgramEnd{configurationErrorStatus};

@@ -42,7 +42,7 @@ struct CallerView {
 
 CallerView saveCallerView(const Door& door) {
   CallerView view{{}, door.output().cursorRow(), door.output().cursorColumn(), door.input().text()};
-  door.SaveScreen(view.cells, 0, 1);
+  door.SaveScreen(view.cells);
   return view;
 }
 

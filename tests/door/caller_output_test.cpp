@@ -263,7 +263,7 @@ TEST(SaveScreen, CopiesEveryCell) {
   DoorFixture f;
   f.door->PrintText("Saved", {.foreground = 13, .background = 2, .row = 23, .column = 76});
   LocalScreen::Cells cells{};
-  f.door->SaveScreen(cells, 0, 1);
+  f.door->SaveScreen(cells);
   EXPECT_EQ(cells, f.door->screen().cells());
   EXPECT_EQ(cells[22 * 80 + 75], static_cast<LocalScreen::Cell>('S' | (0x2D << 8)));
 }
