@@ -19,10 +19,8 @@ bool isAbort(std::string_view reply) { return upperCase(reply) == "/Q"; }
 
 // A prompt on the current line, then the caller's reply as plain text.
 std::string ask(App& app, std::string_view prompt, int foreground, int length) {
-  app.printHere(prompt, foreground, false);
-  app.appScreen.replyLength = length;
-  app.readReply();
-  return replaceControlCharacters(app.door().input().text());
+  app.printHere(prompt, {.foreground = foreground, .newLine = false});
+  return replaceControlCharacters(app.readReply(length));
 }
 
 // Title, artist, year, genre and running time; false when the caller aborts.
@@ -64,19 +62,19 @@ bool askEntries(App& app, std::array<std::string, count>& entries) {
 void App::addListing() {
   door_.setActivity("add listing");
   door_.ClearScreen(0);
-  printHere("\xFE ~Add New Listing to the Database...~", 8);
+  printHere("\xFE ~Add New Listing to the Database...~", {.foreground = 8});
   door_.NewLines(1);
-  printHere("        Here you will be able to add a Musical Listing to the Online Databasse.", 7);
-  printHere(" You can ABORT an Entry at anytime by putting a /Q on a blank line.  You will ", 7);
-  printHere(" also be given an opportunity to Save or Trash your listing when done.", 7);
+  printHere("        Here you will be able to add a Musical Listing to the Online Databasse.", {.foreground = 7});
+  printHere(" You can ABORT an Entry at anytime by putting a /Q on a blank line.  You will ", {.foreground = 7});
+  printHere(" also be given an opportunity to Save or Trash your listing when done.", {.foreground = 7});
   door_.NewLines(2);
 
   MusicRecord& listing = currentRecord;
   if (!askDetails(*this, listing)) return door_.ClearScreen(0);
 
   door_.ClearScreen(0);
-  printHere("Enter up to 10 Performers from the Media and what they Do in the Media. For", 14);
-  printHere("Example, Jonah Quist \\ Vocals. Enter on Blank Line goes to next Section.", 14);
+  printHere("Enter up to 10 Performers from the Media and what they Do in the Media. For", {.foreground = 14});
+  printHere("Example, Jonah Quist \\ Vocals. Enter on Blank Line goes to next Section.", {.foreground = 14});
   door_.NewLines(2);
   decltype(listing.performers) performers;
   if (!askEntries(*this, performers)) return door_.ClearScreen(0);
@@ -84,7 +82,7 @@ void App::addListing() {
   door_.NewLines(1);
 
   door_.ClearScreen(0);
-  printHere("Enter up to 20 Songs from the Media. Enter on Blank Line Goes to Next Section.", 14);
+  printHere("Enter up to 20 Songs from the Media. Enter on Blank Line Goes to Next Section.", {.foreground = 14});
   decltype(listing.songs) songs;
   if (!askEntries(*this, songs)) return door_.ClearScreen(0);
   listing.songs = songs;

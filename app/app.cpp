@@ -14,9 +14,4 @@ ShownRecord App::shownRecord() const {
   return {musicFile ? musicFile->identity() : FileIdentity{}, currentRecordNumber, currentRecord};
 }
 
-void App::refuse(std::string_view why) {
-  printHere(why, 12);
-  door_.PressEnter();
-}
-
 }  // namespace vinylorn

@@ -1,5 +1,6 @@
 // The Vinylorn music database: one App per run on top of the door
-// framework. Every screen prints through AppScreen and its four operations.
+// framework. Every screen prints through printAt and printHere and reads
+// the caller's replies through readReply.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +15,16 @@
 
 namespace vinylorn {
 
-// The application's shared print settings.
-struct AppScreen {
-  std::string text;
+// How an application print looks: colour numbers, and whether a new line follows.
+struct Style {
   int foreground = 0;
   int background = 0;
-  int row = 0;
-  int column = 0;
-  bool newLine = false;
-  int replyLength = 0;
+  bool newLine = true;
 };
+
+// Titles stand on the banner's middle band (row 2), light grey behind them.
+inline constexpr int bannerRow = 2;
+inline constexpr int bannerBackground = 7;
 
 enum class SearchKind { Album, Artist, Song, Year, Genre };
 
@@ -46,17 +47,21 @@ class App {
   [[noreturn]] void showMainMenu();
   [[noreturn]] void quitToBoard();
 
-  // Screen helpers.
-  void printAt();
-  void printHere();
-  // printHere of text in foreground; the background stays as the last print left it.
-  void printHere(std::string_view text, int foreground, bool newLine = true);
-  void readReply();
+  // Screen helpers: colour-code text at a place or where the cursor stands;
+  // the caller's reply of at most length characters ("-1" after 180 seconds).
+  void printAt(std::string_view text, int row, int column, Style style);
+  void printHere(std::string_view text, Style style);
+  std::string readReply(int length);
   void drawBanner();
+  // A notice in light red on a line of its own ("No Records.", "You've
+  // Already Rated this Album."), then the pause.
+  void notice(std::string_view text);
 
   // Record viewer and record menu.
   void browseRecords();
-  void showRecord();
+  // pageOneLineEnds: page 1 ends each field with a line end, as it does
+  // unless it follows the record's own page 2.
+  void showRecord(bool pageOneLineEnds = true);
   std::int16_t starCountFor(const MusicRecord& record);
   // Searches.
   void searchRecords(SearchKind kind);
@@ -68,8 +73,6 @@ class App {
   void readComments();
   // The record on screen as read, for the storage that finds it again.
   ShownRecord shownRecord() const;
-  // "You've Already Rated this Album." and the like, then the pause.
-  void refuse(std::string_view why);
   // Add listing, download, trivia.
   void addListing();
   void downloadRecord();
@@ -85,7 +88,6 @@ class App {
   Door& door() { return door_; }
   const std::filesystem::path& dataFolder() const { return dataFolder_; }
 
-  AppScreen appScreen;
   MusicRecord currentRecord;
   // 32 bits: a database may hold more records than a 16-bit number counts.
   std::int32_t currentRecordNumber = 0;

@@ -16,44 +16,35 @@ const char* refusalFor(CommentOutcome outcome) {
   return outcome == CommentOutcome::AlreadyCommented ? "You've Already Commented on this Album." : albumGoneText;
 }
 
+// The comment's lines as typed, up to a blank one.
+CommentRecord typeComment(App& app) {
+  app.door().ClearScreen(0);
+  app.printHere("Enter Comments.5 Lines Maximum.79 Characters Per Line.Enter On Blank Line Quits.", {.foreground = 14});
+  app.printHere(std::string(layout::columns, '-'), {.foreground = 8});
+  CommentRecord comment;
+  for (std::size_t j = 0; j < comment.lines.size(); ++j) {
+    app.printHere(numberText(static_cast<long long>(j + 1)) + ":", {.foreground = 5, .newLine = false});
+    const std::string line = app.readReply(commentLineLength);
+    if (line.empty()) break;
+    comment.lines[j] = replaceControlCharacters(line);
+  }
+  return comment;
+}
+
 }  // namespace
 
 bool App::enterComment() {
   const std::string& callerName = door_.caller.callerName;
   const CommentOutcome allowed = checkComment(dataFolder_, shownRecord(), callerName);
   if (allowed != CommentOutcome::Stored) {
-    refuse(refusalFor(allowed));
+    notice(refusalFor(allowed));
     return true;
   }
 
-  door_.ClearScreen(0);
-  appScreen.text = "Enter Comments.5 Lines Maximum.79 Characters Per Line.Enter On Blank Line Quits.";
-  appScreen.foreground = 14;
-  printHere();
-  appScreen.text = std::string(layout::columns, '-');
-  appScreen.foreground = 8;
-  printHere();
-
-  CommentRecord comment;
-  for (std::size_t j = 0; j < comment.lines.size(); ++j) {
-    appScreen.replyLength = commentLineLength;
-    appScreen.text = numberText(static_cast<long long>(j + 1)) + ":";
-    appScreen.foreground = 5;
-    appScreen.newLine = false;
-    printHere();
-    readReply();
-    if (door_.input().text().empty()) break;
-    comment.lines[j] = replaceControlCharacters(door_.input().text());
-  }
-
+  CommentRecord comment = typeComment(*this);
   door_.NewLines(1);
-  appScreen.text = " [^S^]ave message or [^A^]bort : ";
-  appScreen.foreground = 3;
-  appScreen.newLine = false;
-  printHere();
-  appScreen.replyLength = 1;
-  readReply();
-  if (upperCase(door_.input().text()) != "S") {
+  printHere(" [^S^]ave message or [^A^]bort : ", {.foreground = 3, .newLine = false});
+  if (upperCase(readReply(1)) != "S") {
     musicFile.reset();
     return false;
   }
@@ -62,7 +53,7 @@ bool App::enterComment() {
   // The same caller may have saved a comment on this album from another node
   // meanwhile, or the sysop deleted it.
   const CommentOutcome stored = storeComment(dataFolder_, shownRecord(), comment);
-  if (stored != CommentOutcome::Stored) refuse(refusalFor(stored));
+  if (stored != CommentOutcome::Stored) notice(refusalFor(stored));
   return true;
 }
 
@@ -70,25 +61,17 @@ void App::readComments() {
   door_.ClearScreen(0);
   forEachCommentOn(dataFolder_, currentRecordNumber, [this](const CommentRecord& comment) {
     door_.ClearScreen(0);
-    appScreen.text = "}\xFA\xFE} Comments by " +
-                     replaceControlCharacters(fixedField(comment.authorName, comments::authorNameWidth), '?') +
-                     " for the Album " + replaceControlCharacters(fixedField(currentRecord.title, music::titleWidth));
-    appScreen.foreground = 9;
-    appScreen.background = 0;
-    printHere();
+    printHere("}\xFA\xFE} Comments by " +
+                  replaceControlCharacters(fixedField(comment.authorName, comments::authorNameWidth), '?') +
+                  " for the Album " + replaceControlCharacters(fixedField(currentRecord.title, music::titleWidth)),
+              {.foreground = 9});
     door_.NewLines(2);
-    appScreen.foreground = 15;
-    for (const std::string& line : comment.lines) {
-      appScreen.text = replaceControlCharacters(fixedField(line, comments::lineWidth));
-      printHere();
-    }
+    for (const std::string& line : comment.lines)
+      printHere(replaceControlCharacters(fixedField(line, comments::lineWidth)), {.foreground = 15});
     door_.NewLines(1);
     door_.PressEnter();
   });
-  appScreen.text = "End of Comments.";
-  appScreen.foreground = 12;
-  printHere();
-  door_.PressEnter();
+  notice("End of Comments.");
 }
 
 }  // namespace vinylorn

@@ -21,22 +21,10 @@ constexpr const char* disclaimer[] = {
 
 constexpr const char* menuPrompt = "}\xFE} ~Other Commands -~ [^Q^]uit to BBS or [^A^]dd to Database : ";
 
-}  // namespace
-
-void App::startApplication(std::string_view commandLine) {
-  door_.caller.doorTitle = doorTitleText;
-  door_.caller.doorVersion = doorVersionText;
-  door_.screen().clearWindow();
-  door_.DoorStartUp(commandLine);
-  door_.FlushInput(0);
-  door_.DetectTerminal();
-  door_.CheckScreenSize();
-  if (door_.caller.ansiMode) door_.caller.colourMode = true;
-  if (const std::optional<std::string> warning = unsafeFolderWarning(dataFolder_)) door_.LogWarning(*warning);
-
-  // From here an unexpected failure unwinds to main, which reports it.
-  appScreen.newLine = true;
-  door_.ClearScreen(0);
+// The title block, the disclaimer and the brief screen, each with its pause.
+void showOpening(App& app) {
+  Door& door = app.door();
+  door.ClearScreen(0);
   const std::string rule(79, '=');
   const std::pair<std::string, int> titleBlock[] = {
       {rule, 8},
@@ -44,22 +32,30 @@ void App::startApplication(std::string_view commandLine) {
       {"Browse, search, rate and comment on records; add your own with A at the menu.", 9},
       {rule, 8},
   };
-  for (const auto& [line, colour] : titleBlock) {
-    appScreen.text = line;
-    appScreen.foreground = colour;
-    printHere();
-  }
-  door_.NewLines(3);
-  door_.NewLines(4);
-  appScreen.foreground = 7;
-  for (const char* line : disclaimer) {
-    appScreen.text = line;
-    printHere();
-  }
-  door_.PressEnter();
-  door_.ClearScreen(0);
-  door_.DisplayFile(door_.caller.ansiMode ? "brief.ans" : "brief.asc");
-  door_.PressEnter();
+  for (const auto& [line, colour] : titleBlock) app.printHere(line, {.foreground = colour});
+  door.NewLines(3);
+  door.NewLines(4);
+  for (const char* line : disclaimer) app.printHere(line, {.foreground = 7});
+  door.PressEnter();
+  door.ClearScreen(0);
+  door.DisplayFile(door.caller.ansiMode ? "brief.ans" : "brief.asc");
+  door.PressEnter();
+}
+
+}  // namespace
+
+void App::startApplication(std::string_view commandLine) {
+  door_.nameDoor(doorTitleText, doorVersionText);
+  door_.clearLocalScreen();
+  door_.DoorStartUp(commandLine);
+  door_.FlushInput(0);
+  door_.DetectTerminal();
+  door_.CheckScreenSize();
+  door_.colourForAnsi();
+  if (const std::optional<std::string> warning = unsafeFolderWarning(dataFolder_)) door_.LogWarning(*warning);
+
+  // From here an unexpected failure unwinds to main, which reports it.
+  showOpening(*this);
   showMainMenu();
 }
 
@@ -68,18 +64,8 @@ void App::showMainMenu() {
     door_.setActivity("main menu");
     door_.ClearScreen(0);
     door_.DisplayFile(door_.caller.ansiMode ? "1.ans" : "1.asc");
-    appScreen.text = menuPrompt;
-    appScreen.row = layout::callerRows;
-    appScreen.column = 4;
-    appScreen.foreground = 7;
-    appScreen.background = 0;
-    appScreen.newLine = false;
-    printAt();
-    appScreen.newLine = true;
-    appScreen.replyLength = 1;
-    readReply();
-
-    const std::string reply = door_.input().text();
+    printAt(menuPrompt, layout::callerRows, 4, {.foreground = 7, .newLine = false});
+    const std::string reply = readReply(1);
     if (reply == "1") {
       browseRecords();
     } else if (reply == "2") {

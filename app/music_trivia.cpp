@@ -22,13 +22,11 @@ constexpr int tries = 3;
 
 // A title on the banner's middle band.
 void sayOnBanner(App& app, std::string_view text, int column, int foreground) {
-  app.appScreen.text = std::string(text);
-  app.appScreen.row = 2;
-  app.appScreen.column = column;
-  app.appScreen.foreground = foreground;
-  app.appScreen.background = 7;
-  app.printAt();
+  app.printAt(text, bannerRow, column, {.foreground = foreground, .background = bannerBackground});
 }
+
+// The first print after a banner title keeps the title's light grey background.
+constexpr Style underTitle(int foreground) { return {.foreground = foreground, .background = bannerBackground}; }
 
 // A prompt with its reply: one key when length is 1, a line ended by Enter when 0.
 std::string ask(Door& door, std::string_view prompt, int foreground, int length) {
@@ -67,7 +65,7 @@ void showOpening(App& app, const HighScore& high) {
   door.NewLines(3);
   app.printHere(" The current High Score is " + replaceControlCharacters(trimRight(high.name), '?') +
                     " With a Score of " + replaceControlCharacters(high.score) + "!",
-                12);
+                underTitle(12));
   door.NewLines(1);
   for (const char* line : {"        Test your musical knowledge!  For each question you will be given a",
                            " song from an album that is in the Vinylorn.  Your task will be to",
@@ -75,15 +73,13 @@ void showOpening(App& app, const HighScore& high) {
                            " the form of * which represent the name of the Group or Artist.  If you beat",
                            " the high score your name will be displayed at the beginning of the trivia",
                            " section!"})
-    app.printHere(line, 15);
+    app.printHere(line, {.foreground = 15});
   door.NewLines(2);
 }
 
 void showNoRecords(App& app) {
   app.door().ClearScreen(0);
-  app.appScreen.background = 0;
-  app.printHere("No Records.", 12);
-  app.door().PressEnter();
+  app.notice("No Records.");
 }
 
 // One question with up to three tries: true when answered right, nullopt
@@ -109,24 +105,25 @@ std::optional<bool> askQuestion(App& app, std::mt19937& random, std::int16_t sco
   std::string guess;
   for (int attempt = 1; attempt <= tries; ++attempt) {
     if (attempt > 1) door.NewLines(1);
-    app.printHere(songLine, 13);
+    app.printHere(songLine, attempt == 1 ? underTitle(13) : Style{.foreground = 13});
     if (attempt == 1) door.NewLines(1);
-    app.printHere("HINT   : ", 11, false);
-    for (const auto& [run, colour] : hintRuns(answer, guess)) app.printHere(run, colour, false);
+    app.printHere("HINT   : ", {.foreground = 11, .newLine = false});
+    for (const auto& [run, colour] : hintRuns(answer, guess))
+      app.printHere(run, {.foreground = colour, .newLine = false});
     door.NewLines(2);
     guess = ask(door, "ANSWER : ", 11, 0);
     if (upperCase(guess) == upperCase(answer)) {
-      app.printHere(" That's Right!", 12);
+      app.printHere(" That's Right!", {.foreground = 12});
       return true;
     }
     if (attempt == tries) break;
     door.NewLines(1);
-    if (attempt == 1) app.printHere("Wrong-- ", 12, false);
+    if (attempt == 1) app.printHere("Wrong-- ", {.foreground = 12, .newLine = false});
     const char* offer = attempt == 1 ? " Want to Try Again [^Y^/^N^]? " : " ^Wrong^ -- Want a Final Try [^Y^/^N^] ? ";
     if (upperCase(ask(door, offer, 3, 1)) == "N") return false;
   }
   door.NewLines(2);
-  app.printHere(" Sorry... that was incorrect. ", 12);
+  app.printHere(" Sorry... that was incorrect. ", {.foreground = 12});
   return false;
 }
 
@@ -140,10 +137,8 @@ void App::playTrivia() {
   if (MusicFile(dataFolder_).recordCount() < 1) return showNoRecords(*this);
 
   showOpening(*this, currentHighScore(triviaPath));
-  printHere(" Want to Play? <^Y^/^n^> : ", 9, false);
-  appScreen.replyLength = 1;
-  readReply();
-  if (upperCase(door_.input().text()) == "N") return;
+  printHere(" Want to Play? <^Y^/^n^> : ", {.foreground = 9, .newLine = false});
+  if (upperCase(readReply(1)) == "N") return;
 
   std::int16_t score = 0;
   do {
@@ -155,10 +150,10 @@ void App::playTrivia() {
 
   door_.ClearScreen(0);
   if (storeIfBeaten(triviaPath, score, replaceControlCharacters(door_.caller.callerName, '?'))) {
-    printHere("You've Beaten the Highest Score!", 12);
-    printHere("Putting YOUR name and SCORE into the high score File!", 12);
+    printHere("You've Beaten the Highest Score!", {.foreground = 12});
+    printHere("Putting YOUR name and SCORE into the high score File!", {.foreground = 12});
   } else {
-    printHere("Sorry, you didn't beat the high score.", 14);
+    printHere("Sorry, you didn't beat the high score.", {.foreground = 14});
   }
   door_.PressEnter();
 }

@@ -26,24 +26,20 @@ void App::rateRecord() {
   constexpr const char* alreadyRated = "You've Already Rated this Album.";
   const std::string& callerName = door_.caller.callerName;
   const VoteOutcome allowed = checkVote(dataFolder_, shownRecord(), callerName);
-  if (allowed != VoteOutcome::Stored) return refuse(allowed == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
+  if (allowed != VoteOutcome::Stored)
+    return notice(allowed == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
   door_.ClearScreen(0);
   for (const ScreenLine& line : ratingScreen) {
-    appScreen.text = line.text;
-    appScreen.foreground = line.colour;
-    printHere();
+    printHere(line.text, {.foreground = line.colour});
     door_.NewLines(line.blankLinesAfter);
   }
-  appScreen.text = "Enter Rating : ";
-  appScreen.foreground = 9;
-  appScreen.newLine = false;
-  printHere();
-  appScreen.replyLength = 1;
-  readReply();
+  printHere("Enter Rating : ", {.foreground = 9, .newLine = false});
+  const std::string rating = readReply(1);
   // Stored only now, with the rating: a caller who hangs up here leaves no vote.
-  const Vote vote = storeVote(dataFolder_, shownRecord(), callerName, ratingForReply(door_.input().text()));
+  const Vote vote = storeVote(dataFolder_, shownRecord(), callerName, ratingForReply(rating));
   if (vote.outcome == VoteOutcome::Stored) currentRecord = vote.record;
-  else refuse(vote.outcome == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
+  else
+    notice(vote.outcome == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
 }
 
 }  // namespace vinylorn

@@ -67,17 +67,18 @@ std::string recordText(const MusicRecord& record) {
 void App::downloadRecord() {
   const CallerActivity transfer(door_, "a transfer");
   door_.ClearScreen(0);
-  printHere("One Moment.. formatting ascii record...", 7);
+  printHere("One Moment.. formatting ascii record...", {.foreground = 7});
   door_.NewLines(1);
   const std::string fileName = recordFileName(currentRecord, door_.clock().now());
   const std::filesystem::path file = dataFolder_ / fileName;
   replaceFile(file, recordText(currentRecord), downloadLocation);
 
-  printHere("Filename: " + fileName, 13);
+  printHere("Filename: " + fileName, {.foreground = 13});
   door_.NewLines(1);
-  printHere(" Select File Transfer Protocol :", 15);
+  printHere(" Select File Transfer Protocol :", {.foreground = 15});
   door_.NewLines(1);
-  for (const char* choice : {" [^X^]modem", " [^Y^]modem", " [^Z^]modem", " [^A^]bort"}) printHere(choice, 3);
+  for (const char* choice : {" [^X^]modem", " [^Y^]modem", " [^Z^]modem", " [^A^]bort"})
+    printHere(choice, {.foreground = 3});
   door_.LineInput({.maximumLength = 1,
                    .timeOut = 180,
                    .echoForeground = 12,

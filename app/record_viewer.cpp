@@ -19,6 +19,24 @@ constexpr const char* searchMenu = "[@N@]ext [@D@]ownload [@R@]ate [@C@]omment [
 constexpr int fieldColumn = 39;
 constexpr int firstListRow = 11;
 
+// Stored fields are shown as plain text, whatever an old file holds.
+void printField(App& app, const std::string& text, int row, int column, Style style) {
+  app.printAt(replaceControlCharacters(text), row, column, style);
+}
+
+// The record number and the fields above the lists, on either page.
+void showRecordHeader(App& app, bool newLines) {
+  const MusicRecord& record = app.currentRecord;
+  printField(app, numberText(app.currentRecordNumber), 4, 8, {.foreground = 0, .background = 4, .newLine = newLines});
+  const Style field{.foreground = 10, .newLine = newLines};
+  printField(app, trimRight(record.title), 3, fieldColumn, field);
+  printField(app, trimRight(record.artist), 4, fieldColumn, field);
+  printField(app, trimmedNumberText(record.releaseYear), 5, fieldColumn, field);
+  printField(app, fixedField(record.genre, music::genreWidth), 6, fieldColumn, field);
+  printField(app, fixedField(record.runningTime, music::runningTimeWidth), 7, fieldColumn, field);
+  printField(app, std::string(static_cast<std::size_t>(app.starCountFor(record)), '*'), 8, fieldColumn, field);
+}
+
 }  // namespace
 
 std::int16_t App::starCountFor(const MusicRecord& record) {
@@ -28,60 +46,27 @@ std::int16_t App::starCountFor(const MusicRecord& record) {
   return starCount;
 }
 
-void App::showRecord() {
-  // Stored fields are shown as plain text, whatever an old file holds.
-  const auto printField = [this](const std::string& text, int row, int column) {
-    appScreen.text = replaceControlCharacters(text);
-    appScreen.row = row;
-    appScreen.column = column;
-    printAt();
-  };
-  const auto printHeader = [&] {
-    appScreen.foreground = 0;
-    appScreen.background = 4;
-    printField(numberText(currentRecordNumber), 4, 8);
-    appScreen.background = 0;
-    appScreen.foreground = 10;
-    printField(trimRight(currentRecord.title), 3, fieldColumn);
-    printField(trimRight(currentRecord.artist), 4, fieldColumn);
-    printField(trimmedNumberText(currentRecord.releaseYear), 5, fieldColumn);
-    printField(fixedField(currentRecord.genre, music::genreWidth), 6, fieldColumn);
-    printField(fixedField(currentRecord.runningTime, music::runningTimeWidth), 7, fieldColumn);
-    printField(std::string(static_cast<std::size_t>(starCountFor(currentRecord)), '*'), 8, fieldColumn);
-  };
+void App::showRecord(bool pageOneLineEnds) {
   const bool ansi = door_.caller.ansiMode;
-
   if (ansi) door_.DisplayFile("2.ans");
-  printHeader();
-  appScreen.foreground = 15;
+  // Line ends after the fields list page 1 for a plain caller.
+  showRecordHeader(*this, pageOneLineEnds);
   for (std::size_t i = 0; i < currentRecord.performers.size(); ++i)
-    printField(fixedField(currentRecord.performers[i], music::entryWidth), firstListRow + static_cast<int>(i), 6);
-  appScreen.foreground = 0;
-  appScreen.newLine = false;
-  printField("", layout::callerRows, 29);
-  appScreen.replyLength = 1;
-  readReply();
+    printField(*this, fixedField(currentRecord.performers[i], music::entryWidth), firstListRow + static_cast<int>(i), 6,
+               {.foreground = 15, .newLine = pageOneLineEnds});
+  printAt("", layout::callerRows, 29, {.newLine = false});
+  readReply(1);
 
   if (ansi) door_.DisplayFile("3.ans");
-  printHeader();
-  appScreen.foreground = 9;
+  showRecordHeader(*this, false);
   for (std::size_t i = 0; i < currentRecord.songs.size(); ++i)
-    printField(fixedField(currentRecord.songs[i], music::entryWidth), firstListRow + static_cast<int>(i % 10),
-               i < 10 ? 5 : 42);
+    printField(*this, fixedField(currentRecord.songs[i], music::entryWidth), firstListRow + static_cast<int>(i % 10),
+               i < 10 ? 5 : 42, {.foreground = 9, .newLine = false});
 }
 
 bool App::recordMenu(bool paging) {
-  appScreen.text = paging ? browseMenu : searchMenu;
-  appScreen.row = layout::callerRows;
-  appScreen.column = 3;
-  appScreen.foreground = 3;
-  appScreen.background = 0;
-  printAt();
-  appScreen.replyLength = 1;
-  readReply();
-  appScreen.newLine = true;
-
-  const std::string key = upperCase(door_.input().text());
+  printAt(paging ? browseMenu : searchMenu, layout::callerRows, 3, {.foreground = 3, .newLine = false});
+  const std::string key = upperCase(readReply(1));
   if (key == "Q") {
     musicFile.reset();
     return false;
@@ -102,30 +87,18 @@ void App::browseRecords() {
   musicFile.emplace(dataFolder_);
   const std::int32_t n = musicFile->recordCount();
   if (n < 1) {
-    appScreen.text = "No Records.";
-    appScreen.foreground = 12;
-    printHere();
     musicFile.reset();
-    door_.PressEnter();
-    return;
+    return notice("No Records.");
   }
 
   door_.ClearScreen(0);
-  appScreen.text = "Data Records Range from 1 to " + numberText(n) + ". Enter Record Number to Start: ";
-  appScreen.foreground = 13;
-  appScreen.newLine = false;
-  printHere();
-  appScreen.replyLength = 9;
-  readReply();
+  printHere("Data Records Range from 1 to " + numberText(n) + ". Enter Record Number to Start: ",
+            {.foreground = 13, .newLine = false});
   // Any reply outside 1..n, however large, is simply no record.
-  const auto k = roundHalfEvenChecked32(readNumber(door_.input().text()));
+  const auto k = roundHalfEvenChecked32(readNumber(readReply(9)));
   if (!k || *k < 1 || *k > n) {
-    appScreen.text = "NO SUCH RECORD!";
-    appScreen.foreground = 12;
-    printHere();
     musicFile.reset();
-    door_.PressEnter();
-    return;
+    return notice("NO SUCH RECORD!");
   }
 
   currentRecordNumber = *k;
@@ -141,10 +114,7 @@ void App::browseRecords() {
 void App::endOfRecords() {
   musicFile.reset();
   door_.ClearScreen(0);
-  appScreen.text = "End of Records.";
-  appScreen.foreground = 12;
-  printHere();
-  door_.PressEnter();
+  notice("End of Records.");
 }
 
 }  // namespace vinylorn

@@ -1,4 +1,4 @@
-// The four operations every application screen prints and reads through.
+// The operations every application screen prints and reads through.
 #include <string>
 
 #include "app/app.h"
@@ -11,47 +11,44 @@ namespace {
 constexpr std::int32_t replyTimeOutSeconds = 180;
 constexpr int echoForeground = 14;
 constexpr int echoBackground = 1;
+constexpr int lightRed = 12;
 
 }  // namespace
 
-void App::printAt() {
-  const AppScreen& s = appScreen;
-  door_.PrintText(s.text, {.foreground = s.foreground,
-                           .background = s.background,
-                           .row = s.row,
-                           .column = s.column,
-                           .newLine = s.newLine,
-                           .colourCodes = true});
+void App::printAt(std::string_view text, int row, int column, Style style) {
+  door_.PrintText(text, {.foreground = style.foreground,
+                         .background = style.background,
+                         .row = row,
+                         .column = column,
+                         .newLine = style.newLine,
+                         .colourCodes = true});
 }
 
-void App::printHere() {
-  AppScreen& s = appScreen;
-  door_.PrintText(s.text,
-                  {.foreground = s.foreground, .background = s.background, .newLine = s.newLine, .colourCodes = true});
-  s.background = 0;
-  s.newLine = true;
+void App::printHere(std::string_view text, Style style) {
+  door_.PrintText(
+      text,
+      {.foreground = style.foreground, .background = style.background, .newLine = style.newLine, .colourCodes = true});
 }
 
-void App::printHere(std::string_view text, int foreground, bool newLine) {
-  appScreen.text = std::string(text);
-  appScreen.foreground = foreground;
-  appScreen.newLine = newLine;
-  printHere();
-}
-
-void App::readReply() {
-  door_.LineInput({.maximumLength = appScreen.replyLength,
+std::string App::readReply(int length) {
+  door_.LineInput({.maximumLength = length,
                    .timeOut = replyTimeOutSeconds,
                    .echoForeground = echoForeground,
                    .echoBackground = echoBackground,
                    .endAtMaximum = true,
                    .echo = true});
+  return door_.input().text();
 }
 
 void App::drawBanner() {
   if (!door_.caller.ansiMode) return;
   const std::pair<char, int> bands[] = {{'\xDC', 8}, {'\xDB', 7}, {'\xDF', 8}};
-  for (const auto& [block, colour] : bands) printHere(std::string(layout::columns, block), colour);
+  for (const auto& [block, colour] : bands) printHere(std::string(layout::columns, block), {.foreground = colour});
+}
+
+void App::notice(std::string_view text) {
+  printHere(text, {.foreground = lightRed});
+  door_.PressEnter();
 }
 
 }  // namespace vinylorn

@@ -58,30 +58,38 @@ std::string songGroup(const MusicRecord& record, std::size_t g) {
   return group;
 }
 
+// Shows the current record when the text searched holds the upper-cased key.
+bool showIfMatched(App& app, SearchKind kind, const std::string& key) {
+  if (kind != SearchKind::Song) {
+    if (!contains(upperCase(examinedText(kind, app.currentRecord)), key)) return false;
+    app.showRecord();
+    return true;
+  }
+  // Each group of five songs that holds the key shows the record once; a
+  // show after the first follows its page 2 and lists page 1 without line ends.
+  bool matched = false;
+  for (std::size_t g = 0; g < 4; ++g) {
+    if (!contains(upperCase(songGroup(app.currentRecord, g)), key)) continue;
+    app.showRecord(!matched);
+    matched = true;
+  }
+  return matched;
+}
+
 }  // namespace
 
 void App::searchRecords(SearchKind kind) {
   const SearchTexts texts = textsFor(kind);
   door_.setActivity("a search");
   door_.ClearScreen(0);
-  appScreen.newLine = true;
   drawBanner();
-  appScreen.text = texts.title;
-  appScreen.row = 2;
-  appScreen.column = 30;
-  appScreen.foreground = 1;
-  appScreen.background = 7;
-  printAt();
-  appScreen.newLine = true;
+  printAt(texts.title, bannerRow, 30, {.foreground = 1, .background = bannerBackground});
   door_.NewLines(2);
-  appScreen.text = texts.prompt;
-  appScreen.foreground = 0;
-  appScreen.newLine = false;
-  printHere();
-  appScreen.replyLength = 30;
-  readReply();
-  if (door_.input().text().empty()) return;
-  const std::string key = upperCase(door_.input().text());
+  // The first print after a banner title keeps the title's light grey background.
+  printHere(texts.prompt, {.foreground = 0, .background = bannerBackground, .newLine = false});
+  const std::string reply = readReply(30);
+  if (reply.empty()) return;
+  const std::string key = upperCase(reply);
 
   musicFile.emplace(dataFolder_);
   const std::int32_t n = musicFile->recordCount();
@@ -90,27 +98,10 @@ void App::searchRecords(SearchKind kind) {
   currentRecordNumber = 1;
   do {
     door_.ClearScreen(0);
-    appScreen.text = "Searching Record #: " + numberText(currentRecordNumber);
-    appScreen.row = 1;
-    appScreen.column = 1;
-    appScreen.foreground = 9;
-    appScreen.background = 0;
-    printAt();
+    printAt("Searching Record #: " + numberText(currentRecordNumber), 1, 1, {.foreground = 9});
     if (currentRecordNumber > n) break;
     currentRecord = musicFile->readRecord(currentRecordNumber);
-
-    bool matched = false;
-    if (kind == SearchKind::Song) {
-      for (std::size_t g = 0; g < 4; ++g) {
-        if (!contains(upperCase(songGroup(currentRecord, g)), key)) continue;
-        showRecord();
-        matched = true;
-      }
-    } else if (contains(upperCase(examinedText(kind, currentRecord)), key)) {
-      showRecord();
-      matched = true;
-    }
-    if (matched && !recordMenu(false)) return;
+    if (showIfMatched(*this, kind, key) && !recordMenu(false)) return;
     starCount = 0;
   } while (++currentRecordNumber <= n);
 

@@ -86,6 +86,14 @@ class Door {
   // ---- start-up (door start-up) -----------------------------------------
   // args: the words after the program name, options already taken out.
   void DoorStartUp(std::string_view commandLineText);
+  // The application's title and version, for the status rows and the farewell.
+  void nameDoor(std::string_view title, std::string_view version);
+  // The local screen cleared before the start-up draws on it.
+  void clearLocalScreen() { screen().clearWindow(); }
+  // An ANSI caller gets colour, whatever the drop file said of it.
+  void colourForAnsi() {
+    if (caller.ansiMode) caller.colourMode = true;
+  }
   // What the command line and the configuration said; read-only after the start-up.
   const StartUpResults& startUp() const { return startUp_; }
   // Records them whole (tests, and the start-up itself).

@@ -164,6 +164,11 @@ void Door::DoorStartUp(std::string_view commandLineText) {
   if (!caller.localMode) openCallerPort();
 }
 
+void Door::nameDoor(std::string_view title, std::string_view version) {
+  caller.doorTitle = title;
+  caller.doorVersion = version;
+}
+
 void Door::applyLocalDefaults() {
   caller.callerName = "SysOp";
   caller.firstName = "SysOp";

@@ -121,7 +121,6 @@ TEST(ShowRecord, AnAnsiCallerGetsEachFieldAtItsPlace) {
   f.writeRecords({fullRecord(), fullRecord()});
   f.openRecord(2);
   f.port->type("x");
-  f.app.appScreen.newLine = true;
   f.app.showRecord();
   const std::string sent = f.port->take();
 
@@ -149,7 +148,6 @@ TEST(ShowRecord, AnAnsiCallerGetsEachFieldAtItsPlace) {
   EXPECT_NE(pageTwo.find("\x1b[20;42f\x1b[1;34;40mSONG 20                       \x1b[0m"), std::string::npos);
   // Page 2 prints without new lines: the wait turned them off.
   EXPECT_EQ(pageTwo.substr(pageTwo.find("SONG 20")).find("\r\n"), std::string::npos);
-  EXPECT_FALSE(f.app.appScreen.newLine);
   EXPECT_EQ(f.app.starCount, 2);
 }
 
@@ -160,7 +158,6 @@ TEST(ShowRecord, APlainCallerGetsPageOneLineByLine) {
   f.writeRecords({record});
   f.openRecord(1);
   f.port->type("x");
-  f.app.appScreen.newLine = true;
   f.app.showRecord();
   const std::string sent = f.port->take();
   std::string pageOne = " 1\r\nRumours\r\nFleetwood Mac\r\n0\r\nRock           \r\n39:43\r\n**\r\n";

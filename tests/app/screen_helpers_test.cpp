@@ -7,30 +7,19 @@
 namespace vinylorn::testing {
 namespace {
 
-TEST(ScreenHelpers, PrintHereResetsBackgroundAndNewLinePrintAtChangesNothing) {
+TEST(ScreenHelpers, PrintAtPlacesTheTextAndPrintHereGoesOnWhereItEnded) {
   AppFixture f;
-  AppScreen& s = f.app.appScreen;
-  s = AppScreen{"Hello", 14, 1, 5, 10, false, 0};
-  f.app.printAt();
+  f.app.printAt("Hello", 5, 10, {.foreground = 14, .background = 1, .newLine = false});
   EXPECT_EQ(f.port->take(), "\x1b[5;10f\x1b[1;33;44mHello\x1b[0m");
-  EXPECT_EQ(s.background, 1);
-  EXPECT_FALSE(s.newLine);
-  EXPECT_EQ(s.row, 5);
-
-  f.app.printHere();
+  f.app.printHere("Hello", {.foreground = 14, .background = 1, .newLine = false});
   EXPECT_EQ(f.port->take(), "\x1b[5;15f\x1b[1;33;44mHello\x1b[0m");
-  EXPECT_EQ(s.background, 0);
-  EXPECT_TRUE(s.newLine);
-  EXPECT_EQ(s.foreground, 14);
-
-  f.app.printHere();
+  f.app.printHere("Hello", {.foreground = 14});
   EXPECT_EQ(f.port->take(), "\x1b[5;20f\x1b[1;33;40mHello\x1b[0m\r\n");
 }
 
 TEST(ScreenHelpers, ColourCodesAreInterpreted) {
   AppFixture f;
-  f.app.appScreen.text = "[^Q^]uit";
-  f.app.printHere();
+  f.app.printHere("[^Q^]uit", {.newLine = false});
   const std::string sent = f.port->take();
   EXPECT_EQ(sent.find('^'), std::string::npos);
   EXPECT_NE(sent.find("uit"), std::string::npos);
@@ -70,8 +59,7 @@ TEST(ScreenHelpers, RepliesEndAtTheirLengthOrEnterOrTimeOut) {
     SCOPED_TRACE(c.typed);
     AppFixture f;
     f.port->type(c.typed);
-    f.app.appScreen.replyLength = c.length;
-    f.app.readReply();
+    EXPECT_EQ(f.app.readReply(c.length), c.reply);
     EXPECT_EQ(f.door->input().text(), c.reply);
     EXPECT_EQ(std::string(f.port->input.begin(), f.port->input.end()), c.left);
   }

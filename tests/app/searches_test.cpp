@@ -147,5 +147,21 @@ TEST(SearchPlainCaller, NoBannerForACallerWithoutAnsi) {
   EXPECT_EQ(sent.find("Search for Artist/Group Name"), 1u);  // after the form feed
 }
 
+// A record shown again for a second group of songs begins its page 1 right
+// after its own page 2: only the first showing lists page 1 line by line.
+TEST(SearchPlainCaller, ARecordShownAgainListsPageOneWithoutLineEnds) {
+  AppFixture f(false);
+  f.writeRecords(database());
+  f.port->type(
+      "jump\r"
+      "xx"
+      "n"
+      "\r");
+  f.app.searchRecords(SearchKind::Song);
+  const std::string sent = f.port->take();
+  EXPECT_EQ(occurrences(sent, " 2\r\nEighty-Four\r\nVan Halen\r\n1984\r\n"), 1);
+  EXPECT_EQ(occurrences(sent, " 2Eighty-FourVan Halen1984"), 3);  // both pages 2 and the second page 1
+}
+
 }  // namespace
 }  // namespace vinylorn::testing
