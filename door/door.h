@@ -218,7 +218,12 @@ class Door {
   void applyLocalDefaults();
   void openCallerPort();
   void statusField(int row, int column, std::string_view text, std::uint8_t attribute = attribute::statusBar);
+  // The sysop keys' handlers; true ends the LineInput the key came in.
+  bool toggleBoardFlag(bool& flag);
+  bool endChatLine();
   void sysopLocalDisplayKey();
+  // The key reminder on the status rows, whatever they showed.
+  void showKeyReminder();
   std::string readLocalKey();
   // The caller's next key through the caller-key parser, 0 when none. Every byte the
   // caller sends is activity, the bytes of a cursor key too.

@@ -137,6 +137,10 @@ void Door::ToggleStatusHelp() {
     if (caller.localDisplay) DrawStatusLine();
     return;
   }
+  showKeyReminder();
+}
+
+void Door::showKeyReminder() {
   sysop_.showStatusHelp(true);
   if (!caller.localDisplay) return;
 

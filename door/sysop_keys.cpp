@@ -14,10 +14,28 @@ namespace {
 constexpr int extended(int scanCode) { return scanCode * 256; }
 constexpr int escapeKey = 27;
 
-void toggle(bool& flag) { flag = !flag; }
+// Minutes the sysop gives the caller (taken when negative); the status rows show them.
+bool giveMinutes(Door& door, int minutes) {
+  door.caller.sysopTimeAdjust = static_cast<std::int16_t>(door.caller.sysopTimeAdjust - minutes);
+  door.DrawStatusLine();
+  return false;
+}
 
-// PCBoard's sysop flag: the letter when it is not set, else a blank.
-void toggleNextFlag(std::string& flag, const char* letter) { flag = flag == letter ? " " : letter; }
+bool raiseLevel(Door& door, int steps) {
+  door.caller.securityLevel += steps;
+  door.DrawStatusLine();
+  return false;
+}
+
+// PCBoard's sysop flag ("DOS after this call", "sysop next"): the letter
+// when it is not set, else a blank. Other boards have none.
+bool toggleNextFlag(Door& door, const char* letter) {
+  CallerRecord& caller = door.caller;
+  if (caller.dropFileType == DropFileType::PcboardSys || caller.dropFileType == DropFileType::UsersSys)
+    caller.sysopNextFlag = caller.sysopNextFlag == letter ? " " : letter;
+  if (caller.localDisplay) door.DrawStatusLine();
+  return false;
+}
 
 struct CellColours {
   int foreground;
@@ -61,65 +79,44 @@ std::string shellOf(const Environment& environment) {
 }  // namespace
 
 bool Door::dispatchSysopKey(std::string_view key) {
-  switch (keyCode(key)) {
-    case extended(scan::up):
-      caller.sysopTimeAdjust = static_cast<std::int16_t>(caller.sysopTimeAdjust - 5);
-      DrawStatusLine();
-      break;
-    case extended(scan::down):
-      caller.sysopTimeAdjust = static_cast<std::int16_t>(caller.sysopTimeAdjust + 5);
-      DrawStatusLine();
-      break;
-    case extended(scan::left):
-      --caller.securityLevel;
-      DrawStatusLine();
-      break;
-    case extended(scan::right):
-      ++caller.securityLevel;
-      DrawStatusLine();
-      break;
-    case escapeKey:
-      if (sysop_.inChat()) {
-        input_.text() = output_.escapeChar();
-        return true;
-      }
-      break;
-    case extended(scan::home):
-      ToggleStatusHelp();
-      break;
-    case extended(scan::f3):
-    case extended(scan::f4):
-    case extended(scan::f7): {
-      int code = keyCode(key);
-      toggle(code == extended(scan::f3)   ? caller.printerOn
-             : code == extended(scan::f4) ? caller.pageBell
-                                          : caller.callerAlarm);
-      sysop_.showStatusHelp(false);
-      ToggleStatusHelp();
-      break;
-    }
-    case extended(scan::f5):
-      SysopShell();
-      break;
-    case extended(scan::f8):
-      DoorExit("Y");
-    case extended(scan::f9):
-      sysopLocalDisplayKey();
-      break;
-    case extended(scan::f10):
-      if (!sysop_.inChat()) SysopChat();
-      break;
-    case extended(scan::altX):
-    case extended(scan::altN):
-      if (caller.dropFileType == DropFileType::PcboardSys || caller.dropFileType == DropFileType::UsersSys) {
-        toggleNextFlag(caller.sysopNextFlag, keyCode(key) == extended(scan::altX) ? "X" : "N");
-      }
-      if (caller.localDisplay) DrawStatusLine();
-      break;
-    default:
-      break;
-  }
+  // Each key's handler; true when the key ends the LineInput it came in.
+  struct SysopKey {
+    int code;
+    bool (*handle)(Door& door);
+  };
+  static constexpr SysopKey keys[] = {
+      {extended(scan::up), [](Door& d) { return giveMinutes(d, 5); }},
+      {extended(scan::down), [](Door& d) { return giveMinutes(d, -5); }},
+      {extended(scan::right), [](Door& d) { return raiseLevel(d, 1); }},
+      {extended(scan::left), [](Door& d) { return raiseLevel(d, -1); }},
+      {extended(scan::home), [](Door& d) { d.ToggleStatusHelp(); return false; }},
+      {extended(scan::f3), [](Door& d) { return d.toggleBoardFlag(d.caller.printerOn); }},
+      {extended(scan::f4), [](Door& d) { return d.toggleBoardFlag(d.caller.pageBell); }},
+      {extended(scan::f7), [](Door& d) { return d.toggleBoardFlag(d.caller.callerAlarm); }},
+      {extended(scan::f5), [](Door& d) { d.SysopShell(); return false; }},
+      {extended(scan::f8), [](Door& d) -> bool { d.DoorExit("Y"); }},
+      {extended(scan::f9), [](Door& d) { d.sysopLocalDisplayKey(); return false; }},
+      {extended(scan::f10), [](Door& d) { if (!d.sysop_.inChat()) d.SysopChat(); return false; }},
+      {escapeKey, [](Door& d) { return d.endChatLine(); }},
+      {extended(scan::altX), [](Door& d) { return toggleNextFlag(d, "X"); }},
+      {extended(scan::altN), [](Door& d) { return toggleNextFlag(d, "N"); }},
+  };
+  const int code = keyCode(key);
+  for (const SysopKey& sysopKey : keys)
+    if (sysopKey.code == code) return sysopKey.handle(*this);
   return false;
+}
+
+bool Door::toggleBoardFlag(bool& flag) {
+  flag = !flag;
+  showKeyReminder();
+  return false;
+}
+
+bool Door::endChatLine() {
+  if (!sysop_.inChat()) return false;
+  input_.text() = output_.escapeChar();
+  return true;
 }
 
 void Door::sysopLocalDisplayKey() {
