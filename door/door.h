@@ -225,6 +225,8 @@ class Door {
   // The key reminder on the status rows, whatever they showed.
   void showKeyReminder();
   std::string readLocalKey();
+  // The reply LineInput is reading.
+  class Entry;
   // The caller's next key through the caller-key parser, 0 when none. Every byte the
   // caller sends is activity, the bytes of a cursor key too.
   int readCallerKey();

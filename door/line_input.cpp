@@ -1,3 +1,6 @@
+// Line input: one reply from the caller or the sysop, echoed, wrapped at
+// the right margin, ended by Enter, its maximum length, a sysop key or its
+// time-out, while the watchdogs and the status rows keep running.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -16,12 +19,93 @@ constexpr std::size_t longestEntry = (maximumWrappedLines + 1) * layout::columns
 constexpr int backspace = 8;
 constexpr int enter = 13;
 
-// The entry being typed: line() holds the line after the last wrap, the
-// wrapped lines are kept here until the entry ends.
-class Entry {
+}  // namespace
+
+// One reply being read: keys from either side go into the entry until it
+// ends. line() holds the line after the last wrap; the wrapped lines are
+// kept here until the entry ends.
+class Door::Entry {
  public:
-  Entry(Door& door, LineEntry& input, const InputOptions& options, int startColumn)
-      : door_(door), input_(input), options_(options), startColumn_(startColumn) {}
+  Entry(Door& door, const InputOptions& options, std::int32_t start)
+      : door_(door),
+        input_(door.input_),
+        options_(options),
+        start_(start),
+        // The first line of the entry begins where the prompt ended.
+        startColumn_(door.output_.cursorColumn()) {}
+
+  // Until Enter, the maximum length, a sysop key that ends the line or the time-out.
+  void read() {
+    bool statusDrawn = false;
+    for (;;) {
+      watchCall(statusDrawn);
+      const Keys keys = takeKeys();
+      if (keys == Keys::EndedEntry) return end();
+      if (keys == Keys::EndedLine) {
+        line() = door_.output_.escapeChar();
+        return;
+      }
+      if (timedOut()) {
+        line() = "-1";
+        input_.endedByTimeOut(true);
+        return;
+      }
+      if (keys == Keys::None) waitForKeys();
+    }
+  }
+
+ private:
+  enum class Keys { None, Taken, EndedEntry, EndedLine };
+
+  // The watchdogs, the status rows once in each second that is a whole half
+  // minute, and the carrier.
+  void watchCall(bool& statusDrawn) {
+    door_.WatchCall();
+    const bool halfMinute = door_.SecondsOfDay() % 30 == 0;
+    if (halfMinute && !statusDrawn) door_.DrawStatusLine();
+    statusDrawn = halfMinute;
+    door_.checkCarrier();
+  }
+
+  bool callerOnLine() const { return !door_.caller.localMode && door_.port_; }
+
+  // The caller's next key, then the sysop's, each into the entry; a sysop key
+  // that is no character goes to the sysop keys.
+  Keys takeKeys() {
+    Keys keys = Keys::None;
+    if (callerOnLine()) {
+      int character = door_.readCallerKey();
+      if (character != 0) keys = Keys::Taken;
+      if (door_.startUp_.useFossil && character == '*') character = 0;
+      if (character != 0 && take(character, door_.utf8Port_)) return Keys::EndedEntry;
+    }
+    const std::string key = door_.readSysopKey();
+    if (key.empty()) return keys;
+    door_.noteActivity(door_.SecondsOfDay());
+    const int character = static_cast<unsigned char>(key[0]);
+    if (character != 0 && take(character, false)) return Keys::EndedEntry;
+    return door_.dispatchSysopKey(key) ? Keys::EndedLine : Keys::Taken;
+  }
+
+  bool timedOut() const {
+    return options_.timeOut != 0 &&
+           door_.secondsSince(start_) > std::llabs(static_cast<long long>(options_.timeOut));
+  }
+
+  // Nothing came: the sysop's terminal brought up to date, then a wait for
+  // either side (at most a second).
+  void waitForKeys() {
+    if (callerOnLine() && door_.port_->dataWaiting()) return;
+    door_.refreshConsole(true);
+    const std::array<int, 2> sysop = door_.sysopDescriptors();
+    const std::array<int, 3> inputs{callerOnLine() ? door_.port_->pollDescriptor() : -1, sysop[0], sysop[1]};
+    door_.clock().waitForInput(inputs);
+  }
+
+  void end() {
+    if (!input_.takeKeepOpen()) door_.NewLines(1);
+    line() = joined();
+  }
 
   // One character from either side; true when it ends the entry normally.
   // upperHalf: codes 128-255 are letters and signs the caller typed (a UTF-8
@@ -58,7 +142,6 @@ class Entry {
     return text + line();
   }
 
- private:
   bool echoing() const { return options_.echo; }
   const CallerOutput& output() const { return door_.output(); }
   // The line after the last wrap; the entry's text in the line input's state.
@@ -125,12 +208,11 @@ class Entry {
   Door& door_;
   LineEntry& input_;
   const InputOptions& options_;
+  std::int32_t start_;
   int startColumn_;
   std::vector<std::string> wrapped_;
   std::size_t wrappedLength_ = 0;
 };
-
-}  // namespace
 
 void Door::LineInput(const InputOptions& options) {
   screen().setCursorVisible(true);
@@ -144,58 +226,7 @@ void Door::LineInput(const InputOptions& options) {
                              .row = options.promptRow,
                              .column = options.promptColumn,
                              .colourCodes = true});
-  // The first line of the entry begins where the prompt ended.
-  Entry entry(*this, input_, options, output_.cursorColumn());
-  const long long timeOutSeconds = std::llabs(static_cast<long long>(options.timeOut));
-  bool statusDrawn = false;
-
-  auto endNormally = [&] {
-    if (!input_.takeKeepOpen()) NewLines(1);
-    input_.text() = entry.joined();
-  };
-
-  for (;;) {
-    WatchCall();
-    // Once in each second that is a whole half minute.
-    const bool halfMinute = SecondsOfDay() % 30 == 0;
-    if (halfMinute && !statusDrawn) DrawStatusLine();
-    statusDrawn = halfMinute;
-
-    bool received = false;
-    checkCarrier();
-    if (!caller.localMode && port_) {
-      int character = readCallerKey();
-      received = character != 0;
-      if (startUp_.useFossil && character == '*') character = 0;
-      if (character != 0 && entry.take(character, utf8Port_)) return endNormally();
-    }
-
-    const std::string key = readSysopKey();
-    if (!key.empty()) {
-      received = true;
-      noteActivity(SecondsOfDay());
-      const int character = static_cast<unsigned char>(key[0]);
-      if (character != 0 && entry.take(character, false)) return endNormally();
-      if (dispatchSysopKey(key)) {
-        input_.text() = output_.escapeChar();
-        return;
-      }
-    }
-
-    if (options.timeOut != 0 && secondsSince(start) > timeOutSeconds) {
-      input_.text() = "-1";
-      input_.endedByTimeOut(true);
-      return;
-    }
-
-    const bool callerOnLine = !caller.localMode && port_;
-    if (!received && !(callerOnLine && port_->dataWaiting())) {
-      refreshConsole(true);
-      const std::array<int, 2> sysop = sysopDescriptors();
-      const std::array<int, 3> inputs{callerOnLine ? port_->pollDescriptor() : -1, sysop[0], sysop[1]};
-      clock().waitForInput(inputs);
-    }
-  }
+  Entry(*this, options, start).read();
 }
 
 int Door::readCallerKey() {
