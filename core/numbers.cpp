@@ -49,24 +49,53 @@ double readRadix(Scanner& in, int radix) {
   return value;
 }
 
+// The digits at the scanner, appended to text; false when there were none.
+bool takeDigits(Scanner& in, std::string& text) {
+  bool any = false;
+  while (isDigit(in.peek())) {
+    text += in.peek();
+    in.next();
+    any = true;
+  }
+  return any;
+}
+
+// After "&": H a hexadecimal number, O or a digit an octal one, anything else no number.
+double readAmpersandNumber(Scanner& in) {
+  const char kind = in.peek();
+  if (kind == 'H' || kind == 'h') {
+    in.next();
+    return readRadix(in, 16);
+  }
+  if (kind == 'O' || kind == 'o') {
+    in.next();
+    return readRadix(in, 8);
+  }
+  if (isDigit(kind)) return readRadix(in, 8);
+  return 0;
+}
+
+// The exponent after E or D (the letter is at the scanner) in strtod's
+// form; nothing when it has no digits.
+std::string exponentText(Scanner& in) {
+  std::string exponent = "e";
+  in.next();
+  const char sign = in.peek();
+  if (sign == '+' || sign == '-') {
+    exponent += sign;
+    in.next();
+  }
+  return takeDigits(in, exponent) ? exponent : std::string();
+}
+
 }  // namespace
 
 double readNumber(std::string_view text) {
   Scanner in(text);
-  char c = in.peek();
+  const char c = in.peek();
   if (c == '&') {
     in.next();
-    char kind = in.peek();
-    if (kind == 'H' || kind == 'h') {
-      in.next();
-      return readRadix(in, 16);
-    }
-    if (kind == 'O' || kind == 'o') {
-      in.next();
-      return readRadix(in, 8);
-    }
-    if (isDigit(kind)) return readRadix(in, 8);
-    return 0;
+    return readAmpersandNumber(in);
   }
 
   double sign = 1;
@@ -75,41 +104,16 @@ double readNumber(std::string_view text) {
     in.next();
   }
   std::string digits;
-  bool any = false;
-  while (isDigit(in.peek())) {
-    digits += in.peek();
-    in.next();
-    any = true;
-  }
+  bool any = takeDigits(in, digits);
   if (in.peek() == '.') {
     digits += '.';
     in.next();
-    while (isDigit(in.peek())) {
-      digits += in.peek();
-      in.next();
-      any = true;
-    }
+    any = takeDigits(in, digits) || any;
   }
   if (!any) return 0;
-  char e = in.peek();
-  if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
-    std::string exponent = "e";
-    in.next();
-    char s = in.peek();
-    if (s == '+' || s == '-') {
-      exponent += s;
-      in.next();
-    }
-    bool expDigits = false;
-    while (isDigit(in.peek())) {
-      exponent += in.peek();
-      in.next();
-      expDigits = true;
-    }
-    if (expDigits) digits += exponent;
-  }
-  double value = std::strtod(digits.c_str(), nullptr);
-  return sign * value;
+  const char e = in.peek();
+  if (e == 'E' || e == 'e' || e == 'D' || e == 'd') digits += exponentText(in);
+  return sign * std::strtod(digits.c_str(), nullptr);
 }
 
 double roundHalfEvenWhole(double value) {
