@@ -152,18 +152,19 @@ int showRecordPages(Context& context, const Arguments& arguments) {
   return exitSuccess;
 }
 
-int showStats(Context& context, const Arguments& arguments) {
-  if (!arguments.positional.empty()) throw UsageError("stats takes no arguments");
-  constexpr std::size_t topCount = 10;
-  const RecordFile file = openMusicForReading(context);
-  const std::int64_t count = wholeRecords(file, music::recordSize);
+namespace {
 
-  struct Rated {
-    std::int64_t number;
-    double average;
-    double votes;
-    MusicRecord record;
-  };
+struct Rated {
+  std::int64_t number;
+  double average;
+  double votes;
+  MusicRecord record;
+};
+
+// The best rated of the first count records, at most topCount: the highest
+// average first, then the most votes, then the lower number.
+std::vector<Rated> topRated(const RecordFile& file, std::int64_t count) {
+  constexpr std::size_t topCount = 10;
   const auto better = [](const Rated& a, const Rated& b) {
     if (a.average != b.average) return a.average > b.average;
     if (a.votes != b.votes) return a.votes > b.votes;
@@ -177,37 +178,61 @@ int showStats(Context& context, const Arguments& arguments) {
     std::sort(top.begin(), top.end(), better);
     if (top.size() > topCount) top.pop_back();
   }
+  return top;
+}
+
+struct Stats {
+  std::int64_t records;
+  std::int64_t votes;
+  std::int64_t comments;
+  std::vector<Rated> top;
+};
+
+void printStatsJson(std::ostream& out, const Stats& stats) {
+  json best = json::array();
+  for (const Rated& rated : stats.top) {
+    json row = summaryJson(rated.number, rated.record);
+    row["average"] = rated.average;
+    row["votes"] = rated.votes;
+    best.push_back(row);
+  }
+  out << json{{"records", stats.records}, {"votes", stats.votes}, {"comments", stats.comments}, {"topRated", best}}
+             .dump(2)
+      << "\n";
+}
+
+void printStatsText(std::ostream& out, const Stats& stats) {
+  out << "Records  : " << stats.records << "\nVotes    : " << stats.votes << "\nComments : " << stats.comments << "\n";
+  if (stats.top.empty()) {
+    out << "\nNo record has been rated yet.\n";
+    return;
+  }
+  out << "\nTop rated:\n";
+  Table table({"No.", "Title", "Artist", "Average", "Votes", "Stars"});
+  for (const Rated& rated : stats.top)
+    table.add({std::to_string(rated.number), trimRight(rated.record.title), trimRight(rated.record.artist),
+               averageText(rated.average), numberForExport(rated.votes),
+               std::string(static_cast<std::size_t>(starsOf(rated.record)), '*')});
+  table.print(out);
+}
+
+}  // namespace
+
+int showStats(Context& context, const Arguments& arguments) {
+  if (!arguments.positional.empty()) throw UsageError("stats takes no arguments");
+  const RecordFile file = openMusicForReading(context);
+  const std::int64_t count = wholeRecords(file, music::recordSize);
+  std::vector<Rated> top = topRated(file, count);
   const auto countOf = [&](const char* name, std::size_t size) -> std::int64_t {
     const std::optional<RecordFile> data = openForReading(context, name);
     return data ? wholeRecords(*data, size) : 0;
   };
-  const std::int64_t votes = countOf(rating::fileName, rating::recordSize);
-  const std::int64_t comments = countOf(comments::fileName, comments::recordSize);
-
-  if (context.json) {
-    json best = json::array();
-    for (const Rated& rated : top) {
-      json row = summaryJson(rated.number, rated.record);
-      row["average"] = rated.average;
-      row["votes"] = rated.votes;
-      best.push_back(row);
-    }
-    context.out << json{{"records", count}, {"votes", votes}, {"comments", comments}, {"topRated", best}}.dump(2)
-                << "\n";
-    return exitSuccess;
-  }
-  context.out << "Records  : " << count << "\nVotes    : " << votes << "\nComments : " << comments << "\n";
-  if (top.empty()) {
-    context.out << "\nNo record has been rated yet.\n";
-    return exitSuccess;
-  }
-  context.out << "\nTop rated:\n";
-  Table table({"No.", "Title", "Artist", "Average", "Votes", "Stars"});
-  for (const Rated& rated : top)
-    table.add({std::to_string(rated.number), trimRight(rated.record.title), trimRight(rated.record.artist),
-               averageText(rated.average), numberForExport(rated.votes),
-               std::string(static_cast<std::size_t>(starsOf(rated.record)), '*')});
-  table.print(context.out);
+  const Stats stats{count, countOf(rating::fileName, rating::recordSize),
+                    countOf(comments::fileName, comments::recordSize), std::move(top)};
+  if (context.json)
+    printStatsJson(context.out, stats);
+  else
+    printStatsText(context.out, stats);
   return exitSuccess;
 }
 

@@ -2,66 +2,93 @@
 
 namespace vinylorn::dbtool {
 
+namespace {
+
+// One pass over the text, a character or a quoted field at a time.
+class CsvReader {
+ public:
+  explicit CsvReader(std::string_view text) : text_(text) {}
+
+  std::vector<CsvRow> read() {
+    while (at_ < text_.size()) step();
+    if (rowStarted_ || !field_.empty()) endRow();
+    return std::move(rows_);
+  }
+
+ private:
+  void step() {
+    const char c = text_[at_];
+    if (c == '"' && field_.empty() && (!rowStarted_ || text_[at_ - 1] == ',')) return quotedField();
+    if (c == ',') {
+      ++at_;
+      return endField();
+    }
+    if (const std::size_t length = lineEndLength()) {
+      at_ += length;
+      ++line_;
+      return endRow();
+    }
+    field_ += c;
+    rowStarted_ = true;
+    ++at_;
+  }
+
+  // CR LF or LF; a lone CR is text.
+  std::size_t lineEndLength() const {
+    if (text_[at_] == '\n') return 1;
+    return text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n' ? 2 : 0;
+  }
+
+  // From the opening quote past the closing one; a doubled quote is one quote.
+  void quotedField() {
+    const int opened = line_;
+    ++at_;
+    for (;;) {
+      if (at_ >= text_.size()) throw CsvError(opened, "a quoted field is not closed");
+      if (text_[at_] == '"') {
+        if (at_ + 1 < text_.size() && text_[at_ + 1] == '"') {
+          field_ += '"';
+          at_ += 2;
+          continue;
+        }
+        ++at_;
+        break;
+      }
+      if (text_[at_] == '\n') ++line_;
+      field_ += text_[at_++];
+    }
+    rowStarted_ = true;
+  }
+
+  void endField() {
+    row_.fields.push_back(std::move(field_));
+    field_.clear();
+    rowStarted_ = true;
+  }
+
+  void endRow() {
+    row_.fields.push_back(std::move(field_));
+    field_.clear();
+    const bool empty = row_.fields.size() == 1 && row_.fields[0].empty();
+    if (!empty) rows_.push_back(std::move(row_));
+    row_ = CsvRow{line_, {}};
+    rowStarted_ = false;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  int line_ = 1;
+  std::vector<CsvRow> rows_;
+  CsvRow row_{1, {}};
+  std::string field_;
+  bool rowStarted_ = false;
+};
+
+}  // namespace
+
 std::vector<CsvRow> readCsv(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::vector<CsvRow> rows;
-  CsvRow row{1, {}};
-  std::string field;
-  int line = 1;
-  bool rowStarted = false;
-  std::size_t i = 0;
-
-  const auto endRow = [&] {
-    row.fields.push_back(std::move(field));
-    field.clear();
-    const bool empty = row.fields.size() == 1 && row.fields[0].empty();
-    if (!empty) rows.push_back(std::move(row));
-    row = CsvRow{line, {}};
-    rowStarted = false;
-  };
-
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '"' && field.empty() && (!rowStarted || text[i - 1] == ',')) {
-      const int opened = line;
-      ++i;
-      for (;;) {
-        if (i >= text.size()) throw CsvError(opened, "a quoted field is not closed");
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        if (text[i] == '\n') ++line;
-        field += text[i++];
-      }
-      rowStarted = true;
-      continue;
-    }
-    if (c == ',') {
-      row.fields.push_back(std::move(field));
-      field.clear();
-      rowStarted = true;
-      ++i;
-      continue;
-    }
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    if (c == '\n' || (c == '\r' && text[i] == '\n')) {
-      ++line;
-      ++i;
-      endRow();
-      continue;
-    }
-    field += c;
-    rowStarted = true;
-    ++i;
-  }
-  if (rowStarted || !field.empty()) endRow();
-  return rows;
+  return CsvReader(text).read();
 }
 
 std::string csvRow(const std::vector<std::string>& fields) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <functional>
 #include <set>
 
@@ -154,59 +155,79 @@ std::string cp437Argument(const std::string& option, const std::string& text) {
   return *bytes;
 }
 
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Context context{".", false, out, err};
+namespace {
+
+// The tool's own options, the verb and the verb's words, as read so far:
+// a usage error after the verb still names the verb's usage.
+struct CommandLine {
   const Verb* verb = nullptr;
   std::vector<std::string> words;
   bool help = false;
-  try {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      const std::string& word = args[i];
-      if (word == "--help" || word == "-h") {
-        help = true;
-      } else if (word == "--json") {
-        context.json = true;
-      } else if (word == "--folder" || word.rfind("--folder=", 0) == 0) {
-        if (word != "--folder") {
-          context.folder = word.substr(9);
-        } else if (i + 1 < args.size()) {
-          context.folder = args[++i];
-        } else {
-          throw UsageError("--folder needs a value");
-        }
-      } else if (!verb) {
-        verb = findVerb(word);
-        if (!verb) throw UsageError("unknown verb \"" + word + "\"");
+};
+
+void readCommandLine(const std::vector<std::string>& args, Context& context, CommandLine& command) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--help" || word == "-h") {
+      command.help = true;
+    } else if (word == "--json") {
+      context.json = true;
+    } else if (word == "--folder" || word.rfind("--folder=", 0) == 0) {
+      if (word != "--folder") {
+        context.folder = word.substr(9);
+      } else if (i + 1 < args.size()) {
+        context.folder = args[++i];
       } else {
-        words.push_back(word);
+        throw UsageError("--folder needs a value");
       }
+    } else if (!command.verb) {
+      command.verb = findVerb(word);
+      if (!command.verb) throw UsageError("unknown verb \"" + word + "\"");
+    } else {
+      command.words.push_back(word);
     }
-    if (!verb) {
-      printToolHelp(help ? out : err);
-      return help ? exitSuccess : exitUsage;
-    }
-    if (help) {
-      printVerbHelp(out, *verb);
-      return exitSuccess;
-    }
-    return verb->run(context, parseVerbWords(*verb, words));
-  } catch (const UsageError& error) {
-    err << "vinylorn-db: " << error.what() << "\n";
+  }
+}
+
+// What the tool says of an error that ended the verb, and its exit status.
+int reportError(std::exception_ptr error, const Verb* verb, std::ostream& err) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const UsageError& usage) {
+    err << "vinylorn-db: " << usage.what() << "\n";
     if (verb) err << "Usage: vinylorn-db " << verb->usage << "\n";
     err << "Try vinylorn-db " << (verb ? std::string(verb->name) + " " : "") << "--help\n";
     return exitUsage;
-  } catch (const ToolError& error) {
-    err << "vinylorn-db: " << error.what() << "\n";
-    return exitFailure;
+  } catch (const ToolError& tool) {
+    err << "vinylorn-db: " << tool.what() << "\n";
   } catch (const Failure& failure) {
     err << "vinylorn-db: " << failureName(failure.code) << ": " << failure.detail << "\n";
-    return exitFailure;
-  } catch (const CsvError& error) {
-    err << "vinylorn-db: line " << error.line << ": " << error.what() << "\n";
-    return exitFailure;
-  } catch (const std::exception& error) {
-    err << "vinylorn-db: " << error.what() << "\n";
-    return exitFailure;
+  } catch (const CsvError& csv) {
+    err << "vinylorn-db: line " << csv.line << ": " << csv.what() << "\n";
+  } catch (const std::exception& other) {
+    err << "vinylorn-db: " << other.what() << "\n";
+  }
+  return exitFailure;
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Context context{".", false, out, err};
+  CommandLine command;
+  try {
+    readCommandLine(args, context, command);
+    if (!command.verb) {
+      printToolHelp(command.help ? out : err);
+      return command.help ? exitSuccess : exitUsage;
+    }
+    if (command.help) {
+      printVerbHelp(out, *command.verb);
+      return exitSuccess;
+    }
+    return command.verb->run(context, parseVerbWords(*command.verb, command.words));
+  } catch (const std::exception&) {
+    return reportError(std::current_exception(), command.verb, err);
   }
 }
 

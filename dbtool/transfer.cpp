@@ -303,45 +303,57 @@ int exportRecords(Context& context, const Arguments& arguments) {
   return exitSuccess;
 }
 
-int importRecords(Context& context, const Arguments& arguments) {
+namespace {
+
+// The file the import names (--discogs FILE, or FILE with --format) and its rows.
+std::vector<Row> importedRows(const Arguments& arguments, std::string& name) {
   const std::string* discogs = arguments.value("--discogs");
   if (discogs && arguments.value("--format")) throw UsageError("--discogs and --format exclude each other");
   if (!discogs && arguments.positional.size() != 1) throw UsageError("import needs one FILE");
   if (discogs && !arguments.positional.empty()) throw UsageError("--discogs names the FILE itself");
-  const std::string name = discogs ? *discogs : arguments.positional[0];
+  name = discogs ? *discogs : arguments.positional[0];
   const std::string text = readInput(name);
-  std::vector<Row> rows = discogs ? discogsRows(text) : formatOf(arguments) == Format::Csv ? csvRows(text) : jsonRows(text);
+  return discogs ? discogsRows(text) : formatOf(arguments) == Format::Csv ? csvRows(text) : jsonRows(text);
+}
 
+// The rows checked: the good ones as records, the bad ones said on stderr
+// with their line and listed in the report.
+struct CheckedRows {
   std::vector<MusicRecord> good;
   std::vector<const Row*> bad;
   json report = json::array();
+};
+
+CheckedRows checkRows(Context& context, const std::string& name, std::vector<Row>& rows) {
+  CheckedRows checked;
   for (Row& row : rows) {
-    CheckedRecord checked = checkedRecord(row.fields);
-    row.problems.insert(row.problems.end(), checked.problems.begin(), checked.problems.end());
-    row.warnings.insert(row.warnings.end(), checked.warnings.begin(), checked.warnings.end());
+    CheckedRecord record = checkedRecord(row.fields);
+    row.problems.insert(row.problems.end(), record.problems.begin(), record.problems.end());
+    row.warnings.insert(row.warnings.end(), record.warnings.begin(), record.warnings.end());
     for (const std::string& warning : row.warnings)
       context.err << name << ": line " << row.line << ": " << warning << "\n";
-    if (row.problems.empty()) good.push_back(std::move(checked.record));
-    else bad.push_back(&row);
+    if (row.problems.empty()) checked.good.push_back(std::move(record.record));
+    else checked.bad.push_back(&row);
   }
-  for (const Row* row : bad) {
+  for (const Row* row : checked.bad) {
     std::string problems;
     for (const std::string& problem : row->problems) problems += (problems.empty() ? "" : "; ") + problem;
     context.err << name << ": line " << row->line << ": " << problems << "\n";
-    report.push_back({{"line", row->line}, {"problems", row->problems}});
+    checked.report.push_back({{"line", row->line}, {"problems", row->problems}});
   }
-  const bool skipBad = arguments.has("--skip-bad");
-  if (!bad.empty() && !skipBad)
-    throw ToolError(std::to_string(bad.size()) + " bad row" + (bad.size() == 1 ? "" : "s") +
-                    ": nothing imported (--skip-bad imports the good rows)");
+  return checked;
+}
 
+// The records at the end of music.dat in one write, under its lock; the
+// number of the first of them.
+std::int64_t appendRecords(Context& context, const std::vector<MusicRecord>& records) {
   requireFolder(context);
   LockedData data(context.folder, {{DataFile::Music, IfMissing::Create}}, toolFileLocation);
   RecordFile& music = *data.file(DataFile::Music);
   const std::uint64_t start = static_cast<std::uint64_t>(wholeRecords(music, music::recordSize)) * music::recordSize;
   std::string bytes;
-  bytes.reserve(good.size() * music::recordSize);
-  for (const MusicRecord& record : good) bytes += encodeMusicRecord(record);
+  bytes.reserve(records.size() * music::recordSize);
+  for (const MusicRecord& record : records) bytes += encodeMusicRecord(record);
   try {
     music.write(start, bytes);
     music.sync();
@@ -350,13 +362,28 @@ int importRecords(Context& context, const Arguments& arguments) {
     music.truncate(start);
     throw;
   }
-  const std::int64_t first = static_cast<std::int64_t>(start / music::recordSize) + 1;
+  return static_cast<std::int64_t>(start / music::recordSize) + 1;
+}
+
+}  // namespace
+
+int importRecords(Context& context, const Arguments& arguments) {
+  std::string name;
+  std::vector<Row> rows = importedRows(arguments, name);
+  const CheckedRows checked = checkRows(context, name, rows);
+  const std::vector<MusicRecord>& good = checked.good;
+  const std::size_t bad = checked.bad.size();
+  if (bad > 0 && !arguments.has("--skip-bad"))
+    throw ToolError(std::to_string(bad) + " bad row" + (bad == 1 ? "" : "s") +
+                    ": nothing imported (--skip-bad imports the good rows)");
+
+  const std::int64_t first = appendRecords(context, good);
   if (context.json) {
-    context.out << json{{"imported", good.size()}, {"firstRecord", first}, {"skipped", report}}.dump(2) << "\n";
+    context.out << json{{"imported", good.size()}, {"firstRecord", first}, {"skipped", checked.report}}.dump(2) << "\n";
   } else {
     context.out << "Imported " << good.size() << " records";
     if (!good.empty()) context.out << " as numbers " << first << " to " << first + static_cast<std::int64_t>(good.size()) - 1;
-    if (!bad.empty()) context.out << "; skipped " << bad.size() << " bad rows";
+    if (bad > 0) context.out << "; skipped " << bad << " bad rows";
     context.out << "\n";
   }
   return exitSuccess;
