@@ -82,6 +82,16 @@ void showNoRecords(App& app) {
   app.notice("No Records.");
 }
 
+// A record drawn at random into currentRecord and one of its first five
+// songs; none when music.dat holds no record.
+std::optional<std::string> pickSong(App& app, std::mt19937& random) {
+  MusicFile music(app.dataFolder());
+  const std::int32_t count = music.recordCount();
+  if (count < 1) return std::nullopt;
+  app.currentRecord = music.readRecord(std::uniform_int_distribution<std::int32_t>(1, count)(random));
+  return app.currentRecord.songs[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
+}
+
 // One question with up to three tries: true when answered right, nullopt
 // when the database has no record to ask about.
 std::optional<bool> askQuestion(App& app, std::mt19937& random, std::int16_t score) {
@@ -91,16 +101,10 @@ std::optional<bool> askQuestion(App& app, std::mt19937& random, std::int16_t sco
   sayOnBanner(app, "    Vinylorn Trivia - Current Score = " + numberText(score), 3, 0);
   door.NewLines(1);
 
-  std::string song;
-  {
-    MusicFile music(app.dataFolder());
-    const std::int32_t count = music.recordCount();
-    if (count < 1) return std::nullopt;
-    app.currentRecord = music.readRecord(std::uniform_int_distribution<std::int32_t>(1, count)(random));
-    song = app.currentRecord.songs[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
-  }
+  const std::optional<std::string> song = pickSong(app, random);
+  if (!song) return std::nullopt;
   const std::string answer = trimRight(app.currentRecord.artist);
-  const std::string songLine = "Song   : " + replaceControlCharacters(fixedField(song, music::entryWidth));
+  const std::string songLine = "Song   : " + replaceControlCharacters(fixedField(*song, music::entryWidth));
 
   std::string guess;
   for (int attempt = 1; attempt <= tries; ++attempt) {

@@ -1,3 +1,5 @@
+// Caller output: every text the caller sees goes to the connection and, while
+// the local display is on, to the local mirror, and the tracked cursor follows.
 #include <algorithm>
 
 #include "core/text.h"
@@ -9,48 +11,56 @@ namespace vinylorn {
 
 namespace {
 
-
 std::string positionSequence(std::string_view escapeChar, int row, int column) {
   return std::string(escapeChar) + "[" + std::to_string(row) + ";" + std::to_string(column) + "f";
+}
+
+// The text in the letter case asked for; buffer holds a converted copy.
+std::string_view inLetterCase(std::string_view text, LetterCase letterCase, std::string& buffer) {
+  if (letterCase == LetterCase::AsGiven) return text;
+  buffer = letterCase == LetterCase::Upper ? upperCase(text) : lowerCase(text);
+  return buffer;
+}
+
+ColourCopies copiesOf(std::string_view text, const PrintOptions& options, bool colourMode,
+                      std::string_view escapeChar) {
+  ColourCopies copies = baseCopies(text, options.foreground, options.background, options.blink, colourMode, escapeChar);
+  if (!options.colourCodes) return copies;
+  return transformColourCodes(std::move(copies), options.foreground, options.background, options.blink, colourMode,
+                              escapeChar);
+}
+
+// The tracked cursor where the text goes: the row and column given (0 keeps
+// the tracked one), or centred on the 80 columns when the text fits them.
+void placeForPrint(CallerOutput& output, const PrintOptions& options, std::size_t visibleLength) {
+  output.placeCursor(options.row != 0 ? options.row : output.cursorRow(),
+                     options.column != 0 ? options.column : output.cursorColumn());
+  if (options.centre && visibleLength <= layout::columns) {
+    const int spare = layout::columns - static_cast<int>(visibleLength);
+    output.placeCursor(output.cursorRow(), spare >= 2 ? spare / 2 : 1);
+  }
+}
+
+// An ANSI caller's text comes positioned and closed by a reset; any other
+// caller gets the visible text alone.
+std::string printedText(const ColourCopies& copies, const CallerRecord& caller, const CallerOutput& output) {
+  if (!caller.ansiMode) return copies.plain;
+  const std::string& escapeChar = output.escapeChar();
+  return positionSequence(escapeChar, output.cursorRow(), output.cursorColumn()) +
+         (caller.colourMode ? copies.coloured : copies.plain) + escapeChar + "[0m";
 }
 
 }  // namespace
 
 void Door::PrintText(std::string_view text, const PrintOptions& options) {
-  std::string cased;
-  if (options.letterCase == LetterCase::Upper) {
-    cased = upperCase(text);
-    text = cased;
-  } else if (options.letterCase == LetterCase::Lower) {
-    cased = lowerCase(text);
-    text = cased;
-  }
-
-  const std::string& escapeChar = output_.escapeChar();
-  ColourCopies copies =
-      baseCopies(text, options.foreground, options.background, options.blink, caller.colourMode, escapeChar);
-  if (options.colourCodes)
-    copies = transformColourCodes(std::move(copies), options.foreground, options.background, options.blink,
-                                  caller.colourMode, escapeChar);
-
-  output_.placeCursor(options.row != 0 ? options.row : output_.cursorRow(),
-                      options.column != 0 ? options.column : output_.cursorColumn());
-  if (options.centre && copies.plain.size() <= layout::columns) {
-    int spare = layout::columns - static_cast<int>(copies.plain.size());
-    output_.placeCursor(output_.cursorRow(), spare >= 2 ? spare / 2 : 1);
-  }
+  std::string casedText;
+  const ColourCopies copies = copiesOf(inLetterCase(text, options.letterCase, casedText), options, caller.colourMode,
+                                       output_.escapeChar());
+  placeForPrint(output_, options, copies.plain.size());
   const int cursorRow = output_.cursorRow();
   const int cursorColumn = output_.cursorColumn();
 
-  std::string output;
-  if (caller.ansiMode) {
-    output = positionSequence(escapeChar, cursorRow, cursorColumn);
-    output += caller.colourMode ? copies.coloured : copies.plain;
-    output += escapeChar + "[0m";
-  } else {
-    output = copies.plain;
-  }
-
+  std::string output = printedText(copies, caller, output_);
   if (caller.localDisplay) {
     screen().setCursor(cursorRow, cursorColumn);
     writeLocal(output);

@@ -224,6 +224,9 @@ class Door {
   void sysopLocalDisplayKey();
   // The key reminder on the status rows, whatever they showed.
   void showKeyReminder();
+  // RepaintScreen's two halves: colour runs to the caller, the cells to the mirror.
+  void repaintCallersRows(const LocalScreen::Cells& cells);
+  void repaintMirror(const LocalScreen::Cells& cells);
   std::string readLocalKey();
   // The reply LineInput is reading.
   class Entry;

@@ -210,13 +210,19 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
   // The caller gets the rows as colour runs; the local mirror takes the cells
   // themselves, since writing the last cell of row 23 through the console
   // stream would scroll the local window.
-  bool mirrored = caller.localDisplay;
+  const bool mirrored = caller.localDisplay;
   caller.localDisplay = false;
+  repaintCallersRows(cells);
+  caller.localDisplay = mirrored;
+  if (mirrored) repaintMirror(cells);
+}
+
+void Door::repaintCallersRows(const LocalScreen::Cells& cells) {
   std::string run;
   CellColours previous = coloursOf(cells[0]);
   for (int index = 0; index < layout::callerRows * layout::columns; ++index) {
-    CellColours current = coloursOf(cells[index]);
-    char character = static_cast<char>(cells[index] & 0xFF);
+    const CellColours current = coloursOf(cells[index]);
+    const char character = static_cast<char>(cells[index] & 0xFF);
     if (current == previous) {
       run += character;
     } else {
@@ -227,7 +233,7 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
     }
     previous = current;
     if ((index + 1) % layout::columns == 0) {
-      int row = (index + 1) / layout::columns;
+      const int row = (index + 1) / layout::columns;
       PrintText(run, {.foreground = current.foreground,
                       .background = current.background,
                       .blink = current.blink,
@@ -235,12 +241,13 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
       run.clear();
     }
   }
-  caller.localDisplay = mirrored;
-  if (!mirrored) return;
+}
+
+void Door::repaintMirror(const LocalScreen::Cells& cells) {
   LocalScreen& local = screen();
   for (int row = 1; row <= layout::callerRows; ++row) {
     for (int column = 1; column <= layout::columns; ++column) {
-      LocalScreen::Cell cell = cells[static_cast<std::size_t>((row - 1) * layout::columns + column - 1)];
+      const LocalScreen::Cell cell = cells[static_cast<std::size_t>((row - 1) * layout::columns + column - 1)];
       local.putCell(row, column, static_cast<unsigned char>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8));
     }
   }
