@@ -51,6 +51,48 @@ Pair findPair(const std::string& text, std::size_t scan, std::array<bool, 7>& un
   return {};
 }
 
+// A stretch's colour: its marker's, darkened by a "*" before the opening
+// marker, blinking with a "%" (both may stand there, in either order);
+// dropped: how many of those signs go.
+struct StretchLook {
+  int colour;
+  bool blinks = false;
+  std::size_t dropped = 0;
+};
+
+StretchLook lookOf(const std::string& text, const Pair& pair) {
+  const std::size_t p = pair.open;
+  const int colour = markerColours[pair.marker];
+  if (p >= 2 && ((text[p - 2] == '%' && text[p - 1] == '*') || (text[p - 2] == '*' && text[p - 1] == '%')))
+    return {colour - 8, true, 2};
+  if (p >= 1 && text[p - 1] == '*') return {colour - 8, false, 1};
+  if (p >= 1 && text[p - 1] == '%') return {colour, true, 1};
+  return {colour};
+}
+
+// The text with one pair's markers (and signs) replaced by the stretch's
+// colour before it and the colour after it.
+MarkedText colourStretch(const MarkedText& current, const Pair& pair, const StretchLook& look,
+                         std::string_view stretchColour, std::string_view afterColour, std::string_view reset) {
+  MarkedText next;
+  next.appendFrom(current, 0, pair.open - look.dropped);
+  next.appendHidden(reset);
+  next.appendHidden(stretchColour);
+  next.appendFrom(current, pair.open + 1, pair.close);
+  next.appendHidden(reset);
+  next.appendHidden(afterColour);
+  next.appendFrom(current, pair.close + 1, current.text.size());
+  return next;
+}
+
+std::string visibleText(const MarkedText& marked) {
+  std::string plain;
+  plain.reserve(marked.text.size());
+  for (std::size_t i = 0; i < marked.text.size(); ++i)
+    if (marked.visible[i]) plain.push_back(marked.text[i]);
+  return plain;
+}
+
 }  // namespace
 
 AnsiColourPieces AnsiColour(int foreground, int background, bool colourMode,
@@ -100,44 +142,17 @@ ColourCopies transformColourCodes(ColourCopies copies, int foreground, int backg
   std::array<bool, 7> unpaired{};
   std::size_t scan = 0;
   for (;;) {
-    Pair pair = findPair(current.text, scan, unpaired);
+    const Pair pair = findPair(current.text, scan, unpaired);
     if (pair.open == std::string::npos) break;
-    const std::string& t = current.text;
-    const std::size_t p = pair.open;
-    int colour = markerColours[pair.marker];
-    bool blinks = false;
-    std::size_t dropped = 0;
-    if (p >= 2 && ((t[p - 2] == '%' && t[p - 1] == '*') || (t[p - 2] == '*' && t[p - 1] == '%'))) {
-      dropped = 2;
-      colour -= 8;
-      blinks = true;
-    } else if (p >= 1 && t[p - 1] == '*') {
-      dropped = 1;
-      colour -= 8;
-    } else if (p >= 1 && t[p - 1] == '%') {
-      dropped = 1;
-      blinks = true;
-    }
-    std::string stretchColour = AnsiColour(colour, background, colourMode, escapeChar).sequence();
-    if (blinks) stretchColour = putBlink(std::move(stretchColour), colour);
-
-    MarkedText next;
-    next.appendFrom(current, 0, p - dropped);
-    next.appendHidden(reset);
-    next.appendHidden(stretchColour);
-    next.appendFrom(current, p + 1, pair.close);
-    next.appendHidden(reset);
-    next.appendHidden(afterColour);
-    next.appendFrom(current, pair.close + 1, t.size());
-    current = std::move(next);
-    // What now stands between p + 1 and the stretch is colour sequences, free of markers.
-    scan = p + 1;
+    const StretchLook look = lookOf(current.text, pair);
+    std::string stretchColour = AnsiColour(look.colour, background, colourMode, escapeChar).sequence();
+    if (look.blinks) stretchColour = putBlink(std::move(stretchColour), look.colour);
+    current = colourStretch(current, pair, look, stretchColour, afterColour, reset);
+    // What now stands between the opening marker's place and the stretch is
+    // colour sequences, free of markers.
+    scan = pair.open + 1;
   }
-
-  std::string plain;
-  plain.reserve(current.text.size());
-  for (std::size_t i = 0; i < current.text.size(); ++i)
-    if (current.visible[i]) plain.push_back(current.text[i]);
+  std::string plain = visibleText(current);
   return {std::move(current.text), std::move(plain)};
 }
 
