@@ -5,13 +5,6 @@
 
 namespace vinylorn {
 
-int keyCode(std::string_view key) {
-  if (key.empty()) return 0;
-  int code = static_cast<unsigned char>(key[0]);
-  if (key.size() > 1) code += 256 * static_cast<unsigned char>(key[1]);
-  return code;
-}
-
 Door::Door(DoorPlatform platform) : platform_(std::move(platform)) {
   if (!platform_.monitors) {
     noMonitors_ = makeNoMonitorEndpoint();
@@ -29,6 +22,7 @@ void Door::usePort(std::unique_ptr<Port> port, bool utf8) {
   if (port_) port_->setStallWatch([this] { return callLimitReached(); });
 }
 
+// Brings the sysop's terminal and the monitors up to date.
 void Door::refreshConsole(bool force) {
   console().update(screen(), force);
   monitors().show(screen(), force);
@@ -48,6 +42,7 @@ std::string Door::timeText() {
   return text.data();
 }
 
+// A wait of whole seconds that a local key may end early (the stop messages).
 void Door::pauseSeconds(int seconds, bool localKeyEnds) {
   if (seconds <= 0) return;
   if (!localKeyEnds) {

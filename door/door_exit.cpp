@@ -117,6 +117,7 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   throw ProgramEnd{failureStatus};
 }
 
+// The local screen cleared to the "ERROR!" banner, with a bell, and the message under it.
 void Door::showErrorBanner(std::string_view message, std::uint8_t messageAttribute) {
   LocalScreen& local = screen();
   local.clearWindow();
@@ -131,11 +132,15 @@ void Door::appendToFailureLog(const std::string& line, int location) {
   appendToFile(folder() / "HNGWAY.ERR", line + "\r\n", location);
 }
 
+// The line ReportFailure appends to HNGWAY.ERR.
 std::string Door::failureLogLine(int failureCode, int location) {
   return "Hingeway: ERROR # " + numberText(failureCode) + "  in Line" + numberText(location) + "  ON " +
          dateText() + " AT " + timeText();
 }
 
+// A condition the sysop should mend that does not stop the run: one line
+// in HNGWAY.ERR ("Hingeway: WARNING text  ON date AT time") and one on
+// stderr at the end of the run.
 void Door::LogWarning(std::string_view text) {
   sysop_.noteWarning("vinylorn: warning: " + std::string(text));
   try {

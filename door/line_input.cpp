@@ -229,6 +229,8 @@ void Door::LineInput(const InputOptions& options) {
   Entry(*this, options, start).read();
 }
 
+// The caller's next key through the caller-key parser, 0 when none. Every
+// byte the caller sends is activity, the bytes of a cursor key too.
 int Door::readCallerKey() {
   const int byte = port_->readChar();
   if (byte == 0) return 0;

@@ -26,6 +26,8 @@ std::string absoluteFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+// One key of the sysop's without waiting: the local keyboard's, else an
+// attached monitor's. Both go through the same sysop keys.
 std::string Door::readSysopKey() {
   std::string key = console().readKey();
   if (!key.empty()) {
@@ -38,20 +40,24 @@ std::string Door::readSysopKey() {
   return std::move(fromMonitor->key);
 }
 
+// What a wait for the sysop's keys watches besides the caller's line.
 std::array<int, 2> Door::sysopDescriptors() {
   return {console().pollDescriptor(), monitors().pollDescriptor()};
 }
 
+// Offers the node to monitors once the caller record is known.
 void Door::openNodeMonitor() {
   const std::string problem = monitors().open(nodeStatus());
   if (!problem.empty()) sysop_.noteWarning("vinylorn: no node monitor (" + problem + ")");
 }
 
+// Where the caller is ("main menu", "browsing record 12"), for the listing.
 void Door::setActivity(std::string_view activity) {
   sysop_.setActivity(activity);
   publishNodeStatus();
 }
 
+// The caller, the minutes left and the activity, for the listing.
 void Door::publishNodeStatus() { monitors().publish(nodeStatus()); }
 
 const std::string& Door::doorFolder() {

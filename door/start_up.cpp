@@ -164,6 +164,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
   if (!caller.localMode) openCallerPort();
 }
 
+// The application's title and version, for the status rows and the farewell.
 void Door::nameDoor(std::string_view title, std::string_view version) {
   caller.doorTitle = title;
   caller.doorVersion = version;

@@ -78,6 +78,13 @@ std::string shellOf(const Environment& environment) {
 
 }  // namespace
 
+int keyCode(std::string_view key) {
+  if (key.empty()) return 0;
+  int code = static_cast<unsigned char>(key[0]);
+  if (key.size() > 1) code += 256 * static_cast<unsigned char>(key[1]);
+  return code;
+}
+
 bool Door::dispatchSysopKey(std::string_view key) {
   // Each key's handler; true when the key ends the LineInput it came in.
   struct SysopKey {

@@ -11,6 +11,10 @@
 
 namespace vinylorn {
 
+// The sysop's keys speak DOS key codes: first character + 256 * second
+// (extended keys are scan code * 256).
+int keyCode(std::string_view key);
+
 class SysopSide {
  public:
   bool statusHelpShown() const { return statusHelpShown_; }

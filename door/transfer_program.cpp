@@ -6,6 +6,10 @@
 
 namespace vinylorn {
 
+// The program runs on the caller's line (on the sysop's terminal in a local
+// run) under the watchdogs: a hang-up, a caller gone or not taking output,
+// or the time limit ends its whole process group, and then the call as the
+// watchdogs say.
 void Door::runTransferProgram(const std::vector<std::string>& argv) {
   if (caller.localMode || !port_) {
     console().suspend();

@@ -67,11 +67,15 @@ void Door::WatchCall() {
   }
 }
 
+// True once the idle or the time limit is reached; only reads the clock and
+// the caller record (bringing its time accounting up to date), so it is safe
+// to ask while output waits.
 bool Door::callLimitReached() {
   if (watch_.activitySeen() && secondsSince(watch_.lastActivity()) > watch_.idleLimitSeconds()) return true;
   return timeLimitReached();
 }
 
+// The time limit alone, asked the same way.
 bool Door::timeLimitReached() {
   updateTimeAccounting(caller, MinuteOfDay());
   return timeExpired(caller);
@@ -93,6 +97,7 @@ void Door::OnCarrierLost() {
   DoorExit("N");
 }
 
+// OnCarrierLost when the connection says the caller is gone (a safe point).
 void Door::checkCarrier() {
   if (exiting_) return;
   // Without a caller the sysop at the console is the one using the door: its
