@@ -14,6 +14,17 @@ namespace {
 // What the caller's terminal prints: the text without the ANSI sequences.
 std::string printed(const std::string& sent) { return std::regex_replace(sent, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""); }
 
+// A one-key reply, as the main menu reads it.
+void menuReply(Door& door) {
+  door.LineInput({.maximumLength = 1,
+                  .timeOut = 180,
+                  .echoForeground = 7,
+                  .endAtMaximum = true,
+                  .prompt = "Choice: ",
+                  .promptForeground = 7,
+                  .echo = true});
+}
+
 struct NodeMonitorTest : ::testing::Test {
   DoorFixture f;
   Door& door = *f.door;
@@ -25,16 +36,7 @@ struct NodeMonitorTest : ::testing::Test {
     caller.doorStartMinute = door.MinuteOfDay();
   }
 
-  // A one-key reply, as the main menu reads it.
-  void reply() {
-    door.LineInput({.maximumLength = 1,
-                    .timeOut = 180,
-                    .echoForeground = 7,
-                    .endAtMaximum = true,
-                    .prompt = "Choice: ",
-                    .promptForeground = 7,
-                    .echo = true});
-  }
+  void reply() { menuReply(door); }
 };
 
 TEST_F(NodeMonitorTest, AMonitorsKeysAreSysopKeysAndItsTypingIsTheSysopsAsAtTheKeyboard) {
@@ -112,13 +114,7 @@ TEST_F(NodeMonitorTest, TheShellRunsAtTheTerminalWhoseF5WasPressed) {
       if (++waits == 6 && c.fromMonitor) fresh.port->type("\r");
       if (waits == 8) fresh.port->type("Q");
     };
-    d.LineInput({.maximumLength = 1,
-                 .timeOut = 180,
-                 .echoForeground = 7,
-                 .endAtMaximum = true,
-                 .prompt = "Choice: ",
-                 .promptForeground = 7,
-                 .echo = true});
+    menuReply(d);
 
     const std::string sent = fresh.port->sent;
     EXPECT_LT(sent.find("Sysop has exited to DOS ..."), sent.find("I'm back. Thanks for waiting!"));
