@@ -70,7 +70,7 @@ RecordFields fieldsOf(const MusicRecord& record) {
 
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
   const std::optional<std::string> bytes = cp437::fromUtf8(utf8);
-  if (!bytes) return {"", std::string(name) + ": not UTF-8 text, or a character code page 437 lacks"};
+  if (!bytes) return {"", std::string(name) + ": not UTF-8 text, or a character code page 437 lacks", ""};
   const std::string plain = replaceControlCharacters(*bytes);
   std::string warning = plain == *bytes ? "" : std::string(name) + ": control characters became blanks";
   std::string text = trimRight(plain);
