@@ -1,6 +1,7 @@
 #include "platform/telnet_codec.h"
 
 #include <cstddef>
+#include <cstring>
 #include <libtelnet.h>
 #include <new>
 
@@ -46,18 +47,49 @@ void TelnetCodec::receiveInto(std::string_view bytes, std::string& data, bool tr
 }
 
 void TelnetCodec::send(std::string_view text) {
-  if (binaryOutput_) {
-    telnet_send(telnet_, text.data(), text.size());
-    return;
+  sendTo(text, output_);
+  endText(output_);
+}
+
+// Whole runs at a time: the bytes between two that need escaping go in one
+// append, found with memchr. libtelnet's telnet_send walks byte by byte and
+// raises an event per run, and data needs none of its state.
+void TelnetCodec::sendTo(std::string_view text, std::string& out) {
+  if (text.empty()) return;
+  if (sentCarriageReturn_) {
+    sentCarriageReturn_ = false;
+    if (text.front() != '\n') out += '\0';
   }
-  // Outside binary mode a carriage return not starting a line end is CR NUL.
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    escaped += text[i];
-    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) escaped += '\0';
+  out.reserve(out.size() + text.size() + text.size() / 64);
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  const char* iac = static_cast<const char*>(std::memchr(next, 0xFF, text.size()));
+  const char* cr = binaryOutput_ ? nullptr : static_cast<const char*>(std::memchr(next, '\r', text.size()));
+  while (iac || cr) {
+    if (iac && (!cr || iac < cr)) {
+      out.append(next, iac + 1);
+      out += '\xFF';
+      next = iac + 1;
+      iac = static_cast<const char*>(std::memchr(next, 0xFF, static_cast<std::size_t>(end - next)));
+      continue;
+    }
+    out.append(next, cr + 1);
+    next = cr + 1;
+    // Outside binary mode a carriage return not starting a line end is CR NUL.
+    if (next == end) {
+      sentCarriageReturn_ = true;
+      return;
+    }
+    if (*next != '\n') out += '\0';
+    cr = static_cast<const char*>(std::memchr(next, '\r', static_cast<std::size_t>(end - next)));
   }
-  telnet_send(telnet_, escaped.data(), escaped.size());
+  out.append(next, end);
+}
+
+void TelnetCodec::endText(std::string& out) {
+  if (!sentCarriageReturn_) return;
+  sentCarriageReturn_ = false;
+  out += '\0';
 }
 
 std::string TelnetCodec::takeOutput() {

@@ -31,8 +31,14 @@ class TelnetCodec {
   // bytes, not keys: CR LF stays, and CR NUL is CR only while the caller
   // does not send binary.
   void receiveTransfer(std::string_view bytes, std::string& data);
-  // Queues text for the caller with IAC doubled.
+  // Queues text for the caller with IAC doubled and, outside binary mode, a
+  // bare CR as CR NUL.
   void send(std::string_view text);
+  // The same escaping appended to out, for text that goes on in the next
+  // call: a CR at the end waits for the next byte to tell CR LF from CR NUL,
+  // and endText completes it.
+  void sendTo(std::string_view text, std::string& out);
+  void endText(std::string& out);
   // Everything queued for the caller since the last call.
   std::string takeOutput();
   // Columns and rows the caller's terminal reported, when it did.
@@ -50,6 +56,7 @@ class TelnetCodec {
   std::string* data_ = nullptr;
   bool transfer_ = false;
   bool afterCarriageReturn_ = false;
+  bool sentCarriageReturn_ = false;  // the last byte sent was a CR outside binary mode
   bool binaryOutput_ = false;
   bool binaryInput_ = false;
   std::optional<std::pair<int, int>> windowSize_;

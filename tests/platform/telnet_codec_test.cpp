@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -192,6 +193,68 @@ TEST(TelnetEncode, DoublesIacAndMarksBareCarriageReturnsUntilBinary) {
   EXPECT_EQ(codec.takeOutput(), cmd(WONT, BINARY));
   codec.send("\r");
   EXPECT_EQ(codec.takeOutput(), "\r\0"s);
+}
+
+// Output escaping depends on the bytes only, not on where the door's blocks
+// end: a CR that ends one block waits for the next to tell CR LF from a bare CR.
+TEST(TelnetEncode, EscapesTheSameHoweverTheTextIsSplitIntoBlocks) {
+  struct Case {
+    const char* name;
+    bool binary;
+    std::string text;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"plain", false, "hello", "hello"},
+      {"IAC doubled", false, "a\xFF" "b", "a\xFF\xFF" "b"},
+      {"IAC run", true, "\xFF\xFF\xFF", "\xFF\xFF\xFF\xFF\xFF\xFF"},
+      {"CR LF stays", false, "one\r\ntwo", "one\r\ntwo"},
+      {"bare CR is CR NUL", false, "a\rb", "a\r\0b"s},
+      {"CR at the end", false, "a\r", "a\r\0"s},
+      {"CR CR LF", false, "\r\r\n", "\r\0\r\n"s},
+      {"CR then IAC", false, "\r\xFF\r", "\r\0\xFF\xFF\r\0"s},
+      {"IAC then CR LF", false, "\xFF\r\n", "\xFF\xFF\r\n"},
+      {"binary CR stays", true, "a\rb\r", "a\rb\r"},
+      {"binary CR and IAC", true, "\r\xFF\n", "\r\xFF\xFF\n"},
+      {"high bytes pass", false, "\xB0\xDB\xFE", "\xB0\xDB\xFE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto codecFor = [&] {
+      auto codec = std::make_unique<TelnetCodec>();
+      std::string data;
+      if (c.binary) codec->receive(cmd(DO, BINARY), data);
+      codec->takeOutput();
+      return codec;
+    };
+    auto whole = codecFor();
+    whole->send(c.text);
+    EXPECT_EQ(whole->takeOutput(), c.sent) << "in one piece";
+    for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+      auto codec = codecFor();
+      std::string out;
+      codec->sendTo(c.text.substr(0, cut), out);
+      codec->sendTo(c.text.substr(cut), out);
+      codec->endText(out);
+      EXPECT_EQ(out, c.sent) << "cut after byte " << cut;
+    }
+    auto byteByByte = codecFor();
+    std::string out;
+    for (char byte : c.text) byteByByte->sendTo(std::string(1, byte), out);
+    byteByByte->endText(out);
+    EXPECT_EQ(out, c.sent) << "one byte at a time";
+  }
+}
+
+TEST(TelnetEncode, AWaitingCarriageReturnIsCompletedOnlyOnce) {
+  TelnetCodec codec;
+  std::string out;
+  codec.sendTo("x\r", out);
+  EXPECT_EQ(out, "x\r");
+  codec.endText(out);
+  codec.endText(out);
+  codec.sendTo("\n", out);
+  EXPECT_EQ(out, "x\r\0\n"s);
 }
 
 }  // namespace
