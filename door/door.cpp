@@ -45,6 +45,7 @@ std::string Door::timeText() {
 // A wait of whole seconds that a local key may end early (the stop messages).
 void Door::pauseSeconds(int seconds, bool localKeyEnds) {
   if (seconds <= 0) return;
+  flushCaller();
   if (!localKeyEnds) {
     clock().sleepSeconds(seconds);
     return;
@@ -62,6 +63,10 @@ void Door::pauseSeconds(int seconds, bool localKeyEnds) {
 void Door::sendToCaller(std::string_view text) {
   if (caller.localMode || !port_ || text.empty()) return;
   port_->sendText(text);
+}
+
+void Door::flushCaller() {
+  if (port_) port_->flush();
 }
 
 void Door::writeLocal(std::string_view text) {

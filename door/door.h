@@ -63,6 +63,7 @@ class Door {
   void SaveScreen(LocalScreen::Cells& cells) const;
   void placeCursor(int row, int column) { output_.placeCursor(row, column); }  // no output
   void sendToCaller(std::string_view text);  // unless localMode: the only path to the port
+  void flushCaller();                         // what the port holds back goes out: before every wait
   void writeLocal(std::string_view text);    // to the mirror while localDisplay is on
 
   // ---- line input (line_input.cpp) --------------------------------------

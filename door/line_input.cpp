@@ -96,6 +96,7 @@ class Door::Entry {
   // either side (at most a second).
   void waitForKeys() {
     if (callerOnLine() && door_.port_->dataWaiting()) return;
+    door_.flushCaller();
     door_.refreshConsole(true);
     const std::array<int, 2> sysop = door_.sysopDescriptors();
     const std::array<int, 3> inputs{callerOnLine() ? door_.port_->pollDescriptor() : -1, sysop[0], sysop[1]};

@@ -193,6 +193,7 @@ void Door::SysopShell() {
   local.setWindow(1, layout::lastStatusRow);
   local.clearWindow();
   refreshConsole(true);
+  flushCaller();
   if (monitor) {
     runShellOnMonitor(*monitor);
   } else {

@@ -39,8 +39,13 @@ class Port {
   // PortCarrierLost: true once the caller is gone; false when not open.
   virtual bool carrierLost() = 0;
   // PortSendText: in order, whole. Once the carrier is lost the rest is dropped.
-  // A caller that accepts nothing for the stall limit counts as gone.
+  // A caller that accepts nothing for the stall limit counts as gone. The
+  // text may be held back to go out in large writes: 64 KB at a time, or
+  // once the oldest of it has waited 20 ms.
   virtual void sendText(std::string_view text) = 0;
+  // Writes out whatever sendText holds back. The door calls it before every
+  // wait for the caller; the port itself before a transfer and on close.
+  virtual void flush() = 0;
   // Readable when input may be waiting; -1 when there is none to wait on.
   virtual int pollDescriptor() const = 0;
   // The idle refresh: re-initialises a serial line without dropping it;

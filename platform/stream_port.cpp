@@ -31,6 +31,12 @@ constexpr int maxPurgeReads = 64;
 // How often output that waits for the caller asks the door whether to go on.
 constexpr std::chrono::milliseconds watchInterval{1000};
 
+// Output goes out in writes of this size, and is never held longer than
+// holdLimit while the door is busy: one write per screenful or so instead
+// of one per print, and a caller who never sees output late.
+constexpr std::size_t blockBytes = 64 * 1024;
+constexpr std::chrono::milliseconds holdLimit{20};
+
 }  // namespace
 
 void throwPortFailure(int errnoValue, std::string_view operation, std::string_view line) {
@@ -70,11 +76,12 @@ void StreamPort::open() {
   }
   inputIsSocket_ = isSocket(line_.input);
   outputIsSocket_ = isSocket(line_.output);
-  flushCodec();
+  sendAnswers();
 }
 
 void StreamPort::close() {
   if (!open_) return;
+  flush();
   open_ = false;
   closeLine();
 }
@@ -103,6 +110,8 @@ int StreamPort::readChar() {
 bool StreamPort::carrierLost() {
   if (!open_) return false;
   if (gone()) return true;
+  // Asked often by a busy door: held output is not left waiting meanwhile.
+  writeIfDue();
   // A hang-up shows at once, also while the caller's last keys are unread.
   pollfd line{line_.input, POLLIN | POLLRDHUP, 0};
   if (poll(&line, 1, 0) > 0) {
@@ -117,12 +126,29 @@ bool StreamPort::carrierLost() {
 
 void StreamPort::sendText(std::string_view text) {
   if (!open_ || text.empty() || gone()) return;
-  if (!codec_) {
-    writeAll(text);
-    return;
+  while (!text.empty()) {
+    // A whole block of plain bytes goes from the door's text, uncopied.
+    if (!codec_ && held_.empty() && text.size() >= blockBytes) {
+      writeAll(text);
+      return;
+    }
+    const std::string_view piece = text.substr(0, blockBytes - held_.size());
+    text.remove_prefix(piece.size());
+    if (held_.empty()) heldSince_ = clock_.elapsed();
+    if (codec_)
+      codec_->sendTo(piece, held_);
+    else
+      held_.append(piece);
+    // What the door's watch gave up on takes the rest of this text with it.
+    if (held_.size() >= blockBytes && !writeHeld()) return;
   }
-  codec_->send(text);
-  flushCodec();
+  writeIfDue();
+}
+
+void StreamPort::flush() {
+  if (!open_) return;
+  if (codec_) codec_->endText(held_);
+  writeHeld();
 }
 
 int StreamPort::pollDescriptor() const { return open_ ? line_.input : -1; }
@@ -132,7 +158,9 @@ std::optional<std::pair<int, int>> StreamPort::windowSize() const {
 }
 
 std::unique_ptr<TransferLine> StreamPort::transferLine() {
-  if (!open_ || gone()) return nullptr;
+  if (!open_) return nullptr;
+  flush();
+  if (gone()) return nullptr;
   LineWatch watch{stallSeconds_, [this] { return lineDropped(); }, [this] { lost_ = true; }};
   if (codec_) return makeTelnetRelay(line_.input, *codec_, std::move(watch));
   return makeDirectLine(line_.input, line_.output, std::move(watch));
@@ -170,16 +198,31 @@ void StreamPort::deliver(std::string_view bytes) {
     return;
   }
   codec_->receive(bytes, received_);
-  flushCodec();
+  sendAnswers();
 }
 
-void StreamPort::flushCodec() {
-  if (!codec_) return;
-  std::string pending = codec_->takeOutput();
-  if (!pending.empty()) writeAll(pending);
+// The codec's answers to the caller's option requests go out at once, after
+// what the door sent before them.
+void StreamPort::sendAnswers() {
+  std::string answers = codec_ ? codec_->takeOutput() : std::string();
+  if (answers.empty()) return;
+  codec_->endText(held_);
+  held_ += answers;
+  writeHeld();
 }
 
-void StreamPort::writeAll(std::string_view bytes) {
+void StreamPort::writeIfDue() {
+  if (!held_.empty() && clock_.elapsed() - heldSince_ >= holdLimit) writeHeld();
+}
+
+bool StreamPort::writeHeld() {
+  if (held_.empty()) return true;
+  const bool whole = writeAll(held_);
+  held_.clear();
+  return whole;
+}
+
+bool StreamPort::writeAll(std::string_view bytes) {
   const auto stall = std::chrono::seconds(stallSeconds_);
   auto deadline = clock_.elapsed() + stall;
   // Once the door gave up on output, the next write that has to wait asks again at once.
@@ -203,7 +246,7 @@ void StreamPort::writeAll(std::string_view bytes) {
       // The caller is not reading: wait for room, but not past the stall
       // limit, and in slices short enough for the door's watch to run. The
       // rest of output the door gives up on is dropped; the caller is still there.
-      if (watchGivesUp()) return;
+      if (watchGivesUp()) return false;
       auto left = deadline - clock_.elapsed();
       if (left.count() <= 0) break;
       if (!clock_.waitForRoom(line_.output, std::min(left, watchInterval) + std::chrono::milliseconds{1})) break;
@@ -211,7 +254,9 @@ void StreamPort::writeAll(std::string_view bytes) {
     }
     break;  // EPIPE, ECONNRESET, EIO: the caller is gone
   }
-  if (!bytes.empty()) lost_ = true;
+  if (bytes.empty()) return true;
+  lost_ = true;
+  return false;
 }
 
 ssize_t StreamPort::readSome(char* buffer, std::size_t size) {

@@ -1,11 +1,13 @@
 // What the descriptor-based caller connections share: a receive buffer filled
-// without blocking, whole writes bounded by the stall limit, carrier loss
+// without blocking, output held back to go out in large writes, whole writes
+// bounded by the stall limit, carrier loss
 // from end of file, a reset, a hang-up signal or the line itself. Private to
 // the platform layer (and its tests).
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@ class StreamPort : public Port {
   int readChar() final;
   bool carrierLost() final;
   void sendText(std::string_view text) final;
+  void flush() final;
   int pollDescriptor() const final;
   bool telnet() const final { return codec_ != nullptr; }
   std::optional<std::pair<int, int>> windowSize() const override;
@@ -61,8 +64,12 @@ class StreamPort : public Port {
   bool gone();
   bool fill();
   void deliver(std::string_view bytes);
-  void writeAll(std::string_view bytes);
-  void flushCodec();
+  void sendAnswers();
+  void writeIfDue();
+  bool writeHeld();
+  // False when not all of it went: the caller is gone, or the door's watch
+  // gave up on it.
+  bool writeAll(std::string_view bytes);
   // One read or write that never blocks: the byte count, 0 at end of file,
   // or -1 with errno (EAGAIN: nothing now).
   ssize_t readSome(char* buffer, std::size_t size);
@@ -81,6 +88,8 @@ class StreamPort : public Port {
   bool outputIsSocket_ = false;
   std::string received_;
   std::size_t readPosition_ = 0;
+  std::string held_;  // sent by the door, not yet written
+  std::chrono::milliseconds heldSince_{0};
 };
 
 // Columns and rows of the terminal on descriptor, when it reports a size.

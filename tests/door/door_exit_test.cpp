@@ -151,6 +151,7 @@ class HangingUpPort final : public Port {
     gone = true;
     door_.OnCarrierLost();
   }
+  void flush() override {}
   int pollDescriptor() const override { return -1; }
   std::unique_ptr<TransferLine> transferLine() override { return nullptr; }
   bool gone = false;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/support/door_fixture.h"
 
 namespace vinylorn {
@@ -41,6 +46,54 @@ TEST(PauseSeconds, WholeSecondsOrUntilALocalKey) {
   pressed.door->pauseSeconds(4, true);
   EXPECT_EQ(pressed.clock.waits, 1);
   EXPECT_TRUE(pressed.console.keys.empty());
+}
+
+// Output the port holds back has gone out whenever the door waits: for keys,
+// for a pause, for the terminal's answer, for the shell, before the time-out
+// ends the call.
+TEST(FlushCaller, HeldOutputGoesOutBeforeEveryWait) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorFixture&)> wait;
+  };
+  const Case cases[] = {
+      {"a pause", [](DoorFixture& f) { f.door->pauseSeconds(2, false); }},
+      {"a pause a local key ends", [](DoorFixture& f) { f.door->pauseSeconds(2, true); }},
+      {"line input", [](DoorFixture& f) { f.door->LineInput({.maximumLength = 5}); }},
+      {"press enter", [](DoorFixture& f) { f.door->PressEnter(); }},
+      {"the terminal probe", [](DoorFixture& f) { f.door->DetectTerminal(); }},
+      {"the shell",
+       [](DoorFixture& f) {
+         f.console.terminal = true;
+         f.door->SysopShell();
+       }},
+      {"the idle time-out",
+       [](DoorFixture& f) {
+         f.door->noteActivity(f.door->SecondsOfDay());
+         f.clock.advance(3600);
+         EXPECT_ANY_THROW(f.door->WatchCall());  // the call ends after the message
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    std::size_t heldAtWait = 0;
+    int waits = 0;
+    auto atWait = [&] {
+      ++waits;
+      heldAtWait = std::max(heldAtWait, f.port->held);
+      f.port->type("\r");
+    };
+    f.clock.onAdvance = atWait;
+    f.processes.onRun = [&](const std::vector<std::string>&) {
+      atWait();
+      return 0;
+    };
+    f.door->PrintText("Waiting output");
+    c.wait(f);
+    EXPECT_GE(waits, 1);
+    EXPECT_EQ(heldAtWait, 0u);
+  }
 }
 
 TEST(SendToCaller, NothingInLocalModeOrWithoutAConnection) {

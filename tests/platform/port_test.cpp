@@ -161,6 +161,7 @@ TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
     EXPECT_FALSE(port->dataWaiting());
 
     port->sendText("hello \xFF\r\n");
+    port->flush();
     EXPECT_EQ(readFrom(pair.caller.fd, 9), "hello \xFF\r\n");
     EXPECT_FALSE(port->carrierLost());
 
@@ -216,6 +217,7 @@ TEST(SocketPort, TelnetIsTakenOutOfInputSplitAcrossReadsAndEscapedOnOutput) {
   EXPECT_EQ(readFrom(pair.caller.fd, 3), "\xFF\xFB\x03");  // WILL SGA
 
   port->sendText("x\xFFy");
+  port->flush();
   EXPECT_EQ(readFrom(pair.caller.fd, 4), "x\xFF\xFFy");
 }
 
@@ -297,8 +299,80 @@ TEST(SocketPort, TheDoorsWatchDropsWaitingOutputWithoutHangingUp) {
     }
     EXPECT_LT(drained, std::size_t{4 << 20});
     port->sendText("after!");
+    port->flush();
     EXPECT_EQ(readFrom(pair.caller.fd, 6), "after!");
   }
+}
+
+// What the door sends is held back and written in large blocks, but never
+// past a flush, a full block, 20 ms of the port's clock, a transfer or a close.
+TEST(StreamPort, HoldsOutputUntilAFlushPointAFullBlockOrTwentyMilliseconds) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::function<void(Port&, testing::FakeMonotonicClock&)> then;
+    bool written;
+  };
+  const Case cases[] = {
+      {"nothing more", [](Port&, testing::FakeMonotonicClock&) {}, false},
+      {"more text", [](Port& port, testing::FakeMonotonicClock&) { port.sendText("more"); }, false},
+      {"key checks", [](Port& port, testing::FakeMonotonicClock&) { port.dataWaiting(); port.carrierLost(); }, false},
+      {"19 ms later", [](Port& port, testing::FakeMonotonicClock& clock) { clock.advance(19ms); port.sendText("."); },
+       false},
+      {"flush", [](Port& port, testing::FakeMonotonicClock&) { port.flush(); }, true},
+      {"a block filled", [](Port& port, testing::FakeMonotonicClock&) { port.sendText(std::string(64 << 10, '.')); },
+       true},
+      {"20 ms later, more text",
+       [](Port& port, testing::FakeMonotonicClock& clock) { clock.advance(20ms); port.sendText("."); }, true},
+      {"20 ms later, a carrier check",
+       [](Port& port, testing::FakeMonotonicClock& clock) { clock.advance(20ms); port.carrierLost(); }, true},
+      {"20 ms later, a key check",
+       [](Port& port, testing::FakeMonotonicClock& clock) { clock.advance(20ms); port.dataWaiting(); }, true},
+      {"a transfer", [](Port& port, testing::FakeMonotonicClock&) { port.transferLine(); }, true},
+      {"close", [](Port& port, testing::FakeMonotonicClock&) { port.close(); }, true},
+  };
+  enum class Kind { Plain, Telnet, Utf8 };
+  for (Kind kind : {Kind::Plain, Kind::Telnet, Kind::Utf8}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", kind " << static_cast<int>(kind));
+      testing::FakeMonotonicClock clock;
+      SocketPair pair;
+      std::unique_ptr<Port> port = makeSocketPort(pair.door.fd, kind == Kind::Telnet, 60, clock);
+      if (kind == Kind::Utf8) port = std::make_unique<Utf8Port>(std::move(port));
+      port->open();
+      port->sendText("hello");
+      c.then(*port, clock);
+      pollfd ready{pair.caller.fd, POLLIN, 0};
+      ASSERT_EQ(poll(&ready, 1, 0), c.written ? 1 : 0);
+      if (c.written) {
+        EXPECT_EQ(readFrom(pair.caller.fd, 5), "hello");
+      }
+    }
+  }
+}
+
+TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
+  testing::FakeMonotonicClock clock;
+  SocketPair pair;
+  int large = 1 << 20;
+  setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
+  auto port = makeSocketPort(pair.door.fd, true, 60, clock);
+  port->open();
+  // Line ends cut between two texts and between two blocks stay CR LF; the
+  // bare CR that ends the output is completed by the flush.
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = "line " + std::to_string(i) + " \xFF\r";
+    port->sendText(line);
+    port->sendText("\n");
+    expected += "line " + std::to_string(i) + " \xFF\xFF\r\n";
+  }
+  port->sendText("end\r");
+  expected += "end\r"s + '\0';
+  port->flush();
+  EXPECT_EQ(readFrom(pair.caller.fd, expected.size()), expected);
+  pollfd more{pair.caller.fd, POLLIN, 0};
+  EXPECT_EQ(poll(&more, 1, 0), 0);
 }
 
 TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
@@ -423,8 +497,10 @@ TEST(ConnectingPort, ConnectsOutAndPassesBytesAsTheyAre) {
   // The board's telnet offer and its escaping reach the door untouched.
   EXPECT_EQ(typed(*port, 15), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x00\xFF\xFD\x1F"s);
   board.sendText("\xFF");
+  board.flush();
   EXPECT_EQ(typed(*port, 2), "\xFF\xFF");
   port->sendText("\xFF\xFF\r\nz");  // the board decodes one 255 and one CR only if we add nothing
+  port->flush();
   EXPECT_EQ(typed(board, 3), "\xFF\rz");
 }
 
@@ -484,6 +560,7 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
       const ChildStreams streams = port->transferLine()->streams();
       problems += check(streams.input == 0 && streams.output == 1, "streams");
       port->sendText("ready\n");
+      port->flush();
       std::string got = typed(*port, 2);
       problems += check(got == "\x03\r", "control keys not passed as typed");
       port->close();
@@ -518,7 +595,10 @@ TEST(StdioPort, EndOfInputOrAClosedOutputIsACarrierLoss) {
                 ::close(output[0]);
                 auto port = makeStdioPort(60, clock);
                 port->open();
-                if (!c.closeInput) port->sendText("nobody reads this");
+                if (!c.closeInput) {
+                  port->sendText("nobody reads this");
+                  port->flush();
+                }
                 return port->carrierLost() ? ""s : "carrier still there"s;
               }),
               "")
@@ -548,6 +628,7 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
   writeTo(line.master.fd, "\x03\r");
   EXPECT_EQ(typed(*port, 2), "\x03\r");
   port->sendText("out\n");
+  port->flush();
   EXPECT_EQ(readFrom(line.master.fd, 4), "out\n");
 
   // The idle refresh puts the line settings back when something changed them.

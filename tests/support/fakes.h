@@ -67,8 +67,9 @@ class FakeClock final : public Clock {
   int secondOfDay_ = 0;
 };
 
-// A monotonic clock that moves only when a port waits: each wait for room
-// takes its whole limit at once, so stall limits pass without real waiting.
+// A monotonic clock that moves only when a port waits or a test advances it:
+// each wait for room takes its whole limit at once, so stall limits pass
+// without real waiting.
 class FakeMonotonicClock final : public MonotonicClock {
  public:
   std::chrono::milliseconds elapsed() override { return elapsed_; }
@@ -77,6 +78,8 @@ class FakeMonotonicClock final : public MonotonicClock {
     elapsed_ += limit;
     return true;
   }
+
+  void advance(std::chrono::milliseconds by) { elapsed_ += by; }
 
   int waits = 0;
 
@@ -124,6 +127,11 @@ class FakePort final : public Port {
   void sendText(std::string_view text) override {
     if (!lost) sent.append(text);
     ++sends;
+    held += text.size();
+  }
+  void flush() override {
+    held = 0;
+    ++flushes;
   }
   int pollDescriptor() const override { return -1; }
   std::unique_ptr<TransferLine> transferLine() override { return std::make_unique<FakeTransferLine>(streams, lost); }
@@ -143,7 +151,8 @@ class FakePort final : public Port {
   ChildStreams streams;  // what a transfer program would get
   bool isOpen = true;
   bool lost = false;
-  int opens = 0, closes = 0, purges = 0, sends = 0;
+  int opens = 0, closes = 0, purges = 0, sends = 0, flushes = 0;
+  std::size_t held = 0;  // bytes sent since the last flush
   std::optional<std::pair<int, int>> size;  // columns, rows the caller reports
   std::function<bool()> stallWatch;          // what the door installed
 };
