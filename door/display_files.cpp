@@ -12,9 +12,13 @@ namespace vinylorn {
 namespace {
 
 constexpr int displayFileLocation = 80;
-constexpr std::size_t chunkSize = 256;
+// The screen goes to the caller and the mirror a chunk at a time, with one
+// look for a stop key of either side before each: large enough that a big
+// screen costs few checks, small enough that a stop key is seen within a
+// fraction of a screen's time on a fast line and the port still batches.
+constexpr std::size_t chunkSize = 16 * 1024;
 // The file is read a block of chunks at a time: one read serves many chunks.
-constexpr std::size_t blockSize = 64 * chunkSize;
+constexpr std::size_t blockSize = 4 * chunkSize;
 
 // A screen file open for reading, read a block at a time.
 class ScreenFile {

@@ -20,8 +20,9 @@ TEST(DisplayFile, SendsChunksAndLeavesOutTheFinalByte) {
     std::size_t size;
     std::size_t shown;
     int sends;
-  } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 1}, {256, 255, 1}, {257, 256, 1}, {300, 299, 2},
-               {512, 511, 2}, {1000, 999, 4}, {40000, 39999, 157}};
+  } cases[] = {{0, 0, 0},          {1, 0, 0},          {2, 1, 1},          {1000, 999, 1},
+               {16384, 16383, 1}, {16385, 16384, 1}, {16386, 16385, 2}, {40000, 39999, 3},
+               {65537, 65536, 4}, {200000, 199999, 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     DoorFixture f;
@@ -60,13 +61,13 @@ TEST(DisplayFile, CallerKeysThatStopAndKeysThatDoNot) {
   struct Case {
     const char* typed;
     std::size_t shown;
-  } cases[] = {{"q", 0}, {"Q", 0}, {"x", 0}, {"X", 0}, {" ", 0}, {"a", 599},
-               {"\r", 599}, {"aq", 256}, {"abq", 512},
-               {"\x1bOQ", 599}};  // F2 is no Q
+  } cases[] = {{"q", 0}, {"Q", 0}, {"x", 0}, {"X", 0}, {" ", 0}, {"a", 39999},
+               {"\r", 39999}, {"aq", 16384}, {"abq", 32768},
+               {"\x1bOQ", 39999}};  // F2 is no Q
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     DoorFixture f;
-    const std::string content = fileOf(600);
+    const std::string content = fileOf(40000);
     f.dir.write("screen.asc", content);
     f.port->type(c.typed);
     f.door->DisplayFile("screen.asc");
