@@ -1,8 +1,10 @@
 // The telnet server side fed whatever a caller's client sends, split at any
 // byte: commands, broken sub-negotiations, floods of option requests. The
-// data never grows beyond what came in, and the replies stay bounded.
+// data never grows beyond what came in, and the replies stay bounded. The
+// same bytes sent in blocks are escaped as when sent in one piece.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/telnet_codec.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -13,7 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   codec.start();
   std::string received;
   std::size_t replies = codec.takeOutput().size();
-  for (std::string_view piece : input.chunks()) {
+  const std::vector<std::string_view> pieces = input.chunks();
+  vinylorn::TelnetCodec whole, blocks;
+  std::string all, inBlocks;
+  for (std::string_view piece : pieces) {
+    all += piece;
+    blocks.sendTo(piece, inBlocks);
+  }
+  blocks.endText(inBlocks);
+  whole.send(all);
+  if (whole.takeOutput() != inBlocks) std::abort();
+  for (std::string_view piece : pieces) {
     codec.receive(piece, received);
     replies += codec.takeOutput().size();
     codec.send(piece);
