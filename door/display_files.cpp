@@ -13,10 +13,11 @@ namespace {
 
 constexpr int displayFileLocation = 80;
 // The screen goes to the caller and the mirror a chunk at a time, with one
-// look for a stop key of either side before each: large enough that a big
-// screen costs few checks, small enough that a stop key is seen within a
-// fraction of a screen's time on a fast line and the port still batches.
-constexpr std::size_t chunkSize = 16 * 1024;
+// look for a stop key of either side before each. A chunk is the port's
+// block, so it goes from the file's block to the line uncopied; a slower
+// line holds the door at the port's block anyway, so smaller chunks would
+// not see a stop key sooner.
+constexpr std::size_t chunkSize = 64 * 1024;
 // The file is read a block of chunks at a time: one read serves many chunks.
 constexpr std::size_t blockSize = 4 * chunkSize;
 

@@ -127,8 +127,8 @@ bool StreamPort::carrierLost() {
 void StreamPort::sendText(std::string_view text) {
   if (!open_ || text.empty() || gone()) return;
   while (!text.empty()) {
-    // A whole block of plain bytes goes from the door's text, uncopied.
-    if (!codec_ && held_.empty() && text.size() >= blockBytes) {
+    // A whole block that needs no escaping goes from the door's text, uncopied.
+    if (held_.empty() && text.size() >= blockBytes && (!codec_ || codec_->passesUnchanged(text))) {
       writeAll(text);
       return;
     }

@@ -51,39 +51,56 @@ void TelnetCodec::send(std::string_view text) {
   endText(output_);
 }
 
-// Whole runs at a time: the bytes between two that need escaping go in one
-// append, found with memchr. libtelnet's telnet_send walks byte by byte and
-// raises an event per run, and data needs none of its state.
+// Whole runs at a time: the bytes between two that need something added go
+// in one append, found with memchr; a CR LF needs nothing and does not end
+// a run. libtelnet's telnet_send walks byte by byte and raises an event per
+// run, and data needs none of its state.
 void TelnetCodec::sendTo(std::string_view text, std::string& out) {
   if (text.empty()) return;
   if (sentCarriageReturn_) {
     sentCarriageReturn_ = false;
     if (text.front() != '\n') out += '\0';
   }
-  out.reserve(out.size() + text.size() + text.size() / 64);
-  const char* next = text.data();
-  const char* const end = next + text.size();
-  const char* iac = static_cast<const char*>(std::memchr(next, 0xFF, text.size()));
-  const char* cr = binaryOutput_ ? nullptr : static_cast<const char*>(std::memchr(next, '\r', text.size()));
+  const char* run = text.data();
+  const char* const end = run + text.size();
+  auto find = [end](const char* from, char byte) {
+    return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
+  };
+  const char* iac = find(run, '\xFF');
+  const char* cr = binaryOutput_ ? nullptr : find(run, '\r');
   while (iac || cr) {
     if (iac && (!cr || iac < cr)) {
-      out.append(next, iac + 1);
+      out.append(run, iac + 1);
       out += '\xFF';
-      next = iac + 1;
-      iac = static_cast<const char*>(std::memchr(next, 0xFF, static_cast<std::size_t>(end - next)));
+      run = iac + 1;
+      iac = find(run, '\xFF');
       continue;
     }
-    out.append(next, cr + 1);
-    next = cr + 1;
     // Outside binary mode a carriage return not starting a line end is CR NUL.
-    if (next == end) {
+    const char* after = cr + 1;
+    if (after == end) {
+      out.append(run, end);
       sentCarriageReturn_ = true;
       return;
     }
-    if (*next != '\n') out += '\0';
-    cr = static_cast<const char*>(std::memchr(next, '\r', static_cast<std::size_t>(end - next)));
+    if (*after != '\n') {
+      out.append(run, after);
+      out += '\0';
+      run = after;
+    }
+    cr = find(after, '\r');
   }
-  out.append(next, end);
+  out.append(run, end);
+}
+
+bool TelnetCodec::passesUnchanged(std::string_view text) const {
+  if (sentCarriageReturn_ || std::memchr(text.data(), 0xFF, text.size())) return false;
+  if (binaryOutput_) return true;
+  const char* const end = text.data() + text.size();
+  for (const char* cr = text.data(); (cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr))); ++cr) {
+    if (cr + 1 == end || cr[1] != '\n') return false;
+  }
+  return true;
 }
 
 void TelnetCodec::endText(std::string& out) {

@@ -39,6 +39,9 @@ class TelnetCodec {
   // and endText completes it.
   void sendTo(std::string_view text, std::string& out);
   void endText(std::string& out);
+  // True when sendTo would append the text as it is: nothing to double, no
+  // bare CR, none waiting. Such text can go to the caller uncopied.
+  bool passesUnchanged(std::string_view text) const;
   // Everything queued for the caller since the last call.
   std::string takeOutput();
   // Columns and rows the caller's terminal reported, when it did.

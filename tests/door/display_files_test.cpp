@@ -21,8 +21,8 @@ TEST(DisplayFile, SendsChunksAndLeavesOutTheFinalByte) {
     std::size_t shown;
     int sends;
   } cases[] = {{0, 0, 0},          {1, 0, 0},          {2, 1, 1},          {1000, 999, 1},
-               {16384, 16383, 1}, {16385, 16384, 1}, {16386, 16385, 2}, {40000, 39999, 3},
-               {65537, 65536, 4}, {200000, 199999, 13}};
+               {65536, 65535, 1}, {65537, 65536, 1}, {65538, 65537, 2}, {200000, 199999, 4},
+               {300000, 299999, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     DoorFixture f;
@@ -61,13 +61,13 @@ TEST(DisplayFile, CallerKeysThatStopAndKeysThatDoNot) {
   struct Case {
     const char* typed;
     std::size_t shown;
-  } cases[] = {{"q", 0}, {"Q", 0}, {"x", 0}, {"X", 0}, {" ", 0}, {"a", 39999},
-               {"\r", 39999}, {"aq", 16384}, {"abq", 32768},
-               {"\x1bOQ", 39999}};  // F2 is no Q
+  } cases[] = {{"q", 0}, {"Q", 0}, {"x", 0}, {"X", 0}, {" ", 0}, {"a", 199999},
+               {"\r", 199999}, {"aq", 65536}, {"abq", 131072},
+               {"\x1bOQ", 199999}};  // F2 is no Q
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     DoorFixture f;
-    const std::string content = fileOf(40000);
+    const std::string content = fileOf(200000);
     f.dir.write("screen.asc", content);
     f.port->type(c.typed);
     f.door->DisplayFile("screen.asc");

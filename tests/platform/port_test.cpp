@@ -375,6 +375,26 @@ TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
   EXPECT_EQ(poll(&more, 1, 0), 0);
 }
 
+TEST(StreamPort, LargeTextsGoInOrderWithWhatIsHeldWhetherTheyNeedEscapingOrNot) {
+  testing::FakeMonotonicClock clock;
+  SocketPair pair;
+  int large = 1 << 20;
+  setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
+  auto port = makeSocketPort(pair.door.fd, true, 60, clock);
+  port->open();
+  std::string lines;
+  while (lines.size() < (100 << 10)) lines += "line\r\n";
+  const std::string escaped = lines.substr(0, 1000) + "\xFF" + lines.substr(1000);
+  port->sendText(lines);  // nothing to escape: straight from the text
+  port->sendText("a\r");
+  port->sendText(lines);  // after a bare CR
+  port->sendText(escaped);
+  port->flush();
+  const std::string expected =
+      lines + "a\r"s + '\0' + lines + lines.substr(0, 1000) + "\xFF\xFF" + lines.substr(1000);
+  EXPECT_EQ(readFrom(pair.caller.fd, expected.size()), expected);
+}
+
 TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
   testing::FakeMonotonicClock clock;
   int pipeEnds[2];

@@ -246,6 +246,32 @@ TEST(TelnetEncode, EscapesTheSameHoweverTheTextIsSplitIntoBlocks) {
   }
 }
 
+// Text that needs nothing added may go to the caller as it is.
+TEST(TelnetEncode, TextPassesUnchangedOnlyWhenEscapingWouldAddNothing) {
+  struct Case {
+    bool binary;
+    std::string text;
+  };
+  const Case cases[] = {{false, "plain"},    {false, "one\r\ntwo\r\n"}, {false, "a\xFF"}, {false, "a\rb"},
+                        {false, "end\r"},    {true, "a\rb\r"},          {true, "\xFF"},  {false, ""},
+                        {true, "\r\n\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    TelnetCodec codec;
+    std::string data;
+    if (c.binary) codec.receive(cmd(DO, BINARY), data);
+    std::string out;
+    const bool unchanged = codec.passesUnchanged(c.text);
+    codec.sendTo(c.text, out);
+    codec.endText(out);
+    EXPECT_EQ(unchanged, out == c.text);
+  }
+  TelnetCodec waiting;
+  std::string out;
+  waiting.sendTo("x\r", out);
+  EXPECT_FALSE(waiting.passesUnchanged("y"));
+}
+
 TEST(TelnetEncode, AWaitingCarriageReturnIsCompletedOnlyOnce) {
   TelnetCodec codec;
   std::string out;
