@@ -11,29 +11,27 @@ namespace vinylorn {
 
 namespace {
 
-constexpr int callerInput = 0;
-constexpr int callerOutput = 1;
-
 // The caller on standard input and output, as most boards run doors. When
 // the board leaves a pseudo-terminal in line mode, it is raw while the port
 // is open and gets its settings back on every way out.
 class StdioPort final : public StreamPort {
  public:
-  StdioPort(int stallSeconds, MonotonicClock& clock) : StreamPort(stallSeconds, clock, false) {}
+  StdioPort(int input, int output, int stallSeconds, MonotonicClock& clock)
+      : StreamPort(stallSeconds, clock, false), input_(input), output_(output) {}
   ~StdioPort() override { restoreTerminal(); }
 
-  std::optional<std::pair<int, int>> windowSize() const override { return terminalWindowSize(callerInput); }
+  std::optional<std::pair<int, int>> windowSize() const override { return terminalWindowSize(input_); }
 
  protected:
   Line openLine() override {
-    if (isatty(callerInput)) {
+    if (isatty(input_)) {
       termios settings{};
-      if (tcgetattr(callerInput, &settings) != 0) throwPortFailure(errno, "read the settings of", "standard input");
+      if (tcgetattr(input_, &settings) != 0) throwPortFailure(errno, "read the settings of", "standard input");
       termios raw = rawTerminalSettings(settings);
-      if (tcsetattr(callerInput, TCSANOW, &raw) != 0) throwPortFailure(errno, "set up", "standard input");
+      if (tcsetattr(input_, TCSANOW, &raw) != 0) throwPortFailure(errno, "set up", "standard input");
       saved_ = settings;
     }
-    return {callerInput, callerOutput};
+    return {input_, output_};
   }
 
   void closeLine() override { restoreTerminal(); }
@@ -41,17 +39,23 @@ class StdioPort final : public StreamPort {
  private:
   void restoreTerminal() {
     if (!saved_) return;
-    tcsetattr(callerInput, TCSANOW, &*saved_);
+    tcsetattr(input_, TCSANOW, &*saved_);
     saved_.reset();
   }
 
+  int input_;
+  int output_;
   std::optional<termios> saved_;
 };
 
 }  // namespace
 
 std::unique_ptr<Port> makeStdioPort(int stallSeconds, MonotonicClock& clock) {
-  return std::make_unique<StdioPort>(stallSeconds, clock);
+  return makeStdioPortOn(STDIN_FILENO, STDOUT_FILENO, stallSeconds, clock);
+}
+
+std::unique_ptr<Port> makeStdioPortOn(int input, int output, int stallSeconds, MonotonicClock& clock) {
+  return std::make_unique<StdioPort>(input, output, stallSeconds, clock);
 }
 
 }  // namespace vinylorn

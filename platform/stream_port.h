@@ -1,8 +1,8 @@
 // What the descriptor-based caller connections share: a receive buffer filled
 // without blocking, output held back to go out in large writes, whole writes
-// bounded by the stall limit, carrier loss
-// from end of file, a reset, a hang-up signal or the line itself. Private to
-// the platform layer (and its tests).
+// bounded by the stall limit, carrier loss from end of file, a reset, a
+// hang-up signal or the line itself. Private to the platform layer (and its
+// tests and benchmarks).
 #pragma once
 
 #include <sys/types.h>
@@ -91,6 +91,10 @@ class StreamPort : public Port {
   std::string held_;  // sent by the door, not yet written
   std::chrono::milliseconds heldSince_{0};
 };
+
+// The --stdio connection on other descriptors than standard input and output
+// (benchmarks and tests stand a pipe in for the board).
+std::unique_ptr<Port> makeStdioPortOn(int input, int output, int stallSeconds, MonotonicClock& clock);
 
 // Columns and rows of the terminal on descriptor, when it reports a size.
 std::optional<std::pair<int, int>> terminalWindowSize(int descriptor);
