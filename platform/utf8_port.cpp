@@ -28,15 +28,16 @@ int keyOf(char32_t codePoint) {
 std::string cp437ForUtf8Terminal(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte < 127)
-      out += c;
-    else if (terminalControl(byte))
-      out += c;
-    else
-      out += cp437::glyphUtf8(byte);
+  // Bytes that pass as they are go in runs, one append each.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte >= 32 && byte < 127) || terminalControl(byte)) continue;
+    out.append(text.substr(run, i - run));
+    out += cp437::glyphUtf8(byte);
+    run = i + 1;
   }
+  out.append(text.substr(run));
   return out;
 }
 
