@@ -126,11 +126,15 @@ bool StreamPort::carrierLost() {
 
 void StreamPort::sendText(std::string_view text) {
   if (!open_ || text.empty() || gone()) return;
+  // What the door's watch gave up on takes the rest of this text with it.
   while (!text.empty()) {
-    // A whole block that needs no escaping goes from the door's text, uncopied.
-    if (held_.empty() && text.size() >= blockBytes && (!codec_ || codec_->passesUnchanged(text))) {
-      writeAll(text);
-      return;
+    // A whole block that needs no escaping goes from the door's text,
+    // uncopied, after what is held.
+    const std::string_view block = text.substr(0, blockBytes);
+    if (block.size() == blockBytes && (!codec_ || codec_->passesUnchanged(block))) {
+      if (!writeHeld() || !writeAll(block)) return;
+      text.remove_prefix(blockBytes);
+      continue;
     }
     const std::string_view piece = text.substr(0, blockBytes - held_.size());
     text.remove_prefix(piece.size());
@@ -139,7 +143,6 @@ void StreamPort::sendText(std::string_view text) {
       codec_->sendTo(piece, held_);
     else
       held_.append(piece);
-    // What the door's watch gave up on takes the rest of this text with it.
     if (held_.size() >= blockBytes && !writeHeld()) return;
   }
   writeIfDue();

@@ -385,13 +385,14 @@ TEST(StreamPort, LargeTextsGoInOrderWithWhatIsHeldWhetherTheyNeedEscapingOrNot) 
   std::string lines;
   while (lines.size() < (100 << 10)) lines += "line\r\n";
   const std::string escaped = lines.substr(0, 1000) + "\xFF" + lines.substr(1000);
-  port->sendText(lines);  // nothing to escape: straight from the text
+  port->sendText("x");
+  port->sendText(lines);  // nothing to escape: after what is held, straight from the text
   port->sendText("a\r");
   port->sendText(lines);  // after a bare CR
   port->sendText(escaped);
   port->flush();
   const std::string expected =
-      lines + "a\r"s + '\0' + lines + lines.substr(0, 1000) + "\xFF\xFF" + lines.substr(1000);
+      "x" + lines + "a\r"s + '\0' + lines + lines.substr(0, 1000) + "\xFF\xFF" + lines.substr(1000);
   EXPECT_EQ(readFrom(pair.caller.fd, expected.size()), expected);
 }
 
