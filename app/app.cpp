@@ -8,7 +8,8 @@ namespace vinylorn {
 
 bool isDeletionCommand(std::string_view commandLine) { return upperCase(trimLeft(commandLine)) == "DELETE"; }
 
-App::App(Door& door, std::filesystem::path dataFolder) : door_(door), dataFolder_(std::move(dataFolder)) {}
+App::App(Door& door, std::filesystem::path dataFolder, MonotonicClock& clock)
+    : door_(door), dataFolder_(std::move(dataFolder)), clock_(clock) {}
 
 ShownRecord App::shownRecord() const {
   return {musicFile ? musicFile->identity() : FileIdentity{}, currentRecordNumber, currentRecord};

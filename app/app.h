@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "platform/clock.h"
 #include "records/music_record.h"
 
 namespace vinylorn {
@@ -39,7 +40,8 @@ bool isDeletionCommand(std::string_view commandLine);
 
 class App {
  public:
-  App(Door& door, std::filesystem::path dataFolder);
+  // clock paces what a long scan shows the caller.
+  App(Door& door, std::filesystem::path dataFolder, MonotonicClock& clock);
 
   // startApplication from the door start-up on (the deletion-mode test is
   // made before the door exists). Ends by throwing ProgramEnd or Failure.
@@ -98,6 +100,7 @@ class App {
  private:
   Door& door_;
   std::filesystem::path dataFolder_;
+  MonotonicClock& clock_;
 };
 
 // The sysop's record-deletion mode on the local terminal; returns the exit status.

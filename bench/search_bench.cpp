@@ -101,7 +101,7 @@ SearchFigures timeSearch(const std::filesystem::path& folder) {
   caller.minutesLeftOnEntry = caller.minutesLeft = 600;
   caller.logonMinute = caller.doorStartMinute = door.MinuteOfDay();
   door.placeCursor(1, 1);
-  App app(door, folder);
+  App app(door, folder, clock);
 
   const auto start = std::chrono::steady_clock::now();
   app.searchRecords(SearchKind::Album);

@@ -127,7 +127,7 @@ RunResult runDoor(const Options& options) {
                         : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds});
   Door door(DoorPlatform{clock, *console, processes, environment, makePort, ".",
                          options.port.kind != PortSettings::Kind::None, monitors.get(), options.utf8});
-  App app(door, ".");
+  App app(door, ".", clock);
   const int status = runApplication(app, door, options.commandLine);
   return {status, door.sysop().failureNote(), door.sysop().warningNote()};
 }

@@ -2,6 +2,7 @@
 // small helpers to build music.dat and to read what the caller was shown.
 #pragma once
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,7 +14,11 @@
 namespace vinylorn::testing {
 
 struct AppFixture : DoorFixture {
-  explicit AppFixture(bool ansi = true) : DoorFixture(ansi), app(*door, dir.path()) {}
+  // Every look at the monotonic clock a tenth of a second after the last,
+  // as in a slow door: everything paced by it is shown.
+  explicit AppFixture(bool ansi = true) : DoorFixture(ansi), app(*door, dir.path(), monotonicClock) {
+    monotonicClock.perReading = std::chrono::milliseconds(100);
+  }
 
   void writeRecords(const std::vector<MusicRecord>& records) {
     std::string bytes;

@@ -31,7 +31,7 @@ std::string appendedTitle(int node, int j) { return "Node " + std::to_string(nod
 // What one node does; false when anything went differently than expected.
 bool runNode(int node, const std::filesystem::path& shared) {
   DoorFixture fixture;
-  App app(*fixture.door, shared);
+  App app(*fixture.door, shared, fixture.monotonicClock);
   const auto open = [&](int k) {
     app.musicFile.emplace(shared);
     app.currentRecordNumber = k;

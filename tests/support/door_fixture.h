@@ -42,6 +42,7 @@ struct DoorFixture {
   }
 
   FakeClock clock;
+  FakeMonotonicClock monotonicClock;
   FakeConsole console;
   FakeProcessRunner processes;
   FakeMonitorEndpoint monitors;

@@ -67,12 +67,17 @@ class FakeClock final : public Clock {
   int secondOfDay_ = 0;
 };
 
-// A monotonic clock that moves only when a port waits or a test advances it:
-// each wait for room takes its whole limit at once, so stall limits pass
-// without real waiting.
+// A monotonic clock that moves only when a port waits, a test advances it
+// or it is read: each wait for room takes its whole limit at once, so stall
+// limits pass without real waiting, and each reading is perReading after the
+// one before.
 class FakeMonotonicClock final : public MonotonicClock {
  public:
-  std::chrono::milliseconds elapsed() override { return elapsed_; }
+  std::chrono::milliseconds elapsed() override {
+    const std::chrono::milliseconds now = elapsed_;
+    elapsed_ += perReading;
+    return now;
+  }
   bool waitForRoom(int, std::chrono::milliseconds limit) override {
     ++waits;
     elapsed_ += limit;
@@ -82,6 +87,7 @@ class FakeMonotonicClock final : public MonotonicClock {
   void advance(std::chrono::milliseconds by) { elapsed_ += by; }
 
   int waits = 0;
+  std::chrono::milliseconds perReading{0};
 
  private:
   std::chrono::milliseconds elapsed_{0};
