@@ -64,11 +64,16 @@ MusicRecord decodeMusicRecord(std::string_view bytes) {
 std::int32_t musicRecordCount(const RecordFile& file) { return static_cast<std::int32_t>(file.length() / recordSize); }
 
 MusicRecord readMusicRecord(const RecordFile& file, std::int32_t k) {
-  if (k < 1) throw Failure(code::badRecordNumber, musicFileLocation, file.path().string());
-  const std::string bytes = file.read(offsetOf(k), recordSize);
+  return decodeMusicRecord(readMusicRecords(file, k, 1));
+}
+
+std::string readMusicRecords(const RecordFile& file, std::int32_t first, std::int32_t count) {
+  if (first < 1 || count < 1) throw Failure(code::badRecordNumber, musicFileLocation, file.path().string());
+  std::string bytes = file.read(offsetOf(first), static_cast<std::size_t>(count) * recordSize);
   // Another node may have shortened the file since it was counted.
   if (bytes.size() < recordSize) throw Failure(code::inputPastEnd, musicFileLocation, file.path().string());
-  return decodeMusicRecord(bytes);
+  bytes.resize(bytes.size() - bytes.size() % recordSize);
+  return bytes;
 }
 
 void writeMusicRecord(RecordFile& file, std::int32_t k, const MusicRecord& record) {
@@ -85,6 +90,15 @@ std::int32_t MusicFile::appendRecord(const MusicRecord& record) {
   const std::int32_t k = musicRecordCount(music) + 1;
   writeMusicRecord(music, k, record);
   return k;
+}
+
+std::string_view MusicScan::record(std::int32_t k) {
+  const auto held = static_cast<std::int32_t>(block_.size() / recordSize);
+  if (k < first_ || k >= first_ + held) {
+    block_ = music_.readRecords(k, std::min(blockRecords, last_ - k + 1));
+    first_ = k;
+  }
+  return std::string_view(block_).substr(offsetOf(k - first_ + 1), recordSize);
 }
 
 std::optional<std::int32_t> currentNumberOf(const ShownRecord& shown, const RecordFile& music) {

@@ -58,6 +58,9 @@ MusicRecord decodeMusicRecord(std::string_view bytes);
 std::int32_t musicRecordCount(const RecordFile& file);
 // Record k, 1 <= k <= musicRecordCount.
 MusicRecord readMusicRecord(const RecordFile& file, std::int32_t k);
+// The stored bytes of records first, first + 1, ... in one read: count of
+// them, or as many whole ones as the file still holds, at least record first.
+std::string readMusicRecords(const RecordFile& file, std::int32_t first, std::int32_t count);
 // Record k (k = musicRecordCount + 1 appends).
 void writeMusicRecord(RecordFile& file, std::int32_t k, const MusicRecord& record);
 
@@ -67,6 +70,9 @@ class MusicFile {
   explicit MusicFile(const std::filesystem::path& folder);
   std::int32_t recordCount() const { return musicRecordCount(file_); }
   MusicRecord readRecord(std::int32_t k) const { return readMusicRecord(file_, k); }
+  std::string readRecords(std::int32_t first, std::int32_t count) const {
+    return readMusicRecords(file_, first, count);
+  }
   void writeRecord(std::int32_t k, const MusicRecord& record) { writeMusicRecord(file_, k, record); }
   // Appends under the file's lock; returns the new record's number.
   std::int32_t appendRecord(const MusicRecord& record);
@@ -76,6 +82,28 @@ class MusicFile {
  private:
   std::filesystem::path folder_;
   RecordFile file_;
+};
+
+// The records of a music file from 1 to last (its count when the scan
+// began), read a block of many records at a time: a scan of the whole file
+// costs about as much as reading it, and never holds more than a block.
+class MusicScan {
+ public:
+  static constexpr std::int32_t blockRecords = 64;
+
+  MusicScan(const MusicFile& music, std::int32_t last) : music_(music), last_(last) {}
+  // The stored bytes of record k, 1 <= k <= last, read with the block it
+  // begins when it was not read ahead; valid until the next call.
+  std::string_view record(std::int32_t k);
+  // The records read ahead are read again when they are wanted: after a
+  // wait for the caller, other nodes may have written them.
+  void readAfresh() { block_.clear(); }
+
+ private:
+  const MusicFile& music_;
+  std::int32_t last_;
+  std::int32_t first_ = 0;  // the block's first record
+  std::string block_;
 };
 
 // The album a caller looks at: record number k as read from the music.dat

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
+#include "core/failure.h"
 #include "core/little_endian.h"
 #include "records/music_record.h"
 #include "tests/records/record_fixture.h"
@@ -90,6 +93,55 @@ TEST(MusicFileTest, AFileCutAnywhereCountsOnlyItsWholeRecords) {
     EXPECT_EQ(file.appendRecord(musicRecord("New", "N", 2, "Z")), cut.records + 1);
     EXPECT_EQ(std::filesystem::file_size(dir / music::fileName), (cut.records + 1) * 1018u);
     EXPECT_EQ(file.readRecord(cut.records + 1).title.substr(0, 3), "New");
+  }
+}
+
+std::string numberedRecords(int count) {
+  std::string bytes;
+  for (int k = 1; k <= count; ++k) bytes += encodeMusicRecord(musicRecord("Album " + std::to_string(k), "X", 1, "Y"));
+  return bytes;
+}
+
+// Across block boundaries and into a short last block, each record as stored.
+TEST(MusicScanTest, GivesEveryRecordAsStored) {
+  TempDir dir;
+  const int count = 2 * MusicScan::blockRecords + 7;
+  const std::string stored = numberedRecords(count);
+  dir.write(music::fileName, stored);
+  const MusicFile file(dir.path());
+  MusicScan scan(file, file.recordCount());
+  for (std::int32_t k = 1; k <= count; ++k)
+    ASSERT_EQ(scan.record(k), std::string_view(stored).substr((k - 1) * music::recordSize, music::recordSize)) << k;
+}
+
+TEST(MusicScanTest, RecordsReadAheadAreReadAgainAfterAWait) {
+  TempDir dir;
+  dir.write(music::fileName, numberedRecords(3));
+  MusicFile file(dir.path());
+  MusicScan scan(file, 3);
+  EXPECT_EQ(decodeMusicRecord(scan.record(1)).title.substr(0, 7), "Album 1");
+  file.writeRecord(2, musicRecord("Changed", "X", 1, "Y"));
+  EXPECT_EQ(decodeMusicRecord(scan.record(2)).title.substr(0, 7), "Album 2");  // one read served both
+  scan.readAfresh();
+  EXPECT_EQ(decodeMusicRecord(scan.record(2)).title.substr(0, 7), "Changed");
+}
+
+// Another node shortened the file after it was counted: the records still
+// there are given, the first one gone is a read past the end.
+TEST(MusicScanTest, ARecordCutOffSinceTheCountIsAReadPastTheEnd) {
+  TempDir dir;
+  const int count = MusicScan::blockRecords + 36;
+  dir.write(music::fileName, numberedRecords(count));
+  const MusicFile file(dir.path());
+  MusicScan scan(file, file.recordCount());
+  const int left = MusicScan::blockRecords + 6;
+  dir.write(music::fileName, numberedRecords(left + 1).substr(0, left * music::recordSize + 500));
+  for (std::int32_t k = 1; k <= left; ++k) ASSERT_EQ(decodeMusicRecord(scan.record(k)).title.substr(0, 6), "Album ");
+  try {
+    scan.record(left + 1);
+    FAIL() << "the record cut off was given";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, code::inputPastEnd);
   }
 }
 
