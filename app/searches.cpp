@@ -1,8 +1,14 @@
 // The five searches: one scan of music.dat from record 1, each match shown
 // with its record menu.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
+#include "core/little_endian.h"
 #include "core/numbers.h"
 #include "core/text.h"
 
@@ -31,49 +37,86 @@ SearchTexts textsFor(SearchKind kind) {
   return {"", ""};
 }
 
-// The text a single-field kind examines, as stored with its fill blanks.
-std::string examinedText(SearchKind kind, const MusicRecord& record) {
+// A group of five songs at full width, one blank between them: the longest
+// text a search examines.
+constexpr std::size_t groupWidth = 5 * music::entryWidth + 4;
+
+// Whether text (at most groupWidth long) turned to upper case holds the
+// upper-cased key, without a copy on the heap: the scan tests every record.
+bool holdsKey(std::string_view text, std::string_view key) {
+  std::array<char, groupWidth> upper;
+  const std::size_t size = std::min(text.size(), upper.size());
+  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return contains(std::string_view(upper.data(), size), key);
+}
+
+// Songs 5g-4 to 5g as stored, one blank between them.
+std::string_view songGroup(std::string_view bytes, std::size_t g, std::array<char, groupWidth>& group) {
+  group.fill(' ');
+  for (std::size_t i = 0; i < 5; ++i)
+    bytes.substr(music::songsOffset + (5 * g + i) * music::entryWidth, music::entryWidth)
+        .copy(group.data() + i * (music::entryWidth + 1), music::entryWidth);
+  return {group.data(), group.size()};
+}
+
+// The parts of a stored record that hold the key, one bit each: bit 0 for a
+// single-field kind, bit g for the song kind's group g. The fields are
+// examined as stored, with their fill blanks.
+unsigned matchedParts(SearchKind kind, std::string_view bytes, std::string_view key) {
+  const auto field = [&](std::size_t offset, std::size_t width) {
+    return holdsKey(bytes.substr(offset, width), key) ? 1u : 0u;
+  };
   switch (kind) {
     case SearchKind::Album:
-      return fixedField(record.title, music::titleWidth);
+      return field(music::titleOffset, music::titleWidth);
     case SearchKind::Artist:
-      return fixedField(record.artist, music::artistWidth);
+      return field(music::artistOffset, music::artistWidth);
     case SearchKind::Year:
-      return numberText(record.releaseYear);
+      return holdsKey(numberText(le::getInt16(bytes, music::releaseYearOffset)), key) ? 1u : 0u;
     case SearchKind::Genre:
-      return fixedField(record.genre, music::genreWidth);
+      return field(music::genreOffset, music::genreWidth);
     case SearchKind::Song:
       break;
   }
-  return {};
+  unsigned parts = 0;
+  std::array<char, groupWidth> group;
+  for (std::size_t g = 0; g < 4; ++g)
+    if (holdsKey(songGroup(bytes, g, group), key)) parts |= 1u << g;
+  return parts;
 }
 
-// Songs 5g-4 to 5g at full width, one blank between them.
-std::string songGroup(const MusicRecord& record, std::size_t g) {
-  std::string group;
-  for (std::size_t i = 5 * g; i < 5 * g + 5; ++i) {
-    if (i > 5 * g) group += ' ';
-    group += fixedField(record.songs[i], music::entryWidth);
-  }
-  return group;
+// The current record shown once per matched part; a show after the first
+// follows its page 2 and lists page 1 without line ends.
+void showMatch(App& app, unsigned parts) {
+  for (int i = 0; i < std::popcount(parts); ++i) app.showRecord(i == 0);
 }
 
-// Shows the current record when the text searched holds the upper-cased key.
-bool showIfMatched(App& app, SearchKind kind, const std::string& key) {
-  if (kind != SearchKind::Song) {
-    if (!contains(upperCase(examinedText(kind, app.currentRecord)), key)) return false;
-    app.showRecord();
+// When the scan shows its progress line: for the first record, then at most
+// every tenth of a second, and whenever the caller must see it (before a
+// match, before "End of Records."). A screen per record would flood a slow
+// line with counts nobody can read.
+class ProgressPace {
+ public:
+  explicit ProgressPace(MonotonicClock& clock) : clock_(clock) {}
+  bool due(bool mustShow) {
+    const std::chrono::milliseconds now = clock_.elapsed();
+    if (!mustShow && shown_ && now - shownAt_ < interval) return false;
+    shown_ = true;
+    shownAt_ = now;
     return true;
   }
-  // Each group of five songs that holds the key shows the record once; a
-  // show after the first follows its page 2 and lists page 1 without line ends.
-  bool matched = false;
-  for (std::size_t g = 0; g < 4; ++g) {
-    if (!contains(upperCase(songGroup(app.currentRecord, g)), key)) continue;
-    app.showRecord(!matched);
-    matched = true;
-  }
-  return matched;
+
+ private:
+  static constexpr std::chrono::milliseconds interval{100};
+  MonotonicClock& clock_;
+  bool shown_ = false;
+  std::chrono::milliseconds shownAt_{};
+};
+
+void showProgress(App& app) {
+  app.door().ClearScreen(0);
+  app.printAt("Searching Record #: " + numberText(app.currentRecordNumber), 1, 1, {.foreground = 9});
 }
 
 }  // namespace
@@ -93,17 +136,24 @@ void App::searchRecords(SearchKind kind) {
 
   musicFile.emplace(dataFolder_);
   const std::int32_t n = musicFile->recordCount();
+  MusicScan scan(*musicFile, n);
+  ProgressPace pace(clock_);
   // Record 1 is examined first in every case: an empty database shows its
   // progress line and has nothing to read.
   currentRecordNumber = 1;
-  do {
-    door_.ClearScreen(0);
-    printAt("Searching Record #: " + numberText(currentRecordNumber), 1, 1, {.foreground = 9});
-    if (currentRecordNumber > n) break;
-    currentRecord = musicFile->readRecord(currentRecordNumber);
-    if (showIfMatched(*this, kind, key) && !recordMenu(false)) return;
+  if (n < 1) showProgress(*this);
+  for (; currentRecordNumber <= n; ++currentRecordNumber) {
+    const std::string_view bytes = scan.record(currentRecordNumber);
+    const unsigned parts = matchedParts(kind, bytes, key);
+    if (pace.due(parts != 0 || currentRecordNumber == n)) showProgress(*this);
+    if (parts != 0) {
+      currentRecord = decodeMusicRecord(bytes);
+      showMatch(*this, parts);
+      if (!recordMenu(false)) return;
+      scan.readAfresh();
+    }
     starCount = 0;
-  } while (++currentRecordNumber <= n);
+  }
 
   endOfRecords();
 }

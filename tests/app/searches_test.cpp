@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include "core/numbers.h"
 
 #include "tests/app/app_fixture.h"
 
@@ -108,6 +112,50 @@ TEST_F(SearchTest, TheScreenHasBannerTitleAndPrompt) {
             std::string::npos);
   EXPECT_NE(sent.find("\x1b[0;30;47m Enter Year (example: 1984) to Search For : \x1b[0m"), std::string::npos);
   EXPECT_NE(sent.find("\x1b[1;1f\x1b[1;34;40mSearching Record #:  4\x1b[0m"), std::string::npos);
+}
+
+// The record numbers of the progress lines, each on a screen cleared for it.
+std::vector<int> progressLines(const std::string& sent) {
+  static const std::regex line("\x1b\\[2J\x1b\\[1;1f\x1b\\[1;34;40mSearching Record #: +([0-9]+)\x1b\\[0m");
+  std::vector<int> numbers;
+  for (std::sregex_iterator it(sent.begin(), sent.end(), line), end; it != end; ++it)
+    numbers.push_back(std::stoi((*it)[1]));
+  return numbers;
+}
+
+// Four records examined a tenth of a second: the first record's line, then
+// one a tenth of a second, the line of a match before it is shown and the
+// last record's line before "End of Records."; no screen is cleared for a
+// line that is not shown.
+TEST(SearchProgress, ALineATenthOfASecondAndEveryLineTheCallerMustSee) {
+  const struct {
+    const char* key;
+    std::vector<int> lines;
+    std::vector<int> shown;
+  } cases[] = {
+      {"no such album", {1, 5, 9, 13, 17, 20}, {}},
+      {"album 7 ", {1, 5, 7, 11, 15, 19, 20}, {7, 7}},
+      {"album 20", {1, 5, 9, 13, 17, 20}, {20, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    AppFixture f;
+    std::vector<MusicRecord> records;
+    for (int k = 1; k <= 20; ++k) records.push_back(musicRecord("Album " + std::to_string(k), "Artist", 1990, "Rock"));
+    f.writeRecords(records);
+    f.monotonicClock.perReading = std::chrono::milliseconds(25);
+    f.port->type(std::string(c.key) + "\r" + (c.shown.empty() ? "" : "xn") + "\r");
+    f.app.searchRecords(SearchKind::Album);
+    const std::string sent = f.port->take();
+
+    EXPECT_EQ(progressLines(sent), c.lines);
+    EXPECT_EQ(occurrences(sent, "Searching Record #: "), static_cast<int>(c.lines.size()));
+    EXPECT_EQ(shownNumbers(sent), c.shown);
+    if (!c.shown.empty()) {
+      EXPECT_LT(sent.find("Searching Record #: " + numberText(c.shown[0])), sent.find("\x1b[4;8f\x1b[0;30;41m"));
+    }
+    EXPECT_LT(sent.rfind("Searching Record #:  20"), sent.find("End of Records."));
+  }
 }
 
 TEST(SearchEmptyReply, GoesBackWithoutOpeningTheFile) {
