@@ -1,17 +1,20 @@
-// A search over a large music.dat with the caller on a real socket, beside a
-// plain read loop over the same file; peak memory after each size shows that
-// a search reads the file a record at a time.
+// A search with no match over a large music.dat with the caller on a real
+// socket, as a ratio to a plain loop reading the same file a record at a
+// time, with the bytes the caller was sent; the peak memory of each size
+// shows that a search holds a block of the file, whatever its length.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/clock.h"
@@ -30,6 +33,15 @@ long peakMemoryKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+long residentKilobytes() {
+  long pages = 0, resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * sysconf(_SC_PAGESIZE) / 1024;
 }
 
 // Written a thousand records at a time, so the generator itself stays small.
@@ -61,6 +73,11 @@ double plainReadSeconds(const std::filesystem::path& folder) {
   while (::read(fd, record, sizeof record) == static_cast<ssize_t>(sizeof record)) ++records;
   ::close(fd);
   return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 struct SearchFigures {
@@ -115,32 +132,47 @@ SearchFigures timeSearch(const std::filesystem::path& folder) {
   return {seconds, received.load()};
 }
 
+// Runs work in a process of its own, so that its memory and its peak are its own.
+template <typename Work>
+void inChild(Work work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    work();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+void measure(const std::filesystem::path& folder, int records) {
+  constexpr int rounds = 5;  // medians of this many, the file in the page cache
+  const long before = residentKilobytes();
+  std::vector<double> plain, search;
+  long long callerBytes = 0;
+  for (int round = 0; round < rounds; ++round) {
+    plain.push_back(plainReadSeconds(folder));
+    const SearchFigures figures = timeSearch(folder);
+    search.push_back(figures.seconds);
+    callerBytes = std::max(callerBytes, figures.callerBytes);
+  }
+  std::printf("%9d %14.4f %10.4f %7.2fx %11.1f %8ld %8ld\n", records, median(plain), median(search),
+              median(search) / median(plain), static_cast<double>(callerBytes) / 1024, peakMemoryKilobytes(),
+              peakMemoryKilobytes() - before);
+}
+
 }  // namespace
 }  // namespace vinylorn
 
 int main() {
   using namespace vinylorn;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::printf("%9s %14s %14s %11s %22s\n", "records", "plain read s", "search s", "caller MB",
-              "peak KB before/after");
-  // Each size in a process of its own, so that its peak is its own.
+  std::printf("%9s %14s %10s %8s %11s %8s %8s\n", "records", "plain read s", "search s", "ratio", "caller KB",
+              "peak KB", "growth");
   for (int records : {10000, 100000}) {
-    const pid_t child = fork();
-    if (child == 0) {
-      {
-        testing::TempDir folder;
-        generateMusicFile(folder.path(), records);
-        const double plain = plainReadSeconds(folder.path());
-        const long before = peakMemoryKilobytes();
-        const SearchFigures search = timeSearch(folder.path());
-        std::printf("%9d %14.3f %14.3f %11.1f %11ld / %8ld\n", records, plain, search.seconds,
-                    static_cast<double>(search.callerBytes) / 1e6, before, peakMemoryKilobytes());
-      }
-      std::fflush(stdout);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    testing::TempDir folder;
+    inChild([&] { generateMusicFile(folder.path(), records); });
+    inChild([&] { measure(folder.path(), records); });
   }
   return 0;
 }
