@@ -12,6 +12,7 @@ import struct
 import subprocess
 import tempfile
 import time
+import traceback
 
 from doorlib import Closing, TelnetCaller, crlf_lines, fail
 
@@ -464,6 +465,44 @@ class Walker:
         fail("record number prompt out of turn", self.s.terminal)
 
     on_search = on_number
+
+
+def node_caller(binary, data, folder, node, deadline, seed):
+    """One node's caller walking the menus at random, call after call until
+    the deadline, on the board in folder; its ledger as a dict."""
+    board = Board(binary, data, folder=folder)
+    ledger = Ledger(node)
+    rng = node_rng(seed, node)
+    songs = artists_by_song(board.file("music.dat"))
+    try:
+        while time.monotonic() < deadline:
+            session = board.call(node)
+            ledger.sessions += 1
+            try:
+                session.through_opening()
+                walker = Walker(session, ledger, rng, songs)
+                for _ in range(rng.randint(2, 6)):
+                    if time.monotonic() >= deadline:
+                        break
+                    walker.feature()
+                session.send("Q")
+            except CallerGone:
+                ledger.problems.append(f"call {ledger.sessions}: the door hung up\n{session.terminal.dump()}")
+            except AssertionError as error:
+                ledger.problems.append(f"call {ledger.sessions}: {error}")
+                session.hang_up()
+            status = session.finish()
+            ledger.statuses.append(status)
+            if status != 0:
+                ledger.problems.append(f"call {ledger.sessions}: exit status {status}")
+            lines = board.drop_file_lines(node)
+            if lines is None:
+                ledger.problems.append(f"call {ledger.sessions}: DOOR.SYS was not written back")
+            elif len(lines) != 52:
+                ledger.problems.append(f"call {ledger.sessions}: DOOR.SYS written back with {len(lines)} lines")
+    except Exception:  # noqa: BLE001 - the ledger carries it to the report
+        ledger.problems.append(traceback.format_exc())
+    return ledger.as_dict()
 
 
 # ---- the data files -----------------------------------------------------------

@@ -7,51 +7,13 @@ callers did. VINYLORN_LOAD_SECONDS (default 60) and VINYLORN_LOAD_CALLERS
 import concurrent.futures
 import os
 import time
-import traceback
 
 from doorlib import arguments, check, run_cases
-from scripted_caller import Board, CallerGone, Integrity, Ledger, Walker, artists_by_song, node_rng
+from scripted_caller import Board, Integrity, node_caller
 
 BINARY, DATA = arguments()
 SECONDS = float(os.environ.get("VINYLORN_LOAD_SECONDS", "60"))
 CALLERS = int(os.environ.get("VINYLORN_LOAD_CALLERS", "32"))
-
-
-def node_caller(folder, node, deadline, seed):
-    """One node's caller, call after call until the deadline; its ledger."""
-    board = Board(BINARY, DATA, folder=folder)
-    ledger = Ledger(node)
-    rng = node_rng(seed, node)
-    songs = artists_by_song(board.file("music.dat"))
-    try:
-        while time.monotonic() < deadline:
-            session = board.call(node)
-            ledger.sessions += 1
-            try:
-                session.through_opening()
-                walker = Walker(session, ledger, rng, songs)
-                for _ in range(rng.randint(2, 6)):
-                    if time.monotonic() >= deadline:
-                        break
-                    walker.feature()
-                session.send("Q")
-            except CallerGone:
-                ledger.problems.append(f"call {ledger.sessions}: the door hung up\n{session.terminal.dump()}")
-            except AssertionError as error:
-                ledger.problems.append(f"call {ledger.sessions}: {error}")
-                session.hang_up()
-            status = session.finish()
-            ledger.statuses.append(status)
-            if status != 0:
-                ledger.problems.append(f"call {ledger.sessions}: exit status {status}")
-            lines = board.drop_file_lines(node)
-            if lines is None:
-                ledger.problems.append(f"call {ledger.sessions}: DOOR.SYS was not written back")
-            elif len(lines) != 52:
-                ledger.problems.append(f"call {ledger.sessions}: DOOR.SYS written back with {len(lines)} lines")
-    except Exception:  # noqa: BLE001 - the ledger carries it to the report
-        ledger.problems.append(traceback.format_exc())
-    return ledger.as_dict()
 
 
 def callers_keep_every_record_whole():
@@ -63,7 +25,7 @@ def callers_keep_every_record_whole():
         started = time.monotonic()
         deadline = started + SECONDS
         with concurrent.futures.ProcessPoolExecutor(max_workers=CALLERS) as pool:
-            futures = [pool.submit(node_caller, board.folder, node, deadline, seed)
+            futures = [pool.submit(node_caller, BINARY, DATA, board.folder, node, deadline, seed)
                        for node in range(1, CALLERS + 1)]
             ledgers = [future.result(timeout=SECONDS + 300) for future in futures]
         elapsed = time.monotonic() - started
