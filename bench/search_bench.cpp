@@ -3,6 +3,7 @@
 // time, with the bytes the caller was sent; the peak memory of each size
 // shows that a search holds a block of the file, whatever its length.
 #include <fcntl.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -164,8 +165,13 @@ void measure(const std::filesystem::path& folder, int records) {
 }  // namespace
 }  // namespace vinylorn
 
-int main() {
+int main(int, char** argv) {
   using namespace vinylorn;
+  // Randomised addresses move the peak by a hundred KB or more from one
+  // process to the next: the sizes are measured in the same fixed layout.
+  const int persona = personality(0xffffffff);
+  if (persona != -1 && !(persona & ADDR_NO_RANDOMIZE) && personality(persona | ADDR_NO_RANDOMIZE) != -1)
+    execv("/proc/self/exe", argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("%9s %14s %10s %8s %11s %8s %8s\n", "records", "plain read s", "search s", "ratio", "caller KB",
               "peak KB", "growth");
