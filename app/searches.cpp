@@ -114,9 +114,12 @@ class ProgressPace {
   std::chrono::milliseconds shownAt_{};
 };
 
+// The count goes out at once: the scan makes no other call on the line until
+// the next count, which would hold this one back by a tenth of a second.
 void showProgress(App& app) {
   app.door().ClearScreen(0);
   app.printAt("Searching Record #: " + numberText(app.currentRecordNumber), 1, 1, {.foreground = 9});
+  app.door().flushCaller();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <string>
@@ -155,6 +156,31 @@ TEST(SearchProgress, ALineATenthOfASecondAndEveryLineTheCallerMustSee) {
       EXPECT_LT(sent.find("Searching Record #: " + numberText(c.shown[0])), sent.find("\x1b[4;8f\x1b[0;30;41m"));
     }
     EXPECT_LT(sent.rfind("Searching Record #:  20"), sent.find("End of Records."));
+  }
+}
+
+// The scan calls nothing else on the line between two counts, so each count
+// goes out as it is made instead of waiting a tenth of a second for the next.
+TEST(SearchProgress, EachLineShownGoesOutAtOnce) {
+  AppFixture f;
+  std::vector<MusicRecord> records;
+  for (int k = 1; k <= 20; ++k) records.push_back(musicRecord("Album " + std::to_string(k), "Artist", 1990, "Rock"));
+  f.writeRecords(records);
+  f.monotonicClock.perReading = std::chrono::milliseconds(25);
+  f.port->take();
+  f.port->flushedAt.clear();
+  f.port->type("no such album\r\r");
+  f.app.searchRecords(SearchKind::Album);
+  const std::string sent = f.port->take();
+  const std::vector<std::size_t>& flushes = f.port->flushedAt;
+  for (std::size_t at = sent.find("Searching Record #: "); at != std::string::npos;
+       at = sent.find("Searching Record #: ", at + 1)) {
+    // Flushed after the count and its line end, before anything else is sent.
+    const std::size_t lineEnd = sent.find("\x1b[0m", at) + 4;
+    const std::size_t nextSend = sent.find('\x1b', lineEnd);
+    const auto flush = std::lower_bound(flushes.begin(), flushes.end(), lineEnd);
+    ASSERT_NE(flush, flushes.end()) << "count at " << at;
+    EXPECT_LE(*flush, nextSend) << "count at " << at;
   }
 }
 

@@ -138,6 +138,7 @@ class FakePort final : public Port {
   void flush() override {
     held = 0;
     ++flushes;
+    flushedAt.push_back(sent.size());
   }
   int pollDescriptor() const override { return -1; }
   std::unique_ptr<TransferLine> transferLine() override { return std::make_unique<FakeTransferLine>(streams, lost); }
@@ -159,6 +160,7 @@ class FakePort final : public Port {
   bool lost = false;
   int opens = 0, closes = 0, purges = 0, sends = 0, flushes = 0;
   std::size_t held = 0;  // bytes sent since the last flush
+  std::vector<std::size_t> flushedAt;  // how much had been sent at each flush
   std::optional<std::pair<int, int>> size;  // columns, rows the caller reports
   std::function<bool()> stallWatch;          // what the door installed
 };
