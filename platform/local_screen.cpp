@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <numeric>
+
+#include "platform/console_bytes.h"
 
 namespace vinylorn {
 namespace {
 
-constexpr unsigned char escape = 0x1B;
-constexpr std::size_t maxParameterBytes = 32;
-constexpr int maxParameters = 16;
-constexpr int maxParameterValue = 9999;
+using console::escape;
+using console::Parameters;
+using console::Sequence;
 constexpr int tabWidth = 8;
 
 constexpr LocalScreen::Cell makeCell(unsigned char character, std::uint8_t attribute) {
@@ -18,39 +21,6 @@ constexpr LocalScreen::Cell makeCell(unsigned char character, std::uint8_t attri
 }
 
 constexpr LocalScreen::Cell blankCell(std::uint8_t attribute) { return makeCell(' ', attribute); }
-
-// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
-// to the PC's (black, blue, green, cyan, red, magenta, brown, grey).
-constexpr std::array<std::uint8_t, 8> pcColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Parameters {
-  std::array<int, maxParameters> values{};
-  int count = 0;
-
-  // A missing or empty parameter takes the fallback.
-  int get(int i, int fallback) const { return i < count && values[i] >= 0 ? values[i] : fallback; }
-};
-
-Parameters parseParameters(std::string_view text) {
-  Parameters p;
-  p.values.fill(-1);
-  if (text.empty()) return p;
-  p.count = 1;
-  for (char c : text) {
-    if (c == ';') {
-      if (p.count == maxParameters) break;
-      ++p.count;
-      continue;
-    }
-    int& value = p.values[p.count - 1];
-    value = std::min(maxParameterValue, std::max(value, 0) * 10 + (c - '0'));
-  }
-  return p;
-}
-
-bool isPlainParameterText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
-}
 
 }  // namespace
 
@@ -84,7 +54,7 @@ struct LocalScreen::ConsoleStream {
       {'\a', bell},           {'\t', tab},      {escape, startEscape},
   };
   static Control control(unsigned char byte) {
-    if (byte >= 0x20) return nullptr;
+    if (!console::isControl(byte)) return nullptr;
     for (const auto& entry : controls) {
       if (entry.byte == byte) return entry.run;
     }
@@ -103,9 +73,8 @@ struct LocalScreen::ConsoleStream {
     if (p.get(0, 0) == 2) s.clearWindow();
   }
   static void eraseLine(LocalScreen& s, const Parameters&) {
-    int start = index(s.cursorRow_, s.cursorColumn_);
-    int end = index(s.cursorRow_, columns) + 1;
-    std::fill(s.cells_.begin() + start, s.cells_.begin() + end, blankCell(s.attribute_));
+    Cell* line = s.line(s.cursorRow_);
+    std::fill(line + s.cursorColumn_ - 1, line + columns, blankCell(s.attribute_));
     s.changed();
   }
   static void saveCursor(LocalScreen& s, const Parameters&) {
@@ -114,25 +83,6 @@ struct LocalScreen::ConsoleStream {
   }
   static void restoreCursor(LocalScreen& s, const Parameters&) { s.setCursor(s.savedRow_, s.savedColumn_); }
 
-  static std::uint8_t withRendition(std::uint8_t attribute, int rendition) {
-    if (rendition == 0) return 0x07;
-    if (rendition == 1) return attribute | 0x08;
-    if (rendition == 5) return attribute | 0x80;
-    if (rendition == 7) {
-      return static_cast<std::uint8_t>((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
-    }
-    if (rendition >= 30 && rendition <= 37) {
-      return static_cast<std::uint8_t>((attribute & 0xF8) | pcColourOfAnsi[rendition - 30]);
-    }
-    if (rendition >= 40 && rendition <= 47) {
-      return static_cast<std::uint8_t>((attribute & 0x8F) | (pcColourOfAnsi[rendition - 40] << 4));
-    }
-    return attribute;
-  }
-  static void selectRendition(LocalScreen& s, const Parameters& p) {
-    for (int i = 0; i < std::max(1, p.count); ++i) s.attribute_ = withRendition(s.attribute_, p.get(i, 0));
-  }
-
   struct SequenceEntry {
     char final;
     Sequence run;
@@ -140,14 +90,134 @@ struct LocalScreen::ConsoleStream {
   static constexpr SequenceEntry sequences[] = {
       {'A', cursorUp},       {'B', cursorDown},   {'C', cursorForward},   {'D', cursorBack},
       {'H', cursorPosition}, {'f', cursorPosition}, {'J', eraseDisplay},  {'K', eraseLine},
-      {'m', selectRendition}, {'s', saveCursor},  {'u', restoreCursor},
+      {'s', saveCursor},     {'u', restoreCursor},
   };
 };
 
-LocalScreen::LocalScreen() { cells_.fill(blankCell(0x07)); }
+LocalScreen::LocalScreen() {
+  for (Line& line : lines_) line.fill(blankCell(0x07));
+  std::iota(lineOfRow_.begin(), lineOfRow_.end(), 0);
+}
 
+const LocalScreen::Cells& LocalScreen::cells() const {
+  if (!cellsCurrent_) {
+    for (int row = 1; row <= rows; ++row) std::copy_n(line(row), columns, cells_.begin() + (row - 1) * columns);
+    cellsCurrent_ = true;
+  }
+  return cells_;
+}
+
+bool operator==(const LocalScreen& a, const LocalScreen& b) {
+  for (int row = 1; row <= LocalScreen::rows; ++row) {
+    if (!std::equal(a.line(row), a.line(row) + LocalScreen::columns, b.line(row))) return false;
+  }
+  const bool sameSequence = a.state_ != LocalScreen::ParseState::Csi ||
+                            (a.parameters_ == b.parameters_ && a.parametersOverlong_ == b.parametersOverlong_);
+  return a.cursorRow_ == b.cursorRow_ && a.cursorColumn_ == b.cursorColumn_ && a.savedRow_ == b.savedRow_ &&
+         a.savedColumn_ == b.savedColumn_ && a.cursorVisible_ == b.cursorVisible_ && a.attribute_ == b.attribute_ &&
+         a.windowTop_ == b.windowTop_ && a.windowBottom_ == b.windowBottom_ && a.state_ == b.state_ && sameSequence;
+}
+
+// Stretch by stretch: each ends after a sequence that places the cursor (or
+// at the end), so inside a stretch the cursor moves only as text moves it.
 void LocalScreen::write(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size() && state_ != ParseState::Text) interpret(static_cast<unsigned char>(bytes[at++]));
+  while (at < bytes.size()) {
+    const std::size_t placing = console::nextPlacingSequence(bytes, at);
+    const std::size_t end = placing == bytes.size() ? placing : console::sequenceAt(bytes, placing).next;
+    drawText(bytes, skipScrolledAway(bytes, at, placing), end);
+    at = end;
+  }
+}
+
+void LocalScreen::writeEachByte(std::string_view bytes) {
   for (char c : bytes) interpret(static_cast<unsigned char>(c));
+}
+
+// A stretch of text that holds no sequence placing the cursor, written with
+// the cursor inside the window, moves the cursor down only by line feeds, and
+// once on the window's bottom row every line feed scrolls. So the window at
+// the stretch's end is decided by its last rows alone. Take the last line
+// feed Q preceded by a CR that still has height - 1 line feeds after it (wraps
+// only add more), with at least bottom - row line feeds before it: the cursor
+// stands on the bottom row when Q comes, Q scrolls in a blank row in the
+// attribute of that moment with the cursor at column 1, and the line feeds
+// after Q scroll every other row of the window out. Drawing starts after Q;
+// the colour sequences before it give the attribute. Nothing in the stretch
+// saves the position, so the saved cursor is the same either way.
+std::size_t LocalScreen::skipScrolledAway(std::string_view bytes, std::size_t from, std::size_t to) {
+  if (cursorRow_ < windowTop_ || cursorRow_ > windowBottom_) return from;
+  const int height = windowBottom_ - windowTop_ + 1;
+  const char* data = bytes.data();
+  auto previousLineFeed = [&](std::size_t end) -> std::size_t {
+    const void* found = end > from ? memrchr(data + from, '\n', end - from) : nullptr;
+    return found == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+  };
+
+  std::size_t scrollIn = to;
+  for (int after = 0; after < height; ++after) {
+    scrollIn = previousLineFeed(scrollIn);
+    if (scrollIn == std::string_view::npos) return from;
+  }
+  while (scrollIn == from || data[scrollIn - 1] != '\r') {
+    scrollIn = previousLineFeed(scrollIn);
+    if (scrollIn == std::string_view::npos) return from;
+  }
+  std::size_t before = scrollIn;
+  for (int needed = windowBottom_ - cursorRow_; needed > 0; --needed) {
+    before = previousLineFeed(before);
+    if (before == std::string_view::npos) return from;
+  }
+
+  attribute_ = console::attributeAfter(bytes, from, scrollIn, attribute_);
+  cursorRow_ = windowBottom_;
+  cursorColumn_ = 1;
+  std::fill_n(line(windowBottom_), columns, blankCell(attribute_));
+  changed();
+  return scrollIn + 1;
+}
+
+void LocalScreen::drawText(std::string_view bytes, std::size_t from, std::size_t to) {
+  std::size_t at = from;
+  while (at < to) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (!console::isControl(byte)) {
+      at = drawGlyphs(bytes, at, to);
+    } else if (byte != escape) {
+      ConsoleStream::control(byte)(*this);
+      ++at;
+    } else {
+      const Sequence sequence = console::sequenceAt(bytes.substr(0, to), at);
+      if (sequence.end == Sequence::End::Unfinished) {
+        writeEachByte(bytes.substr(at, to - at));
+        return;
+      }
+      if (sequence.runs()) runSequence(sequence.parameters, sequence.final);
+      at = sequence.next;
+    }
+  }
+}
+
+// A run of glyphs straight into the cells, a row at a time.
+std::size_t LocalScreen::drawGlyphs(std::string_view bytes, std::size_t from, std::size_t to) {
+  const auto attribute = static_cast<Cell>(attribute_ << 8);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t at = from;
+  for (;;) {
+    const std::size_t room = std::min<std::size_t>(to - at, static_cast<std::size_t>(columns - cursorColumn_ + 1));
+    std::size_t run = 0;
+    while (run < room && !console::isControl(data[at + run])) ++run;
+    Cell* cells = line(cursorRow_) + (cursorColumn_ - 1);
+    for (std::size_t i = 0; i < run; ++i) cells[i] = static_cast<Cell>(attribute | data[at + i]);
+    at += run;
+    cursorColumn_ += static_cast<int>(run);
+    changed();
+    if (cursorColumn_ <= columns) return at;
+    cursorColumn_ = 1;
+    lineFeed();
+    if (at == to || console::isControl(data[at])) return at;
+  }
 }
 
 void LocalScreen::interpret(unsigned char byte) {
@@ -173,9 +243,9 @@ void LocalScreen::interpret(unsigned char byte) {
     case ParseState::Csi:
       if (byte >= 0x40 && byte <= 0x7E) {
         state_ = ParseState::Text;
-        runSequence(static_cast<char>(byte));
+        if (!parametersOverlong_ && console::runnable(parameters_)) runSequence(parameters_, static_cast<char>(byte));
       } else if (byte >= 0x20 && byte <= 0x3F) {
-        if (parameters_.size() < maxParameterBytes) {
+        if (parameters_.size() < console::maxParameterBytes) {
           parameters_ += static_cast<char>(byte);
         } else {
           parametersOverlong_ = true;
@@ -189,19 +259,26 @@ void LocalScreen::interpret(unsigned char byte) {
   }
 }
 
-void LocalScreen::runSequence(char final) {
-  if (parametersOverlong_ || !isPlainParameterText(parameters_)) return;
+void LocalScreen::runSequence(std::string_view parameters, char final) {
+  // Colour changes come every few glyphs: read without the table.
+  if (final == 'm') {
+    attribute_ = console::withRenditions(attribute_, parameters);
+    return;
+  }
   for (const auto& entry : ConsoleStream::sequences) {
     if (entry.final == final) {
-      entry.run(*this, parseParameters(parameters_));
+      entry.run(*this, Parameters(parameters));
       return;
     }
   }
 }
 
 void LocalScreen::setCursor(int row, int column) {
-  cursorRow_ = std::clamp(row, 1, rows);
-  cursorColumn_ = std::clamp(column, 1, columns);
+  row = std::clamp(row, 1, rows);
+  column = std::clamp(column, 1, columns);
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  cursorRow_ = row;
+  cursorColumn_ = column;
   changed();
 }
 
@@ -220,8 +297,8 @@ void LocalScreen::setWindow(int top, int bottom) {
 }
 
 void LocalScreen::clearWindow() {
-  std::fill(cells_.begin() + index(windowTop_, 1), cells_.begin() + index(windowBottom_, columns) + 1,
-            blankCell(attribute_));
+  for (int row = windowTop_; row <= windowBottom_; ++row) std::fill_n(line(row), columns, blankCell(attribute_));
+  changed();
   setCursor(windowTop_, 1);
 }
 
@@ -236,7 +313,7 @@ void LocalScreen::print(std::string_view text) {
 
 void LocalScreen::putCell(int row, int column, unsigned char character, std::uint8_t attr) {
   if (row < 1 || row > rows || column < 1 || column > columns) return;
-  cells_[index(row, column)] = makeCell(character, attr);
+  line(row)[column - 1] = makeCell(character, attr);
   changed();
 }
 
@@ -249,7 +326,7 @@ std::string LocalScreen::rowText(int row) const {
 }
 
 void LocalScreen::putGlyph(unsigned char character) {
-  cells_[index(cursorRow_, cursorColumn_)] = makeCell(character, attribute_);
+  line(cursorRow_)[cursorColumn_ - 1] = makeCell(character, attribute_);
   changed();
   if (++cursorColumn_ > columns) {
     cursorColumn_ = 1;
@@ -267,11 +344,12 @@ void LocalScreen::lineFeed() {
   changed();
 }
 
+// The top line of the window becomes its new bottom line, blanked.
 void LocalScreen::scrollWindow() {
-  auto top = cells_.begin() + index(windowTop_, 1);
-  auto bottom = cells_.begin() + index(windowBottom_, 1);
-  std::copy(top + columns, bottom + columns, top);
-  std::fill(bottom, bottom + columns, blankCell(attribute_));
+  auto top = lineOfRow_.begin() + (windowTop_ - 1);
+  auto bottom = lineOfRow_.begin() + windowBottom_;
+  std::rotate(top, top + 1, bottom);
+  std::fill_n(line(windowBottom_), columns, blankCell(attribute_));
   changed();
 }
 

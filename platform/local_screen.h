@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,8 +26,12 @@ class LocalScreen {
   // ESC[row;colH/f). Characters wrap at column 80 at once and the window
   // scrolls at its bottom. CR, LF, BS, BEL and TAB act as on the console;
   // other bytes are glyphs. A sequence split across writes is completed by
-  // the next write.
+  // the next write. Text that later bytes of the same write scroll out of
+  // the window is not drawn (see skipScrolledAway).
   void write(std::string_view bytes);
+  // The same stream interpreted one byte at a time, as the console does:
+  // the reference that write's fast paths must match.
+  void writeEachByte(std::string_view bytes);
 
   // Direct operations of the screen itself, not through the console stream.
   // Rows and columns count from 1 on the whole screen.
@@ -51,25 +56,45 @@ class LocalScreen {
   // One cell, cursor unchanged.
   void putCell(int row, int column, unsigned char character, std::uint8_t attribute);
 
-  Cell cell(int row, int column) const { return cells_[index(row, column)]; }
-  const Cells& cells() const { return cells_; }
+  Cell cell(int row, int column) const { return line(row)[column - 1]; }
+  // The whole screen row by row, brought up to date when asked for.
+  const Cells& cells() const;
   // The characters of one row (tests, dumps).
   std::string rowText(int row) const;
   // Grows with every change, so a renderer can tell whether to draw.
   std::uint64_t generation() const { return generation_; }
 
+  // Equal when they show the same and go on the same way with any further
+  // bytes: cells, cursor, saved position, attribute, window and the state of
+  // a sequence begun. The generation only counts changes.
+  friend bool operator==(const LocalScreen& a, const LocalScreen& b);
+
  private:
-  static int index(int row, int column) { return (row - 1) * columns + (column - 1); }
+  // Rows live in lines of their own, so a scroll moves line numbers rather
+  // than cells.
+  using Line = std::array<Cell, columns>;
+  Cell* line(int row) { return lines_[lineOfRow_[row - 1]].data(); }
+  const Cell* line(int row) const { return lines_[lineOfRow_[row - 1]].data(); }
   void putGlyph(unsigned char character);
   void scrollWindow();
-  void changed() { ++generation_; }
+  void changed() {
+    ++generation_;
+    cellsCurrent_ = false;
+  }
   void interpret(unsigned char byte);
-  void runSequence(char final);
+  void runSequence(std::string_view parameters, char final);
   void lineFeed();
+  // The fast paths of write, for bytes [from, to) in the text state.
+  void drawText(std::string_view bytes, std::size_t from, std::size_t to);
+  std::size_t drawGlyphs(std::string_view bytes, std::size_t from, std::size_t to);
+  std::size_t skipScrolledAway(std::string_view bytes, std::size_t from, std::size_t to);
   // The console stream's control and sequence handlers.
   struct ConsoleStream;
 
-  Cells cells_{};
+  std::array<Line, rows> lines_{};
+  std::array<std::uint8_t, rows> lineOfRow_{};
+  mutable Cells cells_{};
+  mutable bool cellsCurrent_ = false;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   int savedRow_ = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,124 @@ TEST(LocalScreenStream, EveryOtherByteIsAGlyph) {
   const unsigned char expected[] = {0x00, 0x01, 0x0C, 0x1A, 0x7F, 0xDB, 0xFE};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(screen.cell(1, i + 1), 0x0700 | expected[i]) << i;
   EXPECT_EQ(screen.cursorColumn(), 8);
+}
+
+// write draws runs of text at once and skips text that the rest of a block
+// scrolls away; writeEachByte is the console's own byte-by-byte reading.
+// Each case is written both ways and must leave the same screen.
+std::string colourLine(int n) {
+  return "\x1b[1;33;40m\xDB\xDB\xB2\xB1 \x1b[0;36;40mline " + std::to_string(n) + " \x1b[1;37;44m charts \x1b[0m\xC4\xC4\xFE\r\n";
+}
+
+std::string colourLines(int count, int first = 1) {
+  std::string text;
+  for (int n = first; n < first + count; ++n) text += colourLine(n);
+  return text;
+}
+
+std::string repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+struct BlocksCase {
+  const char* name;
+  int windowTop;
+  int windowBottom;
+  std::string before;  // written to both, one byte at a time
+  std::vector<std::string> blocks;
+};
+
+const std::string status = "\x1b[24;1H\x1b[0;30;47mstatus row 24\x1b[25;1Hstatus row 25\x1b[1;1H\x1b[0m";
+
+const BlocksCase blocksCases[] = {
+    {"lines of colour and text fill the whole screen", 1, 25, "", {colourLines(200)}},
+    {"the same lines on rows 1-23 leave the status rows", 1, 23, status, {colourLines(200)}},
+    {"text starting on a status row below the window", 1, 23, status + "\x1b[24;20H", {colourLines(200)}},
+    {"text starting above the window", 3, 25, "\x1b[1;1H", {colourLines(200)}},
+    {"a window of one row", 10, 10, "\x1b[10;1H", {colourLines(50)}},
+    {"lines of exactly 80 glyphs wrap before their CR LF", 1, 25, "", {repeated(std::string(80, 'w') + "\r\n", 90)}},
+    {"lines of 79 and 81 glyphs", 1, 25, "",
+     {repeated(std::string(79, 'a') + "\r\n" + std::string(81, 'b') + "\r\n", 60)}},
+    {"a last line that wraps without a line end", 1, 25, "", {colourLines(60) + std::string(200, 'z')}},
+    {"a block ending inside a colour sequence", 1, 25, "", {colourLines(80) + "\x1b[1;3", "3;44mafter" + colourLines(3)}},
+    {"a block ending on a lone ESC", 1, 25, "", {colourLines(80) + "\x1b", "[5;5Hx"}},
+    {"a cursor move after the skipped lines", 1, 25, "", {colourLines(80) + "\x1b[5;10Hmark" + colourLines(2)}},
+    {"a cursor move, then more lines to skip", 1, 25, "",
+     {colourLines(80) + "\x1b[3;3Hmoved\r\n" + colourLines(80, 100)}},
+    {"save before the lines, restore after them", 1, 25, "\x1b[7;7H\x1b[s", {colourLines(90) + "\x1b[uX"}},
+    {"save inside the lines", 1, 25, "", {colourLines(40) + "\x1b[s" + colourLines(40) + "\x1b[uX"}},
+    {"a screen clear among the lines", 1, 23, status, {colourLines(70) + "\x1b[2J" + colourLines(70)}},
+    {"scrolled-in rows take the colour of their line feed", 1, 25, "",
+     {repeated("\x1b[0;37;44mtext\x1b[41m\r\n", 60) + "\x1b[42m\r\n\r\n"}},
+    {"colours that build up without a reset", 1, 25, "",
+     {repeated("\x1b[1mA\x1b[5mB\x1b[7mC\x1b[32mD\r\n", 70)}},
+    {"colour reset by an empty sequence", 1, 25, "\x1b[1;5;44m", {repeated("x\x1b[mx\x1b[1;31m\r\n", 70)}},
+    {"lines ending in LF alone", 1, 25, "", {repeated("\x1b[33mno carriage return\n", 80)}},
+    {"tabs, backspaces, line clears and cursor steps among the lines", 1, 25, "",
+     {repeated("a\tb\b\bc\x1b[5Cd\x1b[2De\x1b[K\x1b[99C\x1b[99Df\r\n", 70)}},
+    {"broken, overlong and ignored sequences among the lines", 1, 25, "",
+     {repeated("a\x1b[1\rb\x1bxc\x1b[" + std::string(40, '1') + "m\x1b[?25ld\x1b[2;2 He\x1b[1:2H\r\n", 70)}},
+    {"glyphs of control codes and bell among the lines", 1, 25, "",
+     {repeated(std::string("\x01\x00\x0c\x7f\x07\xff", 6) + "\r\n", 70)}},
+    {"the same lines in pieces of every size", 1, 25, "",
+     {colourLines(30).substr(0, 1), colourLines(30).substr(1, 700), colourLines(30).substr(701), colourLines(60, 31)}},
+};
+
+std::string describe(const LocalScreen& screen) {
+  std::string text;
+  char line[64];
+  std::snprintf(line, sizeof line, "cursor %d,%d attribute %02x window %d-%d\n", screen.cursorRow(),
+                screen.cursorColumn(), screen.attribute(), screen.windowTop(), screen.windowBottom());
+  text += line;
+  for (int row = 1; row <= LocalScreen::rows; ++row) {
+    for (int column = 1; column <= LocalScreen::columns; ++column) {
+      std::snprintf(line, sizeof line, "%04x", screen.cell(row, column));
+      text += line;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+TEST(LocalScreenBlocks, WriteLeavesWhatEachByteLeaves) {
+  for (const auto& c : blocksCases) {
+    SCOPED_TRACE(c.name);
+    LocalScreen fast;
+    LocalScreen reference;
+    for (LocalScreen* screen : {&fast, &reference}) {
+      screen->setWindow(c.windowTop, c.windowBottom);
+      screen->writeEachByte(c.before);
+    }
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+      SCOPED_TRACE("block " + std::to_string(i + 1));
+      const auto fastBefore = fast.generation();
+      const auto referenceBefore = reference.generation();
+      fast.write(c.blocks[i]);
+      reference.writeEachByte(c.blocks[i]);
+      ASSERT_TRUE(fast == reference) << "write:\n" << describe(fast) << "each byte:\n" << describe(reference);
+      EXPECT_EQ(fast.generation() > fastBefore, reference.generation() > referenceBefore);
+      EXPECT_EQ(fast.cells(), reference.cells());
+    }
+  }
+}
+
+TEST(LocalScreenBlocks, SkippedLinesLeaveTheirLastRowsAndColours) {
+  LocalScreen screen;
+  screen.write(repeated("\x1b[0;37;44mold\r\n", 30) + colourLines(24, 977) + "\x1b[1;32;41mend");
+  EXPECT_EQ(trimmedRow(screen, 1), "\xDB\xDB\xB2\xB1 line 977  charts \xC4\xC4\xFE");
+  EXPECT_EQ(trimmedRow(screen, 24), "\xDB\xDB\xB2\xB1 line 1000  charts \xC4\xC4\xFE");
+  EXPECT_EQ(screen.cell(1, 1), 0x0EDB);
+  EXPECT_EQ(screen.cell(1, 6), 0x0300 | 'l');
+  // Row 1 scrolled in at the last old line's end, the others after a reset.
+  EXPECT_EQ(screen.cell(1, 80), 0x1720);
+  EXPECT_EQ(screen.cell(2, 80), 0x0720);
+  EXPECT_EQ(screen.cell(25, 1), 0x4A00 | 'e');
+  EXPECT_EQ(screen.cell(25, 4), 0x0720);
+  EXPECT_EQ(screen.cursorRow(), 25);
+  EXPECT_EQ(screen.cursorColumn(), 4);
+  EXPECT_EQ(screen.attribute(), 0x4A);
 }
 
 TEST(LocalScreenDirect, PrintWrapsAndScrollsWithoutInterpreting) {
