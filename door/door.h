@@ -136,7 +136,6 @@ class Door {
   bool callLimitReached();
   bool timeLimitReached();
   // Status rows, sysop keys, repaint.
-  void statusField(int row, int column, std::string_view text, std::uint8_t attribute = attribute::statusBar);
   void showKeyReminder();
   bool toggleBoardFlag(bool& flag);
   bool endChatLine();

@@ -2,6 +2,7 @@
 // Drawn cell by cell on the local screen, never through the console stream,
 // so nothing here can wrap or scroll the caller's rows.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "core/numbers.h"
@@ -59,33 +60,54 @@ std::string keyReminder(bool pcboard) {
 
 const char* yesNo(bool flag) { return flag ? "Y" : "N"; }
 
-}  // namespace
+// The two status rows as they are to look: composed first, so that drawing
+// them writes only the cells that differ from what the screen shows. Most
+// redraws (every screen clear) change a minute or nothing at all.
+class StatusRows {
+ public:
+  StatusRows() { cells_.fill(cellOf(' ', attribute::statusBar)); }
 
-void Door::statusField(int row, int column, std::string_view text, std::uint8_t attribute) {
-  for (unsigned char character : text) {
-    if (column > layout::columns) return;
-    screen().putCell(row, column++, character, attribute);
+  // Text from a column of row 24 or 25, cut at column 80.
+  void field(int row, int column, std::string_view text, std::uint8_t attribute = attribute::statusBar) {
+    for (unsigned char character : text) {
+      if (column > layout::columns) return;
+      at(row, column++) = cellOf(character, attribute);
+    }
   }
-}
 
-namespace {
-
-// Widens the window over the status rows and blanks them.
-void openStatusRows(LocalScreen& local) {
-  local.setCursorVisible(false);
-  local.setWindow(1, layout::lastStatusRow);
-  for (int row = upperRow; row <= lowerRow; ++row) {
-    for (int column = 1; column <= layout::columns; ++column) local.putCell(row, column, ' ', attribute::statusBar);
+  // The window is widened and the cursor hidden only when a cell changes;
+  // either way the caller's window, colour and cursor are back at the end.
+  void draw(LocalScreen& local, const CallerOutput& output) const {
+    bool opened = false;
+    for (int row = upperRow; row <= lowerRow; ++row) {
+      for (int column = 1; column <= layout::columns; ++column) {
+        const LocalScreen::Cell cell = cells_[index(row, column)];
+        if (local.cell(row, column) == cell) continue;
+        if (!opened) {
+          local.setCursorVisible(false);
+          local.setWindow(1, layout::lastStatusRow);
+          opened = true;
+        }
+        local.putCell(row, column, static_cast<unsigned char>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8));
+      }
+    }
+    local.setWindow(1, layout::callerRows);
+    local.setAttribute(attribute::brightWhite);
+    local.setCursor(output.cursorRow(), output.cursorColumn());
+    local.setCursorVisible(true);
   }
-}
 
-// Back to the caller's window, bright white, the cursor where the caller's is.
-void closeStatusRows(LocalScreen& local, const CallerOutput& output) {
-  local.setWindow(1, layout::callerRows);
-  local.setAttribute(attribute::brightWhite);
-  local.setCursor(output.cursorRow(), output.cursorColumn());
-  local.setCursorVisible(true);
-}
+ private:
+  static LocalScreen::Cell cellOf(unsigned char character, std::uint8_t attribute) {
+    return static_cast<LocalScreen::Cell>(character | (attribute << 8));
+  }
+  static std::size_t index(int row, int column) {
+    return static_cast<std::size_t>((row - upperRow) * layout::columns + column - 1);
+  }
+  LocalScreen::Cell& at(int row, int column) { return cells_[index(row, column)]; }
+
+  std::array<LocalScreen::Cell, 2 * layout::columns> cells_{};
+};
 
 }  // namespace
 
@@ -94,40 +116,38 @@ void Door::DrawStatusLine() {
   publishNodeStatus();
   if (!caller.localDisplay) return;
 
-  LocalScreen& local = screen();
-  openStatusRows(local);
   sysop_.showStatusHelp(false);
-
+  StatusRows rows;
   std::string node = nodeText(caller.nodeNumber);
-  statusField(upperRow, 1, node, attribute::statusNode);
+  rows.field(upperRow, 1, node, attribute::statusNode);
   std::string who = "(" + caller.connectSpeed + (!caller.localMode && caller.errorCorrected ? "E" : "") +
                     ") " + caller.callerName;
   int column = 1 + static_cast<int>(node.size());
-  statusField(upperRow, column, who);
+  rows.field(upperRow, column, who);
   column += static_cast<int>(who.size());
 
   std::string title = caller.doorTitle + caller.doorVersion;
   int titleColumn = roundHalfEven((79.0 - static_cast<double>(title.size())) / 2.0);
   if (column > titleColumn) titleColumn = column + 2;
-  statusField(upperRow, std::max(titleColumn, 1), title);
+  rows.field(upperRow, std::max(titleColumn, 1), title);
 
   MinutesField used = minutesField(caller.minutesUsed);
-  statusField(upperRow, used.column, used.text);
-  if (pcboardFormat(caller.dropFileType)) statusField(upperRow, 74, caller.sysopNextFlag, attribute::statusNextFlag);
-  statusField(upperRow, 75, caller.logonTime);
+  rows.field(upperRow, used.column, used.text);
+  if (pcboardFormat(caller.dropFileType)) rows.field(upperRow, 74, caller.sysopNextFlag, attribute::statusNextFlag);
+  rows.field(upperRow, 75, caller.logonTime);
 
-  statusField(lowerRow, 1, caller.ansiMode ? "G" : "A");
-  statusField(lowerRow, 3, "(" + caller.lastCallDate + ")  ");
-  statusField(lowerRow, 15, "Sec(0)=" + std::to_string(caller.securityLevel));
-  statusField(lowerRow, 27,
-              "Times On=" + timesOnText(caller.timesOn) + "  Up:Dn=" + std::to_string(caller.uploads) + ":" +
-                  std::to_string(caller.downloads));
-  statusField(lowerRow, 60, "HOME=Help");
+  rows.field(lowerRow, 1, caller.ansiMode ? "G" : "A");
+  rows.field(lowerRow, 3, "(" + caller.lastCallDate + ")  ");
+  rows.field(lowerRow, 15, "Sec(0)=" + std::to_string(caller.securityLevel));
+  rows.field(lowerRow, 27,
+             "Times On=" + timesOnText(caller.timesOn) + "  Up:Dn=" + std::to_string(caller.uploads) + ":" +
+                 std::to_string(caller.downloads));
+  rows.field(lowerRow, 60, "HOME=Help");
   MinutesField left = minutesField(caller.minutesLeft);
-  statusField(lowerRow, left.column, left.text);
-  statusField(lowerRow, 75, timeText().substr(0, 5));
+  rows.field(lowerRow, left.column, left.text);
+  rows.field(lowerRow, 75, timeText().substr(0, 5));
 
-  closeStatusRows(local, output_);
+  rows.draw(screen(), output_);
   refreshConsole(false);
 }
 
@@ -144,16 +164,15 @@ void Door::showKeyReminder() {
   sysop_.showStatusHelp(true);
   if (!caller.localDisplay) return;
 
-  LocalScreen& local = screen();
-  openStatusRows(local);
+  StatusRows rows;
   std::string node = nodeText(caller.nodeNumber);
-  statusField(upperRow, 1, node, attribute::statusNode);
-  statusField(upperRow, 1 + static_cast<int>(node.size()), keyReminder(pcboardFormat(caller.dropFileType)));
-  statusField(lowerRow, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
-  statusField(lowerRow, 12, yesNo(caller.printerOn));
-  statusField(lowerRow, 24, yesNo(caller.pageBell));
-  statusField(lowerRow, 47, yesNo(caller.callerAlarm));
-  closeStatusRows(local, output_);
+  rows.field(upperRow, 1, node, attribute::statusNode);
+  rows.field(upperRow, 1 + static_cast<int>(node.size()), keyReminder(pcboardFormat(caller.dropFileType)));
+  rows.field(lowerRow, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
+  rows.field(lowerRow, 12, yesNo(caller.printerOn));
+  rows.field(lowerRow, 24, yesNo(caller.pageBell));
+  rows.field(lowerRow, 47, yesNo(caller.callerAlarm));
+  rows.draw(screen(), output_);
   refreshConsole(false);
 }
 

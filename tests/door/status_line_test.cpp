@@ -74,6 +74,43 @@ TEST_F(StatusLineTest, LeavesTheCallersWindowAndCursor) {
   EXPECT_TRUE(local.cursorVisible());
 }
 
+// Every screen clear redraws the rows; when nothing in them changed the
+// screen is left as it is, so the sysop's terminal has nothing to draw.
+TEST_F(StatusLineTest, RedrawWithNothingNewLeavesTheScreenAlone) {
+  door.placeCursor(12, 40);
+  door.DrawStatusLine();
+  const auto drawn = door.screen().generation();
+  door.DrawStatusLine();
+  door.ClearScreen(0);
+  const auto cleared = door.screen().generation();
+  EXPECT_GT(cleared, drawn);
+  door.DrawStatusLine();
+  EXPECT_EQ(door.screen().generation(), cleared);
+  EXPECT_EQ(door.screen().cursorRow(), 1);
+  EXPECT_TRUE(door.screen().cursorVisible());
+}
+
+// A screen file shown in the widened window scrolls the rows away; the
+// redraw puts back every cell, colours included.
+TEST_F(StatusLineTest, RedrawRestoresRowsThatWereOverwritten) {
+  door.DrawStatusLine();
+  const LocalScreen::Cells drawn = door.screen().cells();
+  LocalScreen& local = door.screen();
+  local.setWindow(1, 25);
+  local.write("\x1b[0;31;46m" + std::string(300, 'x') + "\r\n\r\n\x1b[24;70Hzz");
+  local.setWindow(1, 23);
+  door.DrawStatusLine();
+  for (int row = 24; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(local.cell(row, column), drawn[static_cast<std::size_t>((row - 1) * 80 + column - 1)])
+          << row << "," << column;
+    }
+  }
+  door.screen().setCursorVisible(false);
+  door.DrawStatusLine();
+  EXPECT_TRUE(door.screen().cursorVisible());
+}
+
 TEST_F(StatusLineTest, NodeNumberTakesTwoColumnsInYellowOnRed) {
   struct Case {
     int node;
