@@ -1,0 +1,79 @@
+// The sysop's console stream written in blocks of any size, with the fast
+// paths of write, against the same bytes read one at a time: every cell,
+// the cursor, the saved position, the attribute and a sequence begun must
+// come out the same, block after block, whatever window and cursor the
+// screen starts from.
+#include <cstdlib>
+
+#include "platform/local_screen.h"
+#include "tests/fuzz/fuzz_input.h"
+
+using vinylorn::LocalScreen;
+
+namespace {
+
+// The next number of a small generator, for block lengths and the changes
+// the door makes between writes.
+struct Generator {
+  std::uint32_t state;
+  std::uint32_t next() {
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  }
+};
+
+void both(LocalScreen& a, LocalScreen& b, auto&& change) {
+  change(a);
+  change(b);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vinylorn::fuzzing::FuzzInput input(data, size);
+  const int top = 1 + input.byte() % LocalScreen::rows;
+  const int bottom = top + input.byte() % (LocalScreen::rows - top + 1);
+  const int row = 1 + input.byte() % LocalScreen::rows;
+  const int column = 1 + input.byte() % LocalScreen::columns;
+  const std::uint8_t attribute = input.byte();
+  // Blocks up to 16, 256, 4096 or 65536 bytes long.
+  const std::uint32_t longest = 16u << (4 * (input.byte() % 4));
+  Generator generator{input.byte() + 1u};
+
+  LocalScreen fast;
+  LocalScreen reference;
+  both(fast, reference, [&](LocalScreen& s) {
+    s.setWindow(top, bottom);
+    s.setCursor(row, column);
+    s.setAttribute(attribute);
+  });
+  std::string_view rest = input.rest();
+  while (!rest.empty()) {
+    const std::string_view block = rest.substr(0, 1 + generator.next() % longest);
+    rest.remove_prefix(block.size());
+    const auto fastBefore = fast.generation();
+    const auto referenceBefore = reference.generation();
+    fast.write(block);
+    reference.writeEachByte(block);
+    if (!(fast == reference) || fast.cells() != reference.cells()) std::abort();
+    if ((fast.generation() > fastBefore) != (reference.generation() > referenceBefore)) std::abort();
+    // What the door does between writes: the status rows' window and cursor.
+    switch (generator.next() % 16) {
+      case 0:
+        both(fast, reference, [](LocalScreen& s) { s.setWindow(1, 23); });
+        break;
+      case 1:
+        both(fast, reference, [](LocalScreen& s) { s.setWindow(1, 25); });
+        break;
+      case 2: {
+        const int r = 1 + static_cast<int>(generator.next() % LocalScreen::rows);
+        const int c = 1 + static_cast<int>(generator.next() % LocalScreen::columns);
+        both(fast, reference, [&](LocalScreen& s) { s.setCursor(r, c); });
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return 0;
+}
