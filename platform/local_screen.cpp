@@ -184,6 +184,9 @@ void LocalScreen::drawText(std::string_view bytes, std::size_t from, std::size_t
     const auto byte = static_cast<unsigned char>(bytes[at]);
     if (!console::isControl(byte)) {
       at = drawGlyphs(bytes, at, to);
+    } else if (byte == '\n') {
+      lineFeed();
+      ++at;
     } else if (byte != escape) {
       ConsoleStream::control(byte)(*this);
       ++at;
