@@ -100,6 +100,7 @@ LocalScreen::LocalScreen() {
 }
 
 const LocalScreen::Cells& LocalScreen::cells() const {
+  settle();
   if (!cellsCurrent_) {
     for (int row = 1; row <= rows; ++row) std::copy_n(line(row), columns, cells_.begin() + (row - 1) * columns);
     cellsCurrent_ = true;
@@ -108,6 +109,8 @@ const LocalScreen::Cells& LocalScreen::cells() const {
 }
 
 bool operator==(const LocalScreen& a, const LocalScreen& b) {
+  a.settle();
+  b.settle();
   for (int row = 1; row <= LocalScreen::rows; ++row) {
     if (!std::equal(a.line(row), a.line(row) + LocalScreen::columns, b.line(row))) return false;
   }
@@ -120,19 +123,40 @@ bool operator==(const LocalScreen& a, const LocalScreen& b) {
 
 // Stretch by stretch: each ends after a sequence that places the cursor (or
 // at the end), so inside a stretch the cursor moves only as text moves it.
+// The last stretch, when its drawing can be skipped, is kept undrawn: the
+// next write goes on from its start and may skip it whole.
 void LocalScreen::write(std::string_view bytes) {
+  std::string joined;
+  if (!undrawn_.empty()) {
+    joined = std::move(undrawn_);
+    undrawn_.clear();
+    joined += bytes;
+    bytes = joined;
+  }
   std::size_t at = 0;
   while (at < bytes.size() && state_ != ParseState::Text) interpret(static_cast<unsigned char>(bytes[at++]));
   while (at < bytes.size()) {
     const std::size_t placing = console::nextPlacingSequence(bytes, at);
+    const std::size_t drawFrom = skipScrolledAway(bytes, at, placing);
+    if (placing == bytes.size() && drawFrom > at) {
+      undrawn_.assign(bytes.substr(drawFrom));
+      return;
+    }
     const std::size_t end = placing == bytes.size() ? placing : console::sequenceAt(bytes, placing).next;
-    drawText(bytes, skipScrolledAway(bytes, at, placing), end);
+    drawText(bytes, drawFrom, end);
     at = end;
   }
 }
 
 void LocalScreen::writeEachByte(std::string_view bytes) {
+  settle();
   for (char c : bytes) interpret(static_cast<unsigned char>(c));
+}
+
+void LocalScreen::drawUndrawn() {
+  const std::string bytes = std::move(undrawn_);
+  undrawn_.clear();
+  drawText(bytes, 0, bytes.size());
 }
 
 // A stretch of text that holds no sequence placing the cursor, written with
@@ -277,6 +301,7 @@ void LocalScreen::runSequence(std::string_view parameters, char final) {
 }
 
 void LocalScreen::setCursor(int row, int column) {
+  settle();
   row = std::clamp(row, 1, rows);
   column = std::clamp(column, 1, columns);
   if (row == cursorRow_ && column == cursorColumn_) return;
@@ -292,6 +317,7 @@ void LocalScreen::setCursorVisible(bool visible) {
 }
 
 void LocalScreen::setWindow(int top, int bottom) {
+  settle();
   top = std::clamp(top, 1, rows);
   bottom = std::clamp(bottom, 1, rows);
   if (top > bottom) return;
@@ -300,21 +326,25 @@ void LocalScreen::setWindow(int top, int bottom) {
 }
 
 void LocalScreen::clearWindow() {
+  settle();
   for (int row = windowTop_; row <= windowBottom_; ++row) std::fill_n(line(row), columns, blankCell(attribute_));
   changed();
   setCursor(windowTop_, 1);
 }
 
 void LocalScreen::newLine() {
+  settle();
   cursorColumn_ = 1;
   lineFeed();
 }
 
 void LocalScreen::print(std::string_view text) {
+  settle();
   for (char c : text) putGlyph(static_cast<unsigned char>(c));
 }
 
 void LocalScreen::putCell(int row, int column, unsigned char character, std::uint8_t attr) {
+  settle();
   if (row < 1 || row > rows || column < 1 || column > columns) return;
   line(row)[column - 1] = makeCell(character, attr);
   changed();

@@ -20,6 +20,9 @@ class LocalScreen {
   using Cells = std::array<Cell, rows * columns>;
 
   LocalScreen();
+  // The one screen of a node; a copy would share its undrawn text.
+  LocalScreen(const LocalScreen&) = delete;
+  LocalScreen& operator=(const LocalScreen&) = delete;
 
   // The console stream: text and ANSI sequences (ESC[2J homes the cursor,
   // ESC[s/ESC[u, ESC[K, ESC[m with 0/1/5/7/30-37/40-47, cursor moves,
@@ -27,7 +30,9 @@ class LocalScreen {
   // scrolls at its bottom. CR, LF, BS, BEL and TAB act as on the console;
   // other bytes are glyphs. A sequence split across writes is completed by
   // the next write. Text that later bytes of the same write scroll out of
-  // the window is not drawn (see skipScrolledAway).
+  // the window is not drawn (see skipScrolledAway), and the rows that end a
+  // write are drawn when the screen is next looked at or changed, so the
+  // next write may scroll them away undrawn too.
   void write(std::string_view bytes);
   // The same stream interpreted one byte at a time, as the console does:
   // the reference that write's fast paths must match.
@@ -36,12 +41,24 @@ class LocalScreen {
   // Direct operations of the screen itself, not through the console stream.
   // Rows and columns count from 1 on the whole screen.
   void setCursor(int row, int column);
-  int cursorRow() const { return cursorRow_; }
-  int cursorColumn() const { return cursorColumn_; }
+  int cursorRow() const {
+    settle();
+    return cursorRow_;
+  }
+  int cursorColumn() const {
+    settle();
+    return cursorColumn_;
+  }
   void setCursorVisible(bool visible);
   bool cursorVisible() const { return cursorVisible_; }
-  void setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
-  std::uint8_t attribute() const { return attribute_; }
+  void setAttribute(std::uint8_t attribute) {
+    settle();
+    attribute_ = attribute;
+  }
+  std::uint8_t attribute() const {
+    settle();
+    return attribute_;
+  }
   // The text window: rows top..bottom (1..23 or 1..25).
   void setWindow(int top, int bottom);
   int windowTop() const { return windowTop_; }
@@ -56,7 +73,10 @@ class LocalScreen {
   // One cell, cursor unchanged.
   void putCell(int row, int column, unsigned char character, std::uint8_t attribute);
 
-  Cell cell(int row, int column) const { return line(row)[column - 1]; }
+  Cell cell(int row, int column) const {
+    settle();
+    return line(row)[column - 1];
+  }
   // The whole screen row by row, brought up to date when asked for.
   const Cells& cells() const;
   // The characters of one row (tests, dumps).
@@ -88,6 +108,12 @@ class LocalScreen {
   void drawText(std::string_view bytes, std::size_t from, std::size_t to);
   std::size_t drawGlyphs(std::string_view bytes, std::size_t from, std::size_t to);
   std::size_t skipScrolledAway(std::string_view bytes, std::size_t from, std::size_t to);
+  // Draws the text a write left undrawn. Only a screen that was written to
+  // holds any, and screens are never copied, so no const screen does.
+  void settle() const {
+    if (!undrawn_.empty()) const_cast<LocalScreen*>(this)->drawUndrawn();
+  }
+  void drawUndrawn();
   // The console stream's control and sequence handlers.
   struct ConsoleStream;
 
@@ -108,6 +134,9 @@ class LocalScreen {
   enum class ParseState { Text, Escape, Csi } state_ = ParseState::Text;
   std::string parameters_;
   bool parametersOverlong_ = false;
+  // The end of the last write, from a line feed that scrolled, with no
+  // sequence that places the cursor: the state above is the state before it.
+  std::string undrawn_;
 };
 
 }  // namespace vinylorn

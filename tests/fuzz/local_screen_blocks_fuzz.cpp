@@ -1,8 +1,8 @@
 // The sysop's console stream written in blocks of any size, with the fast
 // paths of write, against the same bytes read one at a time: every cell,
 // the cursor, the saved position, the attribute and a sequence begun must
-// come out the same, block after block, whatever window and cursor the
-// screen starts from.
+// come out the same, after any block and at the end, whatever window and
+// cursor the screen starts from.
 #include <cstdlib>
 
 #include "platform/local_screen.h"
@@ -55,10 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto referenceBefore = reference.generation();
     fast.write(block);
     reference.writeEachByte(block);
-    if (!(fast == reference) || fast.cells() != reference.cells()) std::abort();
-    if ((fast.generation() > fastBefore) != (reference.generation() > referenceBefore)) std::abort();
-    // What the door does between writes: the status rows' window and cursor.
-    switch (generator.next() % 16) {
+    // A change must show in the generation; drawing what an earlier write
+    // left undrawn may count once more.
+    if (reference.generation() > referenceBefore && fast.generation() == fastBefore) std::abort();
+    // Looking draws what a write left undrawn, so not after every block; and
+    // what the door does between writes: the status rows' window and cursor.
+    const std::uint32_t next = generator.next();
+    if (rest.empty() || next % 4 == 0) {
+      if (!(fast == reference) || fast.cells() != reference.cells()) std::abort();
+    }
+    switch (next / 4 % 16) {
       case 0:
         both(fast, reference, [](LocalScreen& s) { s.setWindow(1, 23); });
         break;

@@ -209,6 +209,10 @@ const BlocksCase blocksCases[] = {
      {repeated("a\x1b[1\rb\x1bxc\x1b[" + std::string(40, '1') + "m\x1b[?25ld\x1b[2;2 He\x1b[1:2H\r\n", 70)}},
     {"glyphs of control codes and bell among the lines", 1, 25, "",
      {repeated(std::string("\x01\x00\x0c\x7f\x07\xff", 6) + "\r\n", 70)}},
+    {"screenfuls in blocks, each scrolling the last away", 1, 25, "",
+     {colourLines(60), colourLines(60, 61), colourLines(3, 121), colourLines(60, 124) + "\x1b[1;1Htop"}},
+    {"screenfuls in blocks, a block ending inside a sequence", 1, 23, status,
+     {colourLines(60) + "\x1b[1;3", "3;44m" + colourLines(60, 61) + "\x1b", "[s" + colourLines(50, 121) + "\x1b[u!"}},
     {"the same lines in pieces of every size", 1, 25, "",
      {colourLines(30).substr(0, 1), colourLines(30).substr(1, 700), colourLines(30).substr(701), colourLines(60, 31)}},
 };
@@ -229,24 +233,32 @@ std::string describe(const LocalScreen& screen) {
   return text;
 }
 
+// Compared after every block, and only after the last, since looking at the
+// screen draws what a write left undrawn.
 TEST(LocalScreenBlocks, WriteLeavesWhatEachByteLeaves) {
-  for (const auto& c : blocksCases) {
-    SCOPED_TRACE(c.name);
-    LocalScreen fast;
-    LocalScreen reference;
-    for (LocalScreen* screen : {&fast, &reference}) {
-      screen->setWindow(c.windowTop, c.windowBottom);
-      screen->writeEachByte(c.before);
-    }
-    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
-      SCOPED_TRACE("block " + std::to_string(i + 1));
-      const auto fastBefore = fast.generation();
-      const auto referenceBefore = reference.generation();
-      fast.write(c.blocks[i]);
-      reference.writeEachByte(c.blocks[i]);
-      ASSERT_TRUE(fast == reference) << "write:\n" << describe(fast) << "each byte:\n" << describe(reference);
-      EXPECT_EQ(fast.generation() > fastBefore, reference.generation() > referenceBefore);
-      EXPECT_EQ(fast.cells(), reference.cells());
+  for (const bool afterEveryBlock : {true, false}) {
+    for (const auto& c : blocksCases) {
+      SCOPED_TRACE(std::string(c.name) + (afterEveryBlock ? ", after every block" : ", after the last block"));
+      LocalScreen fast;
+      LocalScreen reference;
+      for (LocalScreen* screen : {&fast, &reference}) {
+        screen->setWindow(c.windowTop, c.windowBottom);
+        screen->writeEachByte(c.before);
+      }
+      for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+        SCOPED_TRACE("block " + std::to_string(i + 1));
+        const auto fastBefore = fast.generation();
+        const auto referenceBefore = reference.generation();
+        fast.write(c.blocks[i]);
+        reference.writeEachByte(c.blocks[i]);
+        // A change shows in the generation; drawing what a write left undrawn may count once more.
+        if (reference.generation() > referenceBefore) {
+          EXPECT_GT(fast.generation(), fastBefore);
+        }
+        if (!afterEveryBlock && i + 1 < c.blocks.size()) continue;
+        ASSERT_TRUE(fast == reference) << "write:\n" << describe(fast) << "each byte:\n" << describe(reference);
+        EXPECT_EQ(fast.cells(), reference.cells());
+      }
     }
   }
 }
