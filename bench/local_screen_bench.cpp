@@ -1,8 +1,8 @@
 // Prints what the sysop's mirror costs: LocalScreen::write of a 1 MB screen
-// file in 64 KB blocks (as the door hands them over) and in 256-byte pieces,
-// each as a ratio to a plain memcpy of the same bytes and to writing them
-// straight to a socket, measured in the same run; the byte-by-byte reading
-// for comparison.
+// file in 64 KB and 16 KB blocks (as the door hands them over) and in
+// 256-byte pieces, each as a ratio to a plain memcpy of the same bytes and to
+// writing them straight to a socket, measured in the same run; the
+// byte-by-byte reading for comparison.
 //
 //   local_screen_bench
 #include <signal.h>
@@ -128,6 +128,8 @@ int main() {
     report("LocalScreen::write, 64 KB blocks, rows 1-25", mirrorMilliseconds(content, 65536, 25, false), copy,
            socket);
     report("LocalScreen::write, 64 KB blocks, rows 1-23", mirrorMilliseconds(content, 65536, 23, false), copy,
+           socket);
+    report("LocalScreen::write, 16 KB blocks, rows 1-25", mirrorMilliseconds(content, 16384, 25, false), copy,
            socket);
     report("LocalScreen::write, 256-byte pieces, rows 1-25", mirrorMilliseconds(content, 256, 25, false), copy,
            socket);
