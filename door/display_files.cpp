@@ -34,8 +34,10 @@ class ScreenFile {
   std::string_view chunk(std::uint64_t offset, std::size_t size) {
     if (offset < blockStart_ || offset + size > blockStart_ + block_.size()) {
       blockStart_ = offset;
-      block_ = file_->read(offset, static_cast<std::size_t>(std::max<std::uint64_t>(
-                                       size, std::min<std::uint64_t>(blockSize, length_ - offset))));
+      file_->readInto(offset,
+                      static_cast<std::size_t>(
+                          std::max<std::uint64_t>(size, std::min<std::uint64_t>(blockSize, length_ - offset))),
+                      block_);
       if (block_.size() < size) throw Failure(code::inputPastEnd, displayFileLocation, file_->path().string());
     }
     return std::string_view(block_).substr(static_cast<std::size_t>(offset - blockStart_), size);

@@ -177,10 +177,16 @@ std::uint64_t RecordFile::length() const {
 }
 
 std::string RecordFile::read(std::uint64_t offset, std::size_t size) const {
-  std::string bytes(size, '\0');
+  std::string bytes;
+  readInto(offset, size, bytes);
+  return bytes;
+}
+
+void RecordFile::readInto(std::uint64_t offset, std::size_t size, std::string& buffer) const {
+  buffer.resize(size);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pread(descriptor_.get(), bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pread(descriptor_.get(), buffer.data() + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       throwFileFailure(errno, location_, "read", path_.string());
@@ -188,8 +194,7 @@ std::string RecordFile::read(std::uint64_t offset, std::size_t size) const {
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  bytes.resize(done);
-  return bytes;
+  buffer.resize(done);
 }
 
 void RecordFile::write(std::uint64_t offset, std::string_view bytes) {

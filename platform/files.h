@@ -77,6 +77,9 @@ class RecordFile {
   std::uint64_t length() const;
   // Up to size bytes at offset; fewer at the end of the file.
   std::string read(std::uint64_t offset, std::size_t size) const;
+  // The same into buffer, whose room is kept for the next read: a reader of
+  // many blocks allocates and clears its buffer once.
+  void readInto(std::uint64_t offset, std::size_t size, std::string& buffer) const;
   // All of bytes at offset, or the failure (a full disk is code 61) with the
   // file no longer than it was: no partial record is left behind.
   void write(std::uint64_t offset, std::string_view bytes);
