@@ -189,7 +189,9 @@ void RecordFile::readInto(std::uint64_t offset, std::size_t size, std::string& b
     ssize_t n = ::pread(descriptor_.get(), buffer.data() + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwFileFailure(errno, location_, "read", path_.string());
+      const int failure = errno;
+      buffer.clear();  // a reader that goes on after the failure holds nothing stale
+      throwFileFailure(failure, location_, "read", path_.string());
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);

@@ -68,12 +68,17 @@ MusicRecord readMusicRecord(const RecordFile& file, std::int32_t k) {
 }
 
 std::string readMusicRecords(const RecordFile& file, std::int32_t first, std::int32_t count) {
+  std::string bytes;
+  readMusicRecordsInto(file, first, count, bytes);
+  return bytes;
+}
+
+void readMusicRecordsInto(const RecordFile& file, std::int32_t first, std::int32_t count, std::string& bytes) {
   if (first < 1 || count < 1) throw Failure(code::badRecordNumber, musicFileLocation, file.path().string());
-  std::string bytes = file.read(offsetOf(first), static_cast<std::size_t>(count) * recordSize);
+  file.readInto(offsetOf(first), static_cast<std::size_t>(count) * recordSize, bytes);
   // Another node may have shortened the file since it was counted.
   if (bytes.size() < recordSize) throw Failure(code::inputPastEnd, musicFileLocation, file.path().string());
   bytes.resize(bytes.size() - bytes.size() % recordSize);
-  return bytes;
 }
 
 void writeMusicRecord(RecordFile& file, std::int32_t k, const MusicRecord& record) {
@@ -95,7 +100,7 @@ std::int32_t MusicFile::appendRecord(const MusicRecord& record) {
 std::string_view MusicScan::record(std::int32_t k) {
   const auto held = static_cast<std::int32_t>(block_.size() / recordSize);
   if (k < first_ || k >= first_ + held) {
-    block_ = music_.readRecords(k, std::min(blockRecords, last_ - k + 1));
+    music_.readRecordsInto(k, std::min(blockRecords, last_ - k + 1), block_);
     first_ = k;
   }
   return std::string_view(block_).substr(offsetOf(k - first_ + 1), recordSize);
