@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/screen_file.h"
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -41,19 +42,8 @@ namespace vinylorn {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t screenSize = 1 << 20;
 constexpr int rounds = 5;
 
-// CP437 art as BBS screens have it: colour changes, blocks and text.
-std::string screenFile() {
-  const std::string line =
-      "\x1b[1;33;40m\xDB\xDB\xB2\xB2\xB1\xB0 \x1b[0;36;40mVinylorn \x1b[1;37;44m Top of the charts \x1b[0m"
-      " \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 \xFE \xFE \xFE\r\n";
-  std::string text;
-  while (text.size() < screenSize) text += line;
-  text.resize(screenSize);
-  return text;
-}
 
 // Reads the far end of the line until it has `expected` bytes; the time
 // at which the last one arrived.
@@ -240,7 +230,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path data =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
   try {
-    const std::string content = screenFile();
+    const std::string content = bench::screenFile();
     struct Variant {
       const char* name;
       Kind kind;

@@ -19,25 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/screen_file.h"
 #include "platform/local_screen.h"
 
 namespace vinylorn {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t screenSize = 1 << 20;
 constexpr int rounds = 15;
 
-// The screen of display_file_bench: CP437 art as BBS screens have it.
-std::string screenFile() {
-  const std::string line =
-      "\x1b[1;33;40m\xDB\xDB\xB2\xB2\xB1\xB0 \x1b[0;36;40mVinylorn \x1b[1;37;44m Top of the charts \x1b[0m"
-      " \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 \xFE \xFE \xFE\r\n";
-  std::string text;
-  while (text.size() < screenSize) text += line;
-  text.resize(screenSize);
-  return text;
-}
 
 // Milliseconds of one run of `work`, the median of several.
 double medianMilliseconds(const std::function<void()>& work) {
@@ -119,7 +109,7 @@ int main() {
   using namespace vinylorn;
   signal(SIGPIPE, SIG_IGN);
   try {
-    const std::string content = screenFile();
+    const std::string content = bench::screenFile();
     const double copy = memcpyMilliseconds(content, 65536);
     const double socket = socketMilliseconds(content);
     std::printf("1 MB screen file, median of %d runs\n", rounds);

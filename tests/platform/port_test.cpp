@@ -351,13 +351,20 @@ TEST(StreamPort, HoldsOutputUntilAFlushPointAFullBlockOrTwentyMilliseconds) {
   }
 }
 
-TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
-  testing::FakeMonotonicClock clock;
-  SocketPair pair;
+// A telnet port whose socket takes a megabyte before the caller reads, so a
+// test can write it all and read afterwards.
+std::unique_ptr<Port> openRoomyTelnetPort(SocketPair& pair, MonotonicClock& clock) {
   int large = 1 << 20;
   setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
   auto port = makeSocketPort(pair.door.fd, true, 60, clock);
   port->open();
+  return port;
+}
+
+TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
+  testing::FakeMonotonicClock clock;
+  SocketPair pair;
+  auto port = openRoomyTelnetPort(pair, clock);
   // Line ends cut between two texts and between two blocks stay CR LF; the
   // bare CR that ends the output is completed by the flush.
   std::string expected;
@@ -378,10 +385,7 @@ TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
 TEST(StreamPort, LargeTextsGoInOrderWithWhatIsHeldWhetherTheyNeedEscapingOrNot) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;
-  int large = 1 << 20;
-  setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
-  auto port = makeSocketPort(pair.door.fd, true, 60, clock);
-  port->open();
+  auto port = openRoomyTelnetPort(pair, clock);
   std::string lines;
   while (lines.size() < (100 << 10)) lines += "line\r\n";
   const std::string escaped = lines.substr(0, 1000) + "\xFF" + lines.substr(1000);
