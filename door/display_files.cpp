@@ -14,12 +14,11 @@ namespace {
 constexpr int displayFileLocation = 80;
 // The screen goes to the caller and the mirror a chunk at a time, with one
 // look for a stop key of either side before each. A chunk is the port's
-// block, so it goes from the file's block to the line uncopied; a slower
-// line holds the door at the port's block anyway, so smaller chunks would
-// not see a stop key sooner.
-constexpr std::size_t chunkSize = 64 * 1024;
+// block (localChunk without a caller), so it goes from the file's block to
+// the line uncopied, and a serial line's small block keeps a stop key quick.
+constexpr std::size_t localChunk = 64 * 1024;
 // The file is read a block of chunks at a time: one read serves many chunks.
-constexpr std::size_t blockSize = 4 * chunkSize;
+constexpr std::size_t blockSize = 4 * localChunk;
 
 // A screen file open for reading, read a block at a time.
 class ScreenFile {
@@ -85,6 +84,8 @@ void Door::DisplayFile(std::string_view fileName) {
     // Read positions count from 1; the last chunk leaves out the file's final
     // byte, the end-of-file mark of screens made on DOS.
     std::uint64_t position = 1;
+    const std::size_t chunkSize =
+        !caller.localMode && port_ ? std::clamp<std::size_t>(port_->outputBlock(), 1, blockSize) : localChunk;
     for (;;) {
       if (position - 1 >= file.length()) break;
       if (!caller.localMode && port_) {

@@ -2,6 +2,7 @@
 // (stdin/stdout, an inherited socket, a listener, a serial line).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,12 +41,16 @@ class Port {
   virtual bool carrierLost() = 0;
   // PortSendText: in order, whole. Once the carrier is lost the rest is dropped.
   // A caller that accepts nothing for the stall limit counts as gone. The
-  // text may be held back to go out in large writes: 64 KB at a time, or
-  // once the oldest of it has waited 20 ms.
+  // text may be held back to go out in large writes: a block (outputBlock)
+  // at a time, or once the oldest of it has waited 20 ms.
   virtual void sendText(std::string_view text) = 0;
   // Writes out whatever sendText holds back. The door calls it before every
   // wait for the caller; the port itself before a transfer and on close.
   virtual void flush() = 0;
+  // The most output one write carries, and so how much the door hands over
+  // between looks for a stop key: a serial line takes seconds over a block
+  // that a socket takes in microseconds.
+  virtual std::size_t outputBlock() const { return 64 * 1024; }
   // Readable when input may be waiting; -1 when there is none to wait on.
   virtual int pollDescriptor() const = 0;
   // The idle refresh: re-initialises a serial line without dropping it;

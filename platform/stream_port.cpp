@@ -31,10 +31,9 @@ constexpr int maxPurgeReads = 64;
 // How often output that waits for the caller asks the door whether to go on.
 constexpr std::chrono::milliseconds watchInterval{1000};
 
-// Output goes out in writes of this size, and is never held longer than
-// holdLimit while the door is busy: one write per screenful or so instead
-// of one per print, and a caller who never sees output late.
-constexpr std::size_t blockBytes = 64 * 1024;
+// Output goes out in writes of the port's block, and is never held longer
+// than holdLimit while the door is busy: one write per screenful or so
+// instead of one per print, and a caller who never sees output late.
 constexpr std::chrono::milliseconds holdLimit{20};
 
 }  // namespace
@@ -60,8 +59,9 @@ NonBlockingScope::~NonBlockingScope() {
   errno = savedErrno;
 }
 
-StreamPort::StreamPort(int stallSeconds, MonotonicClock& clock, bool telnet)
+StreamPort::StreamPort(int stallSeconds, MonotonicClock& clock, bool telnet, std::size_t block)
     : stallSeconds_(stallSeconds > 0 ? stallSeconds : 1),
+      block_(block),
       clock_(clock),
       codec_(telnet ? std::make_unique<TelnetCodec>() : nullptr) {}
 
@@ -130,20 +130,20 @@ void StreamPort::sendText(std::string_view text) {
   while (!text.empty()) {
     // A whole block that needs no escaping goes from the door's text,
     // uncopied, after what is held.
-    const std::string_view block = text.substr(0, blockBytes);
-    if (block.size() == blockBytes && (!codec_ || codec_->passesUnchanged(block))) {
+    const std::string_view block = text.substr(0, block_);
+    if (block.size() == block_ && (!codec_ || codec_->passesUnchanged(block))) {
       if (!writeHeld() || !writeAll(block)) return;
-      text.remove_prefix(blockBytes);
+      text.remove_prefix(block_);
       continue;
     }
-    const std::string_view piece = text.substr(0, blockBytes - held_.size());
+    const std::string_view piece = text.substr(0, block_ - held_.size());
     text.remove_prefix(piece.size());
     if (held_.empty()) heldSince_ = clock_.elapsed();
     if (codec_)
       codec_->sendTo(piece, held_);
     else
       held_.append(piece);
-    if (held_.size() >= blockBytes && !writeHeld()) return;
+    if (held_.size() >= block_ && !writeHeld()) return;
   }
   writeIfDue();
 }

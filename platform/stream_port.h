@@ -35,6 +35,7 @@ class StreamPort : public Port {
   bool carrierLost() final;
   void sendText(std::string_view text) final;
   void flush() final;
+  std::size_t outputBlock() const final { return block_; }
   int pollDescriptor() const final;
   bool telnet() const final { return codec_ != nullptr; }
   std::optional<std::pair<int, int>> windowSize() const override;
@@ -43,7 +44,8 @@ class StreamPort : public Port {
   std::unique_ptr<TransferLine> transferLine() final;
 
  protected:
-  StreamPort(int stallSeconds, MonotonicClock& clock, bool telnet);
+  // block: the most one write carries (outputBlock).
+  StreamPort(int stallSeconds, MonotonicClock& clock, bool telnet, std::size_t block = 64 * 1024);
 
   struct Line {
     int input = -1;
@@ -77,6 +79,7 @@ class StreamPort : public Port {
   std::size_t buffered() const { return received_.size() - readPosition_; }
 
   int stallSeconds_;
+  std::size_t block_;
   MonotonicClock& clock_;
   std::function<bool()> giveUp_;
   bool watchGaveUp_ = false;

@@ -18,8 +18,12 @@ namespace {
 // put the line back as we found it.
 class TtyPort final : public StreamPort {
  public:
+  // A quarter of a second's output at 9600 bps: a stop key acts as soon as
+  // on a line the door wrote to a print at a time.
+  static constexpr std::size_t lineBlock = 256;
+
   TtyPort(std::string device, int stallSeconds, MonotonicClock& clock)
-      : StreamPort(stallSeconds, clock, false), device_(std::move(device)) {}
+      : StreamPort(stallSeconds, clock, false, lineBlock), device_(std::move(device)) {}
   ~TtyPort() override {
     restoreLine();
     if (descriptor_ >= 0) ::close(descriptor_);

@@ -27,6 +27,7 @@ class Utf8Port final : public Port {
   bool carrierLost() override { return inner_->carrierLost(); }
   void sendText(std::string_view text) override;
   void flush() override { inner_->flush(); }
+  std::size_t outputBlock() const override { return inner_->outputBlock(); }
   int pollDescriptor() const override { return inner_->pollDescriptor(); }
   void refresh() override { inner_->refresh(); }
   // A transfer's bytes are not text: they pass untranslated.

@@ -75,6 +75,19 @@ TEST(DisplayFile, CallerKeysThatStopAndKeysThatDoNot) {
   }
 }
 
+// On a serial line's small block a stop key typed after the first key acts
+// after one block, not after 64 KB.
+TEST(DisplayFile, ASmallPortBlockLooksForStopKeysAfterEachOfIt) {
+  DoorFixture f;
+  f.port->block = 256;
+  const std::string content = fileOf(2000);
+  f.dir.write("screen.asc", content);
+  f.port->type("aq");
+  f.door->DisplayFile("screen.asc");
+  EXPECT_EQ(f.port->sent, content.substr(0, 256));
+  EXPECT_EQ(f.port->sends, 1);
+}
+
 TEST(DisplayFile, AnyLocalKeyStops) {
   DoorFixture f;
   f.dir.write("screen.asc", fileOf(600));

@@ -671,6 +671,22 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
   EXPECT_TRUE(port->carrierLost());
 }
 
+// A serial line is written in small blocks: a modem line takes seconds over
+// the block a socket gets, and the door looks for a stop key between blocks.
+TEST(TtyPort, WritesInBlocksASlowLineTakesQuickly) {
+  testing::FakeMonotonicClock clock;
+  PseudoTerminal line;
+  auto port = makeTtyPort(ttyname(line.slave.fd), 60, clock);
+  port->open();
+  ASSERT_EQ(port->outputBlock(), 256u);
+  port->sendText(std::string(300, 'x'));
+  EXPECT_EQ(readFrom(line.master.fd, 256), std::string(256, 'x'));
+  pollfd more{line.master.fd, POLLIN, 0};
+  EXPECT_EQ(poll(&more, 1, 0), 0);  // the rest waits for the next block or a flush
+  port->flush();
+  EXPECT_EQ(readFrom(line.master.fd, 44), std::string(44, 'x'));
+}
+
 TEST(TtyPort, ADeviceThatIsNoTerminalIsAFailure) {
   testing::FakeMonotonicClock clock;
   for (const char* device : {"/nonexistent/ttyS9", "/dev/null"}) {

@@ -135,6 +135,7 @@ class FakePort final : public Port {
     ++sends;
     held += text.size();
   }
+  std::size_t outputBlock() const override { return block; }
   void flush() override {
     held = 0;
     ++flushes;
@@ -161,6 +162,7 @@ class FakePort final : public Port {
   int opens = 0, closes = 0, purges = 0, sends = 0, flushes = 0;
   std::size_t held = 0;  // bytes sent since the last flush
   std::vector<std::size_t> flushedAt;  // how much had been sent at each flush
+  std::size_t block = 64 * 1024;       // the port's output block
   std::optional<std::pair<int, int>> size;  // columns, rows the caller reports
   std::function<bool()> stallWatch;          // what the door installed
 };
