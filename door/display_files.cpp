@@ -17,8 +17,11 @@ constexpr int displayFileLocation = 80;
 // block (localChunk without a caller), so it goes from the file's block to
 // the line uncopied, and a serial line's small block keeps a stop key quick.
 constexpr std::size_t localChunk = 64 * 1024;
-// The file is read a block of chunks at a time: one read serves many chunks.
-constexpr std::size_t blockSize = 4 * localChunk;
+// The file is read a 64 KB block at a time: small enough that the bytes are
+// still in the processor's cache when the mirror, the escaping scan and the
+// send go over them (a 256 KB block was slower), and one read serves many
+// of a serial line's chunks.
+constexpr std::size_t blockSize = 64 * 1024;
 
 // A screen file open for reading, read a block at a time.
 class ScreenFile {
