@@ -13,8 +13,7 @@ void Door::DetectTerminal() {
   for (int attempt = 0; attempt < 2; ++attempt) {
     line->purgeInput();
     sendToCaller(output_.escapeChar() + "[6n");
-    flushCaller();
-    clock().sleepSeconds(2);
+    pauseSeconds(2, false);
     checkCarrier();
     while (line->dataWaiting()) {
       if (line->readChar() == '[') {

@@ -49,8 +49,7 @@ void Door::WatchCall() {
     NewLines(2);
     PrintText(keyboardTimeoutText(idleLimitSeconds), {.foreground = 12, .beep = true, .newLine = true, .centre = true});
     refreshConsole(true);
-    flushCaller();
-    clock().sleepSeconds(3);
+    pauseSeconds(3, false);
     DoorExit("Y");
   }
   if (timeExpired(caller)) {
