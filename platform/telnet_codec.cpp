@@ -51,6 +51,20 @@ void TelnetCodec::send(std::string_view text) {
   endText(output_);
 }
 
+namespace {
+
+// The first CR in [from, end) that does not start a CR LF (one that ends the
+// text counts: what follows is not known yet), or null.
+const char* bareCarriageReturn(const char* from, const char* end) {
+  for (const char* cr = from; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr))));
+       ++cr) {
+    if (cr + 1 == end || cr[1] != '\n') return cr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 // Whole runs at a time: the bytes between two that need something added go
 // in one append, found with memchr; a CR LF needs nothing and does not end
 // a run. libtelnet's telnet_send walks byte by byte and raises an event per
@@ -63,44 +77,36 @@ void TelnetCodec::sendTo(std::string_view text, std::string& out) {
   }
   const char* run = text.data();
   const char* const end = run + text.size();
-  auto find = [end](const char* from, char byte) {
-    return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
+  auto nextIac = [end](const char* from) {
+    return static_cast<const char*>(std::memchr(from, '\xFF', static_cast<std::size_t>(end - from)));
   };
-  const char* iac = find(run, '\xFF');
-  const char* cr = binaryOutput_ ? nullptr : find(run, '\r');
+  const char* iac = nextIac(run);
+  const char* cr = binaryOutput_ ? nullptr : bareCarriageReturn(run, end);
   while (iac || cr) {
     if (iac && (!cr || iac < cr)) {
       out.append(run, iac + 1);
       out += '\xFF';
       run = iac + 1;
-      iac = find(run, '\xFF');
+      iac = nextIac(run);
       continue;
     }
-    // Outside binary mode a carriage return not starting a line end is CR NUL.
-    const char* after = cr + 1;
-    if (after == end) {
-      out.append(run, end);
+    // Outside binary mode a carriage return not starting a line end is CR
+    // NUL; one that ends the text waits for the next text to tell.
+    out.append(run, cr + 1);
+    run = cr + 1;
+    if (run == end) {
       sentCarriageReturn_ = true;
       return;
     }
-    if (*after != '\n') {
-      out.append(run, after);
-      out += '\0';
-      run = after;
-    }
-    cr = find(after, '\r');
+    out += '\0';
+    cr = bareCarriageReturn(run, end);
   }
   out.append(run, end);
 }
 
 bool TelnetCodec::passesUnchanged(std::string_view text) const {
   if (sentCarriageReturn_ || std::memchr(text.data(), 0xFF, text.size())) return false;
-  if (binaryOutput_) return true;
-  const char* const end = text.data() + text.size();
-  for (const char* cr = text.data(); (cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr))); ++cr) {
-    if (cr + 1 == end || cr[1] != '\n') return false;
-  }
-  return true;
+  return binaryOutput_ || bareCarriageReturn(text.data(), text.data() + text.size()) == nullptr;
 }
 
 void TelnetCodec::endText(std::string& out) {
