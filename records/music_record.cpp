@@ -64,16 +64,12 @@ MusicRecord decodeMusicRecord(std::string_view bytes) {
 std::int32_t musicRecordCount(const RecordFile& file) { return static_cast<std::int32_t>(file.length() / recordSize); }
 
 MusicRecord readMusicRecord(const RecordFile& file, std::int32_t k) {
-  return decodeMusicRecord(readMusicRecords(file, k, 1));
-}
-
-std::string readMusicRecords(const RecordFile& file, std::int32_t first, std::int32_t count) {
   std::string bytes;
-  readMusicRecordsInto(file, first, count, bytes);
-  return bytes;
+  readMusicRecords(file, k, 1, bytes);
+  return decodeMusicRecord(bytes);
 }
 
-void readMusicRecordsInto(const RecordFile& file, std::int32_t first, std::int32_t count, std::string& bytes) {
+void readMusicRecords(const RecordFile& file, std::int32_t first, std::int32_t count, std::string& bytes) {
   if (first < 1 || count < 1) throw Failure(code::badRecordNumber, musicFileLocation, file.path().string());
   file.readInto(offsetOf(first), static_cast<std::size_t>(count) * recordSize, bytes);
   // Another node may have shortened the file since it was counted.
@@ -100,7 +96,7 @@ std::int32_t MusicFile::appendRecord(const MusicRecord& record) {
 std::string_view MusicScan::record(std::int32_t k) {
   const auto held = static_cast<std::int32_t>(block_.size() / recordSize);
   if (k < first_ || k >= first_ + held) {
-    music_.readRecordsInto(k, std::min(blockRecords, last_ - k + 1), block_);
+    music_.readRecords(k, std::min(blockRecords, last_ - k + 1), block_);
     first_ = k;
   }
   return std::string_view(block_).substr(offsetOf(k - first_ + 1), recordSize);

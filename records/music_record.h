@@ -58,11 +58,10 @@ MusicRecord decodeMusicRecord(std::string_view bytes);
 std::int32_t musicRecordCount(const RecordFile& file);
 // Record k, 1 <= k <= musicRecordCount.
 MusicRecord readMusicRecord(const RecordFile& file, std::int32_t k);
-// The stored bytes of records first, first + 1, ... in one read: count of
-// them, or as many whole ones as the file still holds, at least record first.
-std::string readMusicRecords(const RecordFile& file, std::int32_t first, std::int32_t count);
-// The same into bytes, whose room a scan keeps from one block to the next.
-void readMusicRecordsInto(const RecordFile& file, std::int32_t first, std::int32_t count, std::string& bytes);
+// The stored bytes of records first, first + 1, ... in one read into bytes
+// (whose room a scan keeps from one block to the next): count of them, or as
+// many whole ones as the file still holds, at least record first.
+void readMusicRecords(const RecordFile& file, std::int32_t first, std::int32_t count, std::string& bytes);
 // Record k (k = musicRecordCount + 1 appends).
 void writeMusicRecord(RecordFile& file, std::int32_t k, const MusicRecord& record);
 
@@ -72,11 +71,8 @@ class MusicFile {
   explicit MusicFile(const std::filesystem::path& folder);
   std::int32_t recordCount() const { return musicRecordCount(file_); }
   MusicRecord readRecord(std::int32_t k) const { return readMusicRecord(file_, k); }
-  std::string readRecords(std::int32_t first, std::int32_t count) const {
-    return readMusicRecords(file_, first, count);
-  }
-  void readRecordsInto(std::int32_t first, std::int32_t count, std::string& bytes) const {
-    readMusicRecordsInto(file_, first, count, bytes);
+  void readRecords(std::int32_t first, std::int32_t count, std::string& bytes) const {
+    readMusicRecords(file_, first, count, bytes);
   }
   void writeRecord(std::int32_t k, const MusicRecord& record) { writeMusicRecord(file_, k, record); }
   // Appends under the file's lock; returns the new record's number.
