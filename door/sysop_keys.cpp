@@ -16,7 +16,7 @@ constexpr int escapeKey = 27;
 
 // Minutes the sysop gives the caller (taken when negative); the status rows show them.
 bool giveMinutes(Door& door, int minutes) {
-  door.caller.sysopTimeAdjust = static_cast<std::int16_t>(door.caller.sysopTimeAdjust - minutes);
+  giveSysopMinutes(door.caller, minutes);
   door.DrawStatusLine();
   return false;
 }
@@ -166,7 +166,7 @@ void Door::SysopChat() {
   PrintText("Sysop CHAT ended at " + timeText().substr(0, 5), {.foreground = 15, .newLine = true});
   int chatMinutes = MinuteOfDay() - startMinute;
   if (chatMinutes < 0) chatMinutes += 1440;
-  caller.sysopTimeAdjust = static_cast<std::int16_t>(caller.sysopTimeAdjust - chatMinutes);
+  giveSysopMinutes(caller, chatMinutes);
   DrawStatusLine();
 
   setInChat(false);

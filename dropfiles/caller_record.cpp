@@ -12,7 +12,7 @@ namespace {
 constexpr int minutesPerDay = 1440;
 
 std::int16_t clampedMinutes(int minutes) {
-  return static_cast<std::int16_t>(std::min(minutes, int{std::numeric_limits<std::int16_t>::max()}));
+  return static_cast<std::int16_t>(std::min(minutes, mostMinutesLeft));
 }
 
 // Two characters of an hh:mm text are at most "99", so the sum always fits.
@@ -33,6 +33,14 @@ void updateTimeAccounting(CallerRecord& caller, int minuteOfDayNow) {
 
   int left = caller.minutesLeftOnEntry - caller.sysopTimeAdjust - minutesInDoor;
   caller.minutesLeft = clampedMinutes(std::max(left, 0));
+}
+
+void giveSysopMinutes(CallerRecord& caller, int minutes) {
+  const int entry = caller.minutesLeftOnEntry;
+  const int adjust = std::clamp(caller.sysopTimeAdjust - minutes,
+                                std::max(entry - mostMinutesLeft, int{std::numeric_limits<std::int16_t>::min()}),
+                                std::max(entry, 0));
+  caller.sysopTimeAdjust = static_cast<std::int16_t>(adjust);
 }
 
 std::int16_t minuteOfDay(std::string_view timeText) {

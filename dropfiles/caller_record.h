@@ -158,6 +158,15 @@ using FieldRef = std::variant<std::monostate, std::string CallerRecord::*, std::
 // now (hours * 60 + minutes), across midnight.
 void updateTimeAccounting(CallerRecord& caller, int minuteOfDayNow);
 
+// The most minutes a caller may have left: the minutes fields of every drop
+// file hold 16 bits.
+inline constexpr int mostMinutesLeft = 32767;
+
+// The sysop gives the caller minutes (takes them when negative). The
+// adjustment stops where the minutes left on entry less the adjustment
+// leave 0 to mostMinutesLeft, so neither it nor the time left can wrap.
+void giveSysopMinutes(CallerRecord& caller, int minutes);
+
 // Minutes after midnight of a text that starts hh:mm (number values of its
 // first two characters and of its characters 4 and 5).
 std::int16_t minuteOfDay(std::string_view timeText);

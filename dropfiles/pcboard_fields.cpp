@@ -1,6 +1,8 @@
 // The walk over a PCBoard record's field table, and the conversions of its
 // encodings.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/failure.h"
 #include "core/little_endian.h"
@@ -61,6 +63,12 @@ std::int32_t numberOf(const CallerRecord& caller, const FieldRef& field) {
   return caller.*std::get<std::int32_t CallerRecord::*>(field);
 }
 
+// The board's minutes today with the sysop's adjustment, kept to the 16 bits
+// of the field.
+std::int32_t minutesTodayWithAdjustment(const CallerRecord& caller, const FieldRef& field) {
+  return std::clamp(numberOf(caller, field) + caller.sysopTimeAdjust, std::int32_t{INT16_MIN}, std::int32_t{INT16_MAX});
+}
+
 void readField(const FieldRule& rule, std::string_view r, CallerRecord& caller, int location) {
   const std::size_t at = rule.offset;
   const FieldRef& field = rule.read;
@@ -108,7 +116,7 @@ void writeField(const FieldRule& rule, const CallerRecord& caller, std::string& 
     case Encoding::SwitchedText: le::putText(r, at + 1, rule.width - 1, textOf(caller, field)); return;
     case Encoding::ChangedMark: r[at] = 1; return;
     case Encoding::ClockTime: le::putText(r, at, rule.width, clockTimeText(walk.now)); return;
-    case Encoding::MinutesToday: le::putInt16(r, at, numberOf(caller, field) + caller.sysopTimeAdjust); return;
+    case Encoding::MinutesToday: le::putInt16(r, at, minutesTodayWithAdjustment(caller, field)); return;
     case Encoding::YesByte:
     case Encoding::PortDigit: return;
   }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/text.h"
+#include "dropfiles/drop_file.h"
 #include "tests/support/door_fixture.h"
 
 namespace vinylorn::testing {
@@ -58,6 +60,33 @@ TEST_F(SysopKeysTest, ArrowsChangeTimeAndLevel) {
   EXPECT_EQ(caller.securityLevel, 101);
   EXPECT_EQ(door.screen().rowText(25).substr(14, 10), "Sec(0)=101");
   EXPECT_EQ(door.screen().rowText(25).substr(70, 3), " 70");
+}
+
+// However long the sysop holds a key, the time stops at what the drop
+// file's minutes line holds and goes back from there, never wrapping.
+TEST_F(SysopKeysTest, TimeAdjustmentStopsAtItsBound) {
+  struct Case {
+    int scanCode;
+    int minutesLeft;
+    int afterOneOtherKey;
+  };
+  for (const Case& c : {Case{scan::up, 32767, 32762}, Case{scan::down, 0, 5}}) {
+    DoorFixture fresh;
+    Door& d = *fresh.door;
+    d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
+    d.caller.comPortText = "COM1:";
+    d.caller.doorStartMinute = d.MinuteOfDay();
+    for (int i = 0; i < 10000; ++i) d.dispatchSysopKey(extendedKey(c.scanCode));
+    EXPECT_EQ(d.caller.minutesLeft, c.minutesLeft);
+
+    WriteDropFile(d.caller, DropFileContext{fresh.environment, fresh.clock.now(), {}});
+    const std::vector<std::string> lines = splitLines(fresh.dir.read("DOOR.SYS"));
+    ASSERT_GE(lines.size(), 19u);
+    EXPECT_EQ(lines[18], std::to_string(c.minutesLeft));
+
+    d.dispatchSysopKey(extendedKey(c.scanCode == scan::up ? scan::down : scan::up));
+    EXPECT_EQ(d.caller.minutesLeft, c.afterOneOtherKey);
+  }
 }
 
 TEST_F(SysopKeysTest, KeysNotListedDoNothing) {
