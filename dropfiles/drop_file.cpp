@@ -1,7 +1,6 @@
 #include "dropfiles/drop_file.h"
 
 #include <array>
-#include <fstream>
 
 #include "core/failure.h"
 #include "core/text.h"
@@ -119,13 +118,11 @@ const std::string& LineList::line(int number) const {
 }
 
 std::optional<std::string> readBoardFile(const std::filesystem::path& path, int location) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!fileReadable(path)) return std::nullopt;
+  // Opened without waiting for a writer: a FIFO or device is refused, not read.
+  const RecordFile file(path, location, RecordFile::Mode::ReadOnly);
   // One byte more than the bound tells a file that is too large.
-  std::string content(largestBoardFile + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  if (in.bad()) return std::nullopt;
-  content.resize(static_cast<std::size_t>(in.gcount()));
+  std::string content = file.read(0, largestBoardFile + 1);
   if (content.size() > largestBoardFile)
     throw Failure(code::outOfStringSpace, location,
                   path.string() + " holds more than the " + std::to_string(largestBoardFile) +

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -126,6 +127,14 @@ TEST(DisplayFile, MissingFileIsReportedCentredWithABell) {
     EXPECT_EQ(f.clock.sleptSeconds, 2);
     EXPECT_EQ(f.door->output().cursorRow(), 3);
   }
+}
+
+// Nobody writes into a FIFO named like a screen: it is not waited for.
+TEST(DisplayFile, AFifoIsNoScreenFile) {
+  DoorFixture f;
+  ASSERT_EQ(mkfifo((f.dir / "brief.asc").c_str(), 0600), 0);
+  f.door->DisplayFile("brief.asc");
+  EXPECT_NE(f.port->sent.find("File not found!"), std::string::npos) << f.port->sent;
 }
 
 TEST(PressEnter, AnsiPromptIsClearedAndTheCursorRestored) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
@@ -237,6 +238,31 @@ TEST_F(StartUp, EnvironmentTokensReplaceTheirFirstOccurrenceOnly) {
   ASSERT_EQ(startUp("door.cfg"), std::nullopt);
   EXPECT_EQ(door->caller.dropFilePath, (dir.path() / "Boards/node3/%PCBNODE%door.sys").string());
   EXPECT_EQ(door->caller.callerName, "JOHN DOE");
+}
+
+// A FIFO in place of a board's file would hold the open until someone
+// writes to it: it is refused at once, as no regular file.
+TEST_F(StartUp, AFifoForTheConfigurationOrTheDropFileIsRefused) {
+  for (const char* fifo : {"door.cfg", "DOOR.SYS"}) {
+    SCOPED_TRACE(fifo);
+    std::filesystem::remove(dir / "HNGWAY.ERR");
+    clock.setTime(13, 45, 10);
+    makeDoor();
+    dir.write("door.cfg", configuration);
+    dir.write("DOOR.SYS", doorSys());
+    std::filesystem::remove(dir / fifo);
+    ASSERT_EQ(mkfifo((dir / fifo).c_str(), 0600), 0);
+    const std::optional<int> status = startUp("door.cfg");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    const std::string location = std::string(fifo) == "door.cfg" ? "10" : "30";
+    EXPECT_TRUE(std::regex_match(
+        failureLog(), std::regex("Hingeway: ERROR #  75  in Line " + location + "  ON 12-22-2026 AT 13:45:1\\d\r\n")))
+        << failureLog();
+    EXPECT_NE(door->sysop().failureNote().find("not a regular file"), std::string::npos);
+    EXPECT_EQ(portsMade, 0);
+    std::filesystem::remove(dir / fifo);
+  }
 }
 
 TEST_F(StartUp, BrokenConfigurationIsReportedAtLocationTen) {
