@@ -106,6 +106,17 @@ class Door {
   void ShowBanner(std::string_view text, std::string_view fill, int row, int column, int attribute);
   std::string failureLogLine(int failureCode, int location);
   void LogWarning(std::string_view text);
+  // ---- the sysop's log (sysop_log.cpp) -----------------------------------
+  // One dated line in vinylorn.log beside HNGWAY.ERR, for what the sysop
+  // needs to mend a failure or a set-up (paths, the system's reasons).
+  void LogForSysop(std::string_view text);
+  // A configuration error: a line on stderr (at the end of the run), in
+  // HNGWAY.ERR and in vinylorn.log naming the file, the line and what was
+  // expected.
+  void LogConfigurationError(std::string_view file, int line, std::string_view problem);
+  // The one line a caller gets when the door must end the call on a failure
+  // or a set-up error.
+  void tellCallerTheDoorMustClose();
 
   // ---- node monitor and the sysop's terminal (node_monitor.cpp, door.cpp)
   void openNodeMonitor();
@@ -129,6 +140,7 @@ class Door {
   void writeDropFileBack();
   void showErrorBanner(std::string_view message, std::uint8_t messageAttribute);
   void appendToFailureLog(const std::string& line, int location);
+  bool anyoneWatches();
   // Keys and limits.
   int readCallerKey();
   std::string readSysopKey();

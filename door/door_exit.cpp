@@ -90,7 +90,13 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   std::string note = "vinylorn: " + std::string(failureName(failureCode)) + " (error " + std::to_string(failureCode) +
                      " at " + std::to_string(location) + ")";
   if (!detail.empty()) note += ": " + std::string(detail);
-  sysop_.noteFailure(std::move(note));
+  sysop_.noteFailure(note);
+
+  try {
+    tellCallerTheDoorMustClose();
+  } catch (...) {
+    // The caller may be gone already; the report goes on.
+  }
 
   try {
     showErrorBanner(failureName(failureCode), attribute::blinkingLightRed);
@@ -98,7 +104,9 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
     screen().print("  Aborting.......");
     screen().newLine();
     refreshConsole(true);
-    pauseSeconds(2, true);
+    // The pause is for a sysop reading the screen; with nobody there the
+    // board gets its node back at once.
+    if (anyoneWatches()) pauseSeconds(2, true);
   } catch (...) {
     // The report goes on to the log whatever became of the screen.
   }
@@ -108,6 +116,7 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   } catch (...) {
     sysop_.addToFailureNote(" (HNGWAY.ERR could not be written)");
   }
+  LogForSysop(note.substr(std::string_view("vinylorn: ").size()));
 
   // Released, not hung up: the board takes the call back.
   try {
@@ -116,6 +125,18 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
   }
   throw ProgramEnd{failureStatus};
 }
+
+// A failure at start-up finds the connection not yet open: it is opened for
+// this line when the caller is already on it.
+void Door::tellCallerTheDoorMustClose() {
+  if (caller.localMode || startUp_.localRun) return;
+  if (!port_ && platform_.callerOnLine) openCallerPort();
+  if (!port_) return;
+  sendToCaller("\r\nThe door has a problem and must close. The sysop has been told.\r\n");
+  flushCaller();
+}
+
+bool Door::anyoneWatches() { return console().hasTerminal() || monitors().pollDescriptor() >= 0; }
 
 // The local screen cleared to the "ERROR!" banner, with a bell, and the message under it.
 void Door::showErrorBanner(std::string_view message, std::uint8_t messageAttribute) {
@@ -143,6 +164,7 @@ std::string Door::failureLogLine(int failureCode, int location) {
 // stderr at the end of the run.
 void Door::LogWarning(std::string_view text) {
   sysop_.noteWarning("vinylorn: warning: " + std::string(text));
+  LogForSysop("warning: " + std::string(text));
   try {
     appendToFailureLog("Hingeway: WARNING " + std::string(text) + "  ON " + dateText() + " AT " + timeText(), 0);
   } catch (const Failure&) {

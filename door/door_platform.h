@@ -35,6 +35,10 @@ struct DoorPlatform {
   MonitorEndpoint* monitors = nullptr;
   // The connection makePort builds decodes the caller's UTF-8 (--utf8).
   bool utf8Caller = false;
+  // The caller is on that connection from the start (every named one but a
+  // listener, which waits for its caller): a start-up that fails can still
+  // tell them why the call ends.
+  bool callerOnLine = false;
 };
 
 }  // namespace vinylorn

@@ -99,14 +99,30 @@ StartUpResults commandLineResults(std::string_view text, const Environment& envi
   return results;
 }
 
+constexpr std::string_view knownDropFileNames =
+    "DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, SFDOORS.DAT, USERINFO.DAT, "
+    "GTUSER.BBS or TRIBBS.SYS";
+
+void tellCaller(Door& door) {
+  try {
+    door.tellCallerTheDoorMustClose();
+  } catch (...) {
+    // A caller already gone is told nothing.
+  }
+}
+
 // What the readers' stops show on the local screen before the run ends.
 [[noreturn]] void endOnDropFileStop(Door& door, const DropFileStop& stop) {
   LocalScreen& screen = door.screen();
   switch (stop.kind) {
     case DropFileStop::Kind::UnknownName:
+      door.LogConfigurationError(door.startUp().commandLine, 1,
+                                 "\"" + door.caller.dropFilePath + "\" names no drop file the door reads; " +
+                                     "expected a path ending in " + std::string(knownDropFileNames));
+      tellCaller(door);
       ringBell(screen);
       printLines(screen, {"Configuration error!  You must specify the path to one of the following:",
-                          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,",
                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
       door.refreshConsole(true);
       door.pauseSeconds(3, false);
@@ -119,7 +135,9 @@ StartUpResults commandLineResults(std::string_view text, const Environment& envi
       screen.print("Error reading System File!!");
       door.refreshConsole(true);
       door.pauseSeconds(4, true);
-      door.ReportFailure(code::fileNotFound, stop.lineCode, "drop file " + door.caller.dropFilePath);
+      door.ReportFailure(code::fileNotFound, stop.lineCode,
+                         "drop file " + door.caller.dropFilePath + " (line 1 of " + door.startUp().commandLine +
+                             ") cannot be read");
     case DropFileStop::Kind::PcboardSysShort:
       ringBell(screen);
       printLines(screen, {"Error reading PCBOARD.SYS"});
@@ -193,6 +211,13 @@ void Door::applyLocalDefaults() {
 std::vector<std::string> Door::readConfiguration() {
   const std::string& commandLine = startUp_.commandLine;
   if (commandLine.empty()) {
+    LogConfigurationError("the command line", 0,
+                          "names no configuration file; expected its path after the options, "
+                          "as in: vinylorn --stdio door.cfg");
+    try {
+      tellCallerTheDoorMustClose();
+    } catch (...) {
+    }
     showErrorBanner("No Configuration file has been specified!", attribute::plain);
     refreshConsole(true);
     pauseSeconds(3, false);
@@ -209,7 +234,8 @@ std::vector<std::string> Door::readConfiguration() {
   std::vector<std::string> configurationLines = splitLines(*content);
   if (configurationLines.size() < 4)
     throw Failure(code::inputPastEnd, configurationLocation,
-                  "configuration file " + path.string() + " has fewer than 4 lines");
+                  "configuration file " + path.string() + " has " + std::to_string(configurationLines.size()) +
+                      " lines; expected 4: the drop file's path, the board's name, the sysop's first and last name");
 
   // The path keeps its letter case (Linux file names); the formats are
   // told apart on the upper-cased text.

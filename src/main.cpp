@@ -52,7 +52,14 @@ std::unique_ptr<SysopConsole> makeConsole(const Options& options) {
   try {
     return makeCursesConsole(options.consoleTerminal);
   } catch (const Failure& failure) {
-    sysopNote(options, std::string("vinylorn: no sysop console (") + failure.what() + "), running headless");
+    // Boards start doors without a terminal: that is how most runs go, and
+    // no fault. Said once, as information.
+    if (options.consoleTerminal.empty())
+      sysopNote(options, "vinylorn: no terminal here for the sysop's console; vinylorn-monitor shows the node");
+    else
+      sysopNote(options, "vinylorn: the sysop's console " + options.consoleTerminal +
+                             " cannot be opened (" + failure.detail +
+                             "); vinylorn-monitor shows the node");
     return makeHeadlessConsole();
   }
 }
@@ -126,7 +133,8 @@ RunResult runDoor(const Options& options) {
       options.noMonitor ? makeNoMonitorEndpoint()
                         : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds});
   Door door(DoorPlatform{clock, *console, processes, environment, makePort, ".",
-                         options.port.kind != PortSettings::Kind::None, monitors.get(), options.utf8});
+                         options.port.kind != PortSettings::Kind::None, monitors.get(), options.utf8,
+                         options.port.kind != PortSettings::Kind::None && options.port.kind != PortSettings::Kind::Listen});
   App app(door, ".", clock);
   const int status = runApplication(app, door, options.commandLine);
   return {status, door.sysop().failureNote(), door.sysop().warningNote()};

@@ -194,12 +194,17 @@ TEST_F(Exit, ReportFailureShowsLogsAndEndsWithoutTheDropFile) {
   EXPECT_EQ(f.door->screen().cell(20, 20) >> 8, 0x8C);  // blinking light red
   EXPECT_EQ(f.door->screen().cell(20, 36) >> 8, 0x0F);
   EXPECT_EQ(f.door->screen().cell(8, 20), ('#' | 207 << 8));
-  EXPECT_TRUE(f.port->sent.empty());
+  EXPECT_EQ(f.port->sent, "\r\nThe door has a problem and must close. The sysop has been told.\r\n");
   EXPECT_FALSE(f.dir.exists("DOOR.SYS"));
   EXPECT_EQ(f.door->sysop().failureNote().find("DOOR.SYS: no such file") != std::string::npos, true);
   const std::string log = f.dir.read("HNGWAY.ERR");
   EXPECT_EQ(log.substr(0, 37), "Hingeway: ERROR #  53  in Line 30  ON");
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  // The detail the fixed line cannot hold goes to the log beside it.
+  EXPECT_TRUE(std::regex_match(f.dir.read("vinylorn.log"),
+                               std::regex("\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d node 1: File not found "
+                                          "\\(error 53 at 30\\): DOOR.SYS: no such file\n")))
+      << f.dir.read("vinylorn.log");
 }
 
 TEST(ReportFailure, TwoFailuresInTwoRunsLeaveTwoLinesOldestFirst) {

@@ -61,7 +61,7 @@ class StartUp : public ::testing::Test {
                                                  ++portsMade;
                                                  return made;
                                                },
-                                               dir.path(), connectionNamed});
+                                               dir.path(), connectionNamed, nullptr, false, callerOnLine});
     door->caller.doorTitle = "Marrowick's Vinylorn ";
   }
 
@@ -103,6 +103,7 @@ class StartUp : public ::testing::Test {
   FakePort* port = nullptr;
   int portsMade = 0;
   bool connectionNamed = false;
+  bool callerOnLine = false;
   std::unique_ptr<Door> door;
 };
 
@@ -265,6 +266,33 @@ TEST_F(StartUp, AFifoForTheConfigurationOrTheDropFileIsRefused) {
   }
 }
 
+// A board hands the caller over before the door reads its files: a caller
+// whose call cannot start is told so instead of being dropped in silence.
+TEST_F(StartUp, ACallerOnTheLineIsToldWhenTheStartUpFails) {
+  const std::string told = "\r\nThe door has a problem and must close. The sysop has been told.\r\n";
+  struct Case {
+    const char* name;
+    std::string configuration;
+    bool dropFile;
+  } cases[] = {
+      {"missing drop file", configuration, false},
+      {"unknown drop-file name", crlf({"EXITINFO.BBS", "Test BBS", "Ada", "Marrowick"}), true},
+      {"three-line configuration", crlf({"DOOR.SYS", "Test BBS", "Ada"}), true},
+  };
+  callerOnLine = connectionNamed = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeDoor();
+    dir.write("door.cfg", c.configuration);
+    std::filesystem::remove(dir / "DOOR.SYS");
+    if (c.dropFile) dir.write("DOOR.SYS", doorSys());
+    ASSERT_TRUE(startUp("door.cfg"));
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->sent, told);
+  }
+  callerOnLine = connectionNamed = false;
+}
+
 TEST_F(StartUp, BrokenConfigurationIsReportedAtLocationTen) {
   struct Case {
     std::optional<std::string> content;
@@ -307,7 +335,11 @@ TEST_F(StartUp, NoConfigurationNamedShowsTheErrorBanner) {
     EXPECT_EQ(rowAt(8, 20, 8), "####### ");
     EXPECT_EQ(door->screen().cell(8, 20), ('#' | 207 << 8));
     EXPECT_EQ(clock.sleptSeconds + clock.waits - slept, 3);
-    EXPECT_FALSE(dir.exists("HNGWAY.ERR"));
+    EXPECT_NE(failureLog().find("Hingeway: CONFIGURATION ERROR the command line: names no configuration file"),
+              std::string::npos)
+        << failureLog();
+    EXPECT_NE(door->sysop().warningNote().find("configuration error: the command line"), std::string::npos);
+    std::filesystem::remove(dir / "HNGWAY.ERR");
   }
 }
 
@@ -319,9 +351,15 @@ TEST_F(StartUp, UnknownDropFileNameShowsTheConfigurationError) {
   const std::string text = screenText();
   EXPECT_NE(text.find("Configuration error!  You must specify the path to one of the following:"),
             std::string::npos);
-  EXPECT_NE(text.find("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"), std::string::npos);
+  EXPECT_NE(text.find("USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,"),
+            std::string::npos);
   EXPECT_NE(text.find("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"), std::string::npos);
-  EXPECT_FALSE(dir.exists("HNGWAY.ERR"));
+  // The sysop of a board, who sees no console, reads which file and line.
+  const std::string expected = "Hingeway: CONFIGURATION ERROR door.cfg line 1: \"" + (dir / "C:\\BBS\\EXITINFO.BBS").string() +
+                               "\" names no drop file the door reads; expected a path ending in DOOR32.SYS, DOOR.SYS,";
+  EXPECT_EQ(failureLog().substr(0, expected.size()), expected);
+  EXPECT_NE(door->sysop().warningNote().find("door.cfg line 1"), std::string::npos);
+  EXPECT_NE(dir.read("vinylorn.log").find("door.cfg line 1"), std::string::npos);
   EXPECT_EQ(portsMade, 0);
 }
 
