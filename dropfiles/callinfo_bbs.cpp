@@ -13,6 +13,8 @@ namespace vinylorn {
 namespace {
 
 constexpr int lineCode = 20;
+// A file must reach the caller's time left and graphics mode.
+constexpr int linesNeeded = 6;
 constexpr int maxLines = 36;
 
 using R = CallerRecord;
@@ -111,7 +113,7 @@ void readPort(CallerRecord& caller, const std::string& line) {
 }  // namespace
 
 void readCallinfoBbs(CallerRecord& caller, const DropFileContext&) {
-  LineList lines = openTextDropFile(caller, DropFileType::CallinfoBbs, lineCode, maxLines + 2, true);
+  LineList lines = openTextDropFile(caller, DropFileType::CallinfoBbs, lineCode, maxLines + 2, linesNeeded, true);
   if (const int extra = extraSpeedCodes(lines); extra > 0)
     lines = inTableOrder(lines, layoutWithExtraSpeedCodes(extra), caller);
   caller.nodeNumber = 1;

@@ -13,6 +13,8 @@ namespace {
 // No older format claims this code for a missing file.
 constexpr int lineCode = 32;
 constexpr int maxLines = 11;
+// A file must reach the caller's time left and emulation.
+constexpr int linesNeeded = 10;
 
 using R = CallerRecord;
 
@@ -32,7 +34,7 @@ const LineRule door32Lines[] = {
 }  // namespace
 
 void readDoor32Sys(CallerRecord& caller, const DropFileContext& context) {
-  LineList lines = openTextDropFile(caller, DropFileType::Door32Sys, lineCode, maxLines, true);
+  LineList lines = openTextDropFile(caller, DropFileType::Door32Sys, lineCode, maxLines, linesNeeded, true);
   readLineRules(door32Lines, lines, caller, lineCode);
 
   caller.portSpeed = lines.line(3);

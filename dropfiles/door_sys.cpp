@@ -10,6 +10,8 @@ namespace {
 
 constexpr int lineCode = 30;
 constexpr int maxLines = 52;
+// A file must reach the caller's time left and graphics mode.
+constexpr int linesNeeded = 20;
 
 using R = CallerRecord;
 
@@ -97,8 +99,10 @@ std::string dashedDate(std::string_view date) {
 
 }  // namespace
 
-void readDoorSys(CallerRecord& caller, const DropFileContext& context) {
-  LineList lines = openTextDropFile(caller, DropFileType::DoorSys, lineCode, maxLines, true);
+namespace {
+
+void readDoorSysLines(CallerRecord& caller, const DropFileContext& context, int needed) {
+  LineList lines = openTextDropFile(caller, DropFileType::DoorSys, lineCode, maxLines, needed, true);
   if (withoutPortSpeedLine(lines)) lines = inTableOrder(lines, layoutWithoutPortSpeed(), caller);
 
   caller.connectSpeed = lines.line(2);
@@ -111,6 +115,16 @@ void readDoorSys(CallerRecord& caller, const DropFileContext& context) {
   caller.graphicsText = upperCase(lines.line(20));
   caller.colourMode = caller.graphicsText == "GR" || caller.graphicsText == "RIP";
   setLogonTime(caller, lines.line(44).empty() ? clockTimeText(context.now) : lines.line(44));
+}
+
+}  // namespace
+
+void readDoorSys(CallerRecord& caller, const DropFileContext& context) {
+  readDoorSysLines(caller, context, linesNeeded);
+}
+
+void readDoorSysBesideUserinfo(CallerRecord& caller, const DropFileContext& context) {
+  readDoorSysLines(caller, context, 0);
 }
 
 void writeDoorSys(CallerRecord& caller, const DropFileContext&) {

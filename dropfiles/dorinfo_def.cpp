@@ -9,6 +9,8 @@ namespace vinylorn {
 namespace {
 
 constexpr int lineCode = 40;
+// A file must reach the caller's time left.
+constexpr int linesNeeded = 12;
 constexpr int maxLines = 13;
 
 // IcyBoard's 16 lines: an empty line after the speed, then line 6, the
@@ -47,7 +49,7 @@ bool namesTwice(const LineList& lines) {
 
 void readDorinfoDef(CallerRecord& caller, const DropFileContext& context) {
   LineList lines = openTextDropFile(caller, DropFileType::DorinfoDef, lineCode,
-                                    static_cast<int>(namesTwiceLayout.size()), true);
+                                    static_cast<int>(namesTwiceLayout.size()), linesNeeded, true);
   if (namesTwice(lines)) lines = inTableOrder(lines, namesTwiceLayout, caller);
 
   const std::string& speedLine = lines.line(5);

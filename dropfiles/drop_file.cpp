@@ -39,7 +39,7 @@ void readUserinfoWithDoorSys(CallerRecord& caller, const DropFileContext& contex
   std::string userinfoPath = caller.dropFilePath;
   caller.dropFilePath = userinfoPath.substr(0, userinfoPath.size() - 12) + "DOOR.SYS";
   try {
-    readDoorSys(caller, context);
+    readDoorSysBesideUserinfo(caller, context);
   } catch (...) {
     caller.dropFilePath = userinfoPath;
     throw;

@@ -20,6 +20,9 @@ void writeUsersSys(CallerRecord& caller, const DropFileContext& context);
 void ReadPcboardDat(CallerRecord& caller, const DropFileContext& context);
 
 void readDoorSys(CallerRecord& caller, const DropFileContext& context);
+// The DOOR.SYS of USERINFO.DAT mode: read, never written, and the time left
+// comes from USERINFO.DAT, so a short one is taken as it is.
+void readDoorSysBesideUserinfo(CallerRecord& caller, const DropFileContext& context);
 void writeDoorSys(CallerRecord& caller, const DropFileContext& context);
 
 void readCallinfoBbs(CallerRecord& caller, const DropFileContext& context);

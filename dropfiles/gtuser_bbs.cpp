@@ -47,7 +47,7 @@ std::int16_t configurationNumber(const std::vector<std::string>& lines, std::siz
 void readGtuserBbs(CallerRecord& caller, const DropFileContext& context) {
   caller.comPort = configurationNumber(context.configurationLines, 4);
   caller.nodeNumber = configurationNumber(context.configurationLines, 5);
-  LineList lines = openTextDropFile(caller, DropFileType::GtuserBbs, lineCode, 1, true);
+  LineList lines = openTextDropFile(caller, DropFileType::GtuserBbs, lineCode, 1, 1, true);
   const std::string& line = lines.line(1);
   if (line.empty()) throw Failure(code::illegalFunctionCall, lineCode, "GTUSER.BBS is empty");
   caller.securityLevel = securityOfCode(line[0]);

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int lineCode = 120;
 constexpr int maxLines = 33;
+// A file must reach the caller's time left.
+constexpr int linesNeeded = 7;
 
 using R = CallerRecord;
 
@@ -62,7 +64,7 @@ void readSfdoorsDat(CallerRecord& caller, const DropFileContext& context) {
   caller.lastCallDate = clockDateText(context.now);
   setLogonTime(caller, clockTimeText(context.now));
   caller.timesOn = 1;
-  LineList lines = openTextDropFile(caller, DropFileType::SfdoorsDat, lineCode, maxLines, true);
+  LineList lines = openTextDropFile(caller, DropFileType::SfdoorsDat, lineCode, maxLines, linesNeeded, true);
 
   readLineRules(sfdoorsLines, lines, caller, lineCode);
   caller.connectSpeed = readNumber(lines.line(5)) != 0 ? lines.line(5) : std::string("LOCAL");

@@ -91,14 +91,20 @@ void writeLineRules(std::span<const LineRule> rules, const CallerRecord& caller,
   }
 }
 
-LineList openTextDropFile(CallerRecord& caller, DropFileType type, int lineCode, int maxLines, bool trimLines) {
+LineList openTextDropFile(CallerRecord& caller, DropFileType type, int lineCode, int maxLines, int linesNeeded,
+                          bool trimLines) {
   caller.dropFileType = type;
   // USERINFO.DAT follows the DOOR.SYS beside it, whose arrangement is not its own.
   caller.lineLayout.clear();
   caller.ownLines.clear();
   std::filesystem::path path = dropFileOnDisk(caller.dropFilePath);
   CheckDropFile(path, lineCode);
-  return ReadDropFileLines(path, maxLines, trimLines, lineCode);
+  LineList lines = ReadDropFileLines(path, maxLines, trimLines, lineCode);
+  if (lines.count() < linesNeeded)
+    throw Failure(code::inputPastEnd, lineCode,
+                  path.string() + " has " + std::to_string(lines.count()) + (lines.count() == 1 ? " line" : " lines") +
+                      "; the door reads at least " + std::to_string(linesNeeded) + " from it");
+  return lines;
 }
 
 LineList inTableOrder(const LineList& file, std::vector<int> layout, CallerRecord& caller) {

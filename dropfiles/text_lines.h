@@ -38,8 +38,12 @@ void readLineRules(std::span<const LineRule> rules, const LineList& lines, Calle
 // Sets each rule's line (numbered from 1) of lines from the record.
 void writeLineRules(std::span<const LineRule> rules, const CallerRecord& caller, std::vector<std::string>& lines);
 
-// Stores the format code, checks the file is there and reads its lines.
-LineList openTextDropFile(CallerRecord& caller, DropFileType type, int lineCode, int maxLines, bool trim);
+// Stores the format code, checks the file is there and reads its lines. A
+// file of fewer than linesNeeded lines (those up to the caller's time left)
+// is the input-past-end failure at lineCode: a board's file cut short would
+// otherwise start a call with no time and be rewritten as blanks.
+LineList openTextDropFile(CallerRecord& caller, DropFileType type, int lineCode, int maxLines, int linesNeeded,
+                          bool trim);
 
 // The file's lines in the order of the format's table, for a board that
 // arranges them its own way (see CallerRecord::lineLayout); the layout and

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int lineCode = 73;
 constexpr int maxLines = 18;
+// A file must reach the caller's time left.
+constexpr int linesNeeded = 7;
 
 using R = CallerRecord;
 
@@ -51,7 +53,7 @@ bool zeroBasedNode(const CallerRecord& caller) { return !caller.lineLayout.empty
 }  // namespace
 
 void readTribbsSys(CallerRecord& caller, const DropFileContext& context) {
-  LineList lines = openTextDropFile(caller, DropFileType::TribbsSys, lineCode, maxLines, false);
+  LineList lines = openTextDropFile(caller, DropFileType::TribbsSys, lineCode, maxLines, linesNeeded, false);
   if (withoutBirthDate(lines)) lines = inTableOrder(lines, withoutBirthDateLayout, caller);
   readLineRules(tribbsLines, lines, caller, lineCode);
   if (zeroBasedNode(caller)) ++caller.nodeNumber;

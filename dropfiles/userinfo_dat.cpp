@@ -37,7 +37,7 @@ const LineRule userinfoLines[] = {
 }  // namespace
 
 void readUserinfoDat(CallerRecord& caller, const DropFileContext&) {
-  LineList lines = openTextDropFile(caller, DropFileType::UserinfoDat, lineCode, maxLines, true);
+  LineList lines = openTextDropFile(caller, DropFileType::UserinfoDat, lineCode, maxLines, 0, true);
   readLineRules(userinfoLines, lines, caller, lineCode);
   setLogonTime(caller, trim(leftPart(lines.line(6), 5)));
 }

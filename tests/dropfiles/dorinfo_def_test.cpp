@@ -50,6 +50,10 @@ TEST_P(DorinfoFixture, ReadsEveryLineAndWritesTheFileBack) {
 // The lower-case name also has bare LF line ends.
 INSTANTIATE_TEST_SUITE_P(Names, DorinfoFixture, ::testing::Values("DORINFO3.DEF", "dorinfo3.def"));
 
+const std::vector<std::string> shortDorinfo = {"THE BOARD", "SYSOP", "PERSON", "COM1", "2400 BAUD,N,8,1",
+                                               "",          "JOHN",  "DOE",    "TOWN", "1",
+                                               "30",        "45"};
+
 TEST(DorinfoDef, NodeFromTheName) {
   struct Case {
     const char* name;
@@ -58,15 +62,12 @@ TEST(DorinfoDef, NodeFromTheName) {
   const Case cases[] = {{"DORINFO3.DEF", 3}, {"DORINFO.DEF", 1}, {"DORINFO0.DEF", 1}, {"dorinfo9.def", 9}};
   for (const Case& c : cases) {
     DropFileRun run;
-    run.place(c.name, testing::joinLines({"B", "S", "O", "COM1", "2400 BAUD"}));
+    run.place(c.name, testing::dropFileText(shortDorinfo, {}, 12));
     run.read(c.name);
     EXPECT_EQ(run.caller.nodeNumber, c.node) << c.name;
   }
 }
 
-const std::vector<std::string> shortDorinfo = {"THE BOARD", "SYSOP", "PERSON", "COM1", "2400 BAUD,N,8,1",
-                                               "",          "JOHN",  "DOE",    "TOWN", "1",
-                                               "30",        "45"};
 
 class DorinfoEdges : public ::testing::TestWithParam<EdgeCase> {};
 

@@ -89,7 +89,7 @@ TEST(ReadDropFile, UserinfoWithoutItsOwnFileStopsAfterDoorSys) {
 TEST(ReadDropFile, FindsTheFileWhenFolderAndNameDifferInCase) {
   DropFileRun run;
   std::filesystem::create_directories(run.dir / "Node1");
-  run.place("Node1/door.sys", "COM1:\r\n2400\r\n");
+  run.place("Node1/door.sys", testing::dropFileText({"COM1:", "2400"}, {}, 20));
   run.read("Node1/DOOR.SYS");
   EXPECT_EQ(run.caller.connectSpeed, "2400");
   EXPECT_EQ(dropFileOnDisk(run.caller.dropFilePath), run.dir / "Node1" / "door.sys");
@@ -174,7 +174,7 @@ TEST(ReadDropFileLines, LineEndsLimitsAndTrimming) {
 // The largest real drop file is under 2 KB: one above 64 KB is refused
 // before it is read, as is a PCBOARD.DAT of that size.
 TEST(ReadDropFile, AFileAboveSixtyFourKilobytesIsRefusedUnread) {
-  const std::string doorSys = "COM1:\r\n2400\r\n";
+  const std::string doorSys = testing::dropFileText({"COM1:", "2400"}, {}, 20);
   const struct {
     const char* name;
     std::size_t size;
@@ -194,6 +194,38 @@ TEST(ReadDropFile, AFileAboveSixtyFourKilobytesIsRefusedUnread) {
       EXPECT_EQ(failure.location, std::string(c.name) == "DOOR.SYS" ? 30 : 120);
       EXPECT_NE(failure.detail.find("more than the 65536 bytes"), std::string::npos) << failure.detail;
     }
+  }
+}
+
+// A file cut short before the caller's time left would start a call with no
+// time and be rewritten as blanks: it is refused, naming the file and its
+// line count.
+TEST(ReadDropFile, AFileCutShortIsRefused) {
+  const struct {
+    const char* name;
+    int lines;
+    int needed;  // 0: taken
+    int location;
+  } cases[] = {
+      {"DOOR.SYS", 5, 20, 30},     {"DOOR.SYS", 0, 20, 30},     {"DOOR.SYS", 19, 20, 30},
+      {"DOOR.SYS", 20, 0, 30},     {"DOOR32.SYS", 9, 10, 32},   {"DOOR32.SYS", 10, 0, 32},
+      {"DORINFO1.DEF", 11, 12, 40}, {"CALLINFO.BBS", 5, 6, 20}, {"SFDOORS.DAT", 6, 7, 120},
+      {"TRIBBS.SYS", 6, 7, 73},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.lines));
+    const std::optional<Failure> failure =
+        testing::readFailure(c.name, testing::dropFileText({"COM1:", "2400", "3"}, {}, c.lines));
+    if (c.needed == 0) {
+      EXPECT_TRUE(!failure || failure->code != 62) << failure->detail;
+      continue;
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, 62);
+    EXPECT_EQ(failure->location, c.location);
+    const std::string said = " has " + std::to_string(c.lines) + (c.lines == 1 ? " line" : " lines") +
+                             "; the door reads at least " + std::to_string(c.needed) + " from it";
+    EXPECT_NE(failure->detail.find(std::string(c.name) + said), std::string::npos) << failure->detail;
   }
 }
 
