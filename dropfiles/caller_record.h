@@ -147,6 +147,7 @@ struct CallerRecord {
   std::string userRecordImage;           // 400 bytes as read
   std::string usersSysImage;             // 258 or 285 bytes as read
   std::vector<BoardText> boardTexts;
+  std::string lineEnd = "\r\n";  // a text drop file's, as the board wrote it
 };
 
 // A field of the record, for the tables that say which field a line or a

@@ -92,9 +92,22 @@ std::vector<int> layoutWithoutPortSpeed() {
   return layout;
 }
 
-// mm/dd/yy as mm-dd-yy.
-std::string dashedDate(std::string_view date) {
-  return std::string(leftPart(date, 2)) + "-" + std::string(midPart(date, 3, 2)) + "-" + std::string(rightPart(date, 2));
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Two digits, a separator, two digits, a separator, two digits.
+bool isShortDate(std::string_view date) {
+  if (date.size() != 8) return false;
+  for (std::size_t at : {0, 1, 3, 4, 6, 7})
+    if (!isDigit(date[at])) return false;
+  return true;
+}
+
+// mm/dd/yy as mm-dd-yy. Anything else ("Never." on a caller's first call
+// under some boards) is no date the door can read: it is shown and written
+// back as the board wrote it.
+std::string lastCallDateOf(std::string_view line) {
+  if (!isShortDate(line)) return std::string(line);
+  return std::string(leftPart(line, 2)) + "-" + std::string(midPart(line, 3, 2)) + "-" + std::string(rightPart(line, 2));
 }
 
 }  // namespace
@@ -111,7 +124,7 @@ void readDoorSysLines(CallerRecord& caller, const DropFileContext& context, int 
 
   readLineRules(doorSysLines, lines, caller, lineCode);
 
-  caller.lastCallDate = dashedDate(lines.line(17));
+  caller.lastCallDate = lastCallDateOf(lines.line(17));
   caller.graphicsText = upperCase(lines.line(20));
   caller.colourMode = caller.graphicsText == "GR" || caller.graphicsText == "RIP";
   setLogonTime(caller, lines.line(44).empty() ? clockTimeText(context.now) : lines.line(44));

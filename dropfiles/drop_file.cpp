@@ -130,15 +130,23 @@ std::optional<std::string> readBoardFile(const std::filesystem::path& path, int 
   return content;
 }
 
-LineList ReadDropFileLines(const std::filesystem::path& path, int maxLines, bool trimLines, int location) {
+TextDropFile ReadTextDropFile(const std::filesystem::path& path, int maxLines, int location) {
   const std::optional<std::string> content = readBoardFile(path, location);
   if (!content) throw Failure(code::fileNotFound, location, "cannot read " + path.string());
   std::vector<std::string> lines = splitLines(*content);
   if (static_cast<int>(lines.size()) > maxLines) lines.resize(static_cast<std::size_t>(maxLines));
-  for (std::string& line : lines) {
+  for (std::string& line : lines)
     if (line.size() > longestDropFileLine) line.resize(longestDropFileLine);
-    if (trimLines) line = trim(line);
-  }
+  const std::size_t firstEnd = content->find('\n');
+  const bool bareLineFeeds = firstEnd != std::string::npos && (firstEnd == 0 || (*content)[firstEnd - 1] != '\r');
+  return {LineList(std::move(lines)), bareLineFeeds ? "\n" : "\r\n"};
+}
+
+LineList ReadDropFileLines(const std::filesystem::path& path, int maxLines, bool trimLines, int location) {
+  TextDropFile file = ReadTextDropFile(path, maxLines, location);
+  if (!trimLines) return std::move(file.asWritten);
+  std::vector<std::string> lines = file.asWritten.all();
+  for (std::string& line : lines) line = trim(line);
   return LineList(std::move(lines));
 }
 

@@ -54,6 +54,7 @@ class LineList {
   LineList(std::vector<std::string> lines) : lines_(std::move(lines)) {}
   const std::string& line(int number) const;
   int count() const { return static_cast<int>(lines_.size()); }
+  const std::vector<std::string>& all() const { return lines_; }
 
  private:
   std::vector<std::string> lines_;
@@ -74,6 +75,14 @@ std::optional<std::string> readBoardFile(const std::filesystem::path& path, int 
 // ReadDropFileLines: at most maxLines lines, each cut at longestDropFileLine
 // and trimmed when trim is set.
 LineList ReadDropFileLines(const std::filesystem::path& path, int maxLines, bool trim, int location);
+
+// A text drop file's lines as they stand (at most maxLines, each cut at
+// longestDropFileLine, not trimmed) and the line end its first line has.
+struct TextDropFile {
+  LineList asWritten;
+  std::string lineEnd;
+};
+TextDropFile ReadTextDropFile(const std::filesystem::path& path, int maxLines, int location);
 
 // The path on disk for a drop-file path: as given, or the file of that name in
 // another letter case.

@@ -99,12 +99,17 @@ LineList openTextDropFile(CallerRecord& caller, DropFileType type, int lineCode,
   caller.ownLines.clear();
   std::filesystem::path path = dropFileOnDisk(caller.dropFilePath);
   CheckDropFile(path, lineCode);
-  LineList lines = ReadDropFileLines(path, maxLines, trimLines, lineCode);
-  if (lines.count() < linesNeeded)
+  TextDropFile file = ReadTextDropFile(path, maxLines, lineCode);
+  if (file.asWritten.count() < linesNeeded)
     throw Failure(code::inputPastEnd, lineCode,
-                  path.string() + " has " + std::to_string(lines.count()) + (lines.count() == 1 ? " line" : " lines") +
-                      "; the door reads at least " + std::to_string(linesNeeded) + " from it");
-  return lines;
+                  path.string() + " has " + std::to_string(file.asWritten.count()) +
+                      (file.asWritten.count() == 1 ? " line" : " lines") + "; the door reads at least " +
+                      std::to_string(linesNeeded) + " from it");
+  caller.lineEnd = file.lineEnd;
+  if (!trimLines) return file.asWritten;
+  std::vector<std::string> trimmed = file.asWritten.all();
+  for (std::string& line : trimmed) line = trim(line);
+  return LineList(std::move(trimmed));
 }
 
 LineList inTableOrder(const LineList& file, std::vector<int> layout, CallerRecord& caller) {
@@ -125,7 +130,7 @@ void replaceTextDropFile(const CallerRecord& caller, const std::vector<std::stri
   std::string content;
   for (const std::string& line : inBoardOrder(caller, tableLines)) {
     content += line;
-    content += "\r\n";
+    content += caller.lineEnd;
   }
   replaceFile(dropFileOnDisk(caller.dropFilePath), content, location);
 }

@@ -50,9 +50,9 @@ LineList openTextDropFile(CallerRecord& caller, DropFileType type, int lineCode,
 // the board's own lines are kept for the writer.
 LineList inTableOrder(const LineList& file, std::vector<int> layout, CallerRecord& caller);
 
-// Replaces the drop file on disk by the lines, each ended by CR LF, in the
-// board's arrangement when it had one: the file then ends before the first
-// table line that the writer does not write.
+// Replaces the drop file on disk by the lines, each ended as the board ended
+// them, in the board's arrangement when it had one: the file then ends
+// before the first table line that the writer does not write.
 void replaceTextDropFile(const CallerRecord& caller, const std::vector<std::string>& lines, int location);
 
 // The port number of a "COMn" text: the number value after its first three

@@ -45,8 +45,9 @@ TEST_P(BoardFiles, ReadAndWrittenBackAsTheyCame) {
     return;
   }
   EXPECT_EQ(splitLines(written).size(), splitLines(original).size());
-  EXPECT_EQ(testing::withBareLineFeeds(written).size() + splitLines(written).size(), written.size())
-      << "every line ends with CR LF";
+  const bool crLf = original.find("\r\n") != std::string::npos;
+  EXPECT_EQ(testing::withBareLineFeeds(written).size() + (crLf ? splitLines(written).size() : 0), written.size())
+      << "every line ends as the board ended it";
 
   DropFileRun again;
   again.place(board.nameOnDisk, written);

@@ -81,7 +81,7 @@ TEST_P(DoorSysFixture, ReadsEveryLineAndWritesTheFileBack) {
 
   run.caller.minutesLeft = 45;
   run.write();
-  EXPECT_EQ(run.contentOf(GetParam().nameOnDisk), fixture("door_sys/DOOR.SYS.expected"));
+  EXPECT_EQ(run.contentOf(GetParam().nameOnDisk), (GetParam().bareLineFeeds ? testing::withBareLineFeeds(fixture("door_sys/DOOR.SYS.expected")) : fixture("door_sys/DOOR.SYS.expected")));
   EXPECT_EQ(run.dir.exists("DOOR.SYS"), std::string(GetParam().nameOnDisk) == "DOOR.SYS");
 }
 
@@ -140,13 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  20,
                  [](const CallerRecord& c) {
-                   EXPECT_EQ(c.lastCallDate, "--");
+                   EXPECT_EQ(c.lastCallDate, "");
                    EXPECT_EQ(c.logonTime, "10:25");
                    EXPECT_EQ(c.logonMinute, 625);
                    EXPECT_EQ(c.uploads, 0);
                  },
                  32,
-                 {{17, "--"}, {28, "0"}, {32, ""}}},
+                 {{17, ""}, {28, "0"}, {32, ""}}},
         EdgeCase{"GraphicsNgIsPlain",
                  {{20, "ng"}, {38, "y"}},
                  38,
@@ -187,6 +187,24 @@ struct FailureCase {
 };
 
 class DoorSysFailures : public ::testing::TestWithParam<FailureCase> {};
+
+// Some boards write LF line ends and "Never." for a caller's first call: the
+// file comes back with the same line ends and the date as it was.
+TEST(DoorSys, BareLineFeedsAndADateOfNoFormStayAsTheBoardWroteThem) {
+  for (const char* date : {"Never.", "", "1/2/2027"}) {
+    SCOPED_TRACE(date);
+    DropFileRun run;
+    run.place("door.sys", testing::withBareLineFeeds(doorSys({{17, date}, {33, "/bbs/"}, {34, "/bbs/"}}, 52)));
+    run.read("DOOR.SYS");
+    EXPECT_EQ(run.caller.lastCallDate, date);
+    run.write();
+    const std::string written = run.contentOf("door.sys");
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+    const std::vector<std::string> lines = splitLines(written);
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[16], date);
+  }
+}
 
 TEST_P(DoorSysFailures, StopTheRead) {
   std::optional<Failure> failure = testing::readFailure("DOOR.SYS", doorSys(GetParam().changes));

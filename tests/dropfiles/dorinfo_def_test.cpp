@@ -44,7 +44,7 @@ TEST_P(DorinfoFixture, ReadsEveryLineAndWritesTheFileBack) {
 
   run.caller.minutesLeft = 20;
   run.write();
-  EXPECT_EQ(run.contentOf(nameOnDisk), fixture("dorinfo_def/DORINFO3.DEF.expected"));
+  EXPECT_EQ(run.contentOf(nameOnDisk), (nameOnDisk == "dorinfo3.def" ? testing::withBareLineFeeds(fixture("dorinfo_def/DORINFO3.DEF.expected")) : fixture("dorinfo_def/DORINFO3.DEF.expected")));
 }
 
 // The lower-case name also has bare LF line ends.
