@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/cp437.h"
 #include "core/text.h"
 
 namespace vinylorn {
@@ -29,12 +30,26 @@ constexpr std::array<TextField, 25> textFields{{
     {&R::conferencesJoined, ' '},
 }};
 
+bool hasHighBytes(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 128) return true;
+  return false;
+}
+
+// Today's boards write their users' names in UTF-8: a text that is
+// well-formed UTF-8 beyond ASCII, every character of it in code page 437, is
+// taken as those characters. Anything else is code page 437 already.
+std::string inCodePage437(const std::string& text) {
+  if (!hasHighBytes(text)) return text;
+  return cp437::fromUtf8(text).value_or(text);
+}
+
 }  // namespace
 
 void cleanBoardTexts(CallerRecord& caller) {
   for (const TextField& text : textFields) {
     std::string& value = caller.*text.field;
-    std::string cleaned = replaceControlCharacters(value, text.replacement);
+    std::string cleaned = replaceControlCharacters(inCodePage437(value), text.replacement);
     if (cleaned == value) continue;
     caller.boardTexts.push_back({text.field, value, cleaned});
     value = std::move(cleaned);

@@ -7,8 +7,8 @@
 
 namespace vinylorn {
 
-// Replaces the control characters of the caller's texts and keeps the board's
-// bytes of every text it changes.
+// Reads the caller's texts that are UTF-8 as code page 437, replaces their
+// control characters and keeps the board's bytes of every text it changes.
 void cleanBoardTexts(CallerRecord& caller);
 
 // The record as the board wrote its texts: each text the door did not change

@@ -97,5 +97,34 @@ INSTANTIATE_TEST_SUITE_P(
       return name.substr(0, name.find('.'));
     });
 
+// Today's boards write their users' names in UTF-8; a name in code page 437
+// bytes that are no UTF-8 stays as it is.
+TEST(BoardTexts, AUtf8NameIsReadAsCodePage437AndWrittenBackAsTheBoardWroteIt) {
+  const struct {
+    std::string line;
+    std::string read;
+  } cases[] = {
+      {"Jos\xc3\xa9 M\xc3\xbcller", "Jos\x82 M\x81ller"},  // well-formed UTF-8
+      {"Jos\x82 M\x81ller", "Jos\x82 M\x81ller"},          // code page 437
+      {"Jos\xc3\xa9 \xe2\x82\xac", "Jos\xc3\xa9 \xe2\x82\xac"},  // a euro sign, which code page 437 lacks
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string door32 = testing::joinLines(
+        {"2", "0", "38400", "Test BBS", "7", c.line, "annex", "50", "45", "1", "1"}, "\n");
+    DropFileRun run;
+    run.place("door32.sys", door32);
+    run.read("DOOR32.SYS");
+    EXPECT_EQ(run.caller.callerName, c.read);
+    EXPECT_EQ(withBoardTexts(run.caller).callerName, c.line);
+
+    const std::string doorSys = withLines(fixture("door_sys/DOOR.SYS"), {{10, c.line}});
+    CallerRecord read;
+    const std::string written = writtenAfterCall({"door_sys/DOOR.SYS", "DOOR.SYS", {}, "", "", true}, doorSys, &read);
+    EXPECT_EQ(read.callerName, c.read);
+    EXPECT_EQ(splitLines(written).at(9), c.line);
+  }
+}
+
 }  // namespace
 }  // namespace vinylorn
