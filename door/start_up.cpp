@@ -151,6 +151,17 @@ void tellCaller(Door& door) {
   throw ProgramEnd{configurationErrorStatus};
 }
 
+// No caller has more than a day left. A board that writes more into
+// DOOR32.SYS has its time line wrong (one writes seconds there); the call
+// goes on with what it says, and the sysop is told.
+void warnOfImpossibleTime(Door& door) {
+  constexpr int minutesPerDay = 1440;
+  const CallerRecord& caller = door.caller;
+  if (caller.dropFileType != DropFileType::Door32Sys || caller.minutesLeftOnEntry <= minutesPerDay) return;
+  door.LogWarning(caller.dropFilePath + " line 9 gives the caller " + std::to_string(caller.minutesLeftOnEntry) +
+                  " minutes left, more than a day has; the board writes that line wrong (see the door's board guide)");
+}
+
 }  // namespace
 
 void Door::DoorStartUp(std::string_view commandLineText) {
@@ -169,6 +180,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
     } catch (const DropFileStop& stop) {
       endOnDropFileStop(*this, stop);
     }
+    warnOfImpossibleTime(*this);
   }
 
   if (caller.firstName.empty()) {

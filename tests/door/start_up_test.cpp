@@ -293,6 +293,27 @@ TEST_F(StartUp, ACallerOnTheLineIsToldWhenTheStartUpFails) {
   callerOnLine = connectionNamed = false;
 }
 
+// A board that writes more than a day into DOOR32.SYS's time line has it
+// wrong; the sysop is told, the call goes on.
+TEST_F(StartUp, ADoor32TimeOfMoreThanADayIsWarnedOf) {
+  for (const int minutes : {1440, 1441, 15120}) {
+    SCOPED_TRACE(minutes);
+    std::filesystem::remove(dir / "HNGWAY.ERR");
+    makeDoor();
+    dir.write("door.cfg", crlf({"DOOR32.SYS", "Test BBS", "Ada", "Marrowick"}));
+    dir.write("DOOR32.SYS", crlf({"2", "0", "38400", "WWIV", "7", "Ann Example", "annex", "50",
+                                   std::to_string(minutes), "1", "1"}, "\n"));
+    ASSERT_EQ(startUp("door.cfg"), std::nullopt);
+    EXPECT_EQ(door->caller.minutesLeftOnEntry, minutes);
+    const bool warned = minutes > 1440;
+    EXPECT_EQ(failureLog().find("Hingeway: WARNING ") == 0, warned) << failureLog();
+    EXPECT_EQ(failureLog().find("line 9 gives the caller " + std::to_string(minutes) + " minutes left") !=
+                  std::string::npos,
+              warned);
+    EXPECT_EQ(door->sysop().warningNote().find("more than a day") != std::string::npos, warned);
+  }
+}
+
 TEST_F(StartUp, BrokenConfigurationIsReportedAtLocationTen) {
   struct Case {
     std::optional<std::string> content;
