@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "core/failure.h"
 #include "platform/transfer_line.h"
@@ -35,6 +36,38 @@ constexpr std::chrono::milliseconds watchInterval{1000};
 // than holdLimit while the door is busy: one write per screenful or so
 // instead of one per print, and a caller who never sees output late.
 constexpr std::chrono::milliseconds holdLimit{20};
+
+// Bytes the door has written that the other side has not taken yet, as far
+// as the door can see: a terminal's output queue, what waits in a pipe, a
+// socket's unsent and unacknowledged bytes. nullopt where it cannot tell.
+std::optional<int> bytesNotTaken(int descriptor) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return std::nullopt;
+  unsigned long request = 0;
+  if (S_ISFIFO(status.st_mode))
+    request = FIONREAD;  // on the writing end too: what the reader has not read
+  else if (S_ISSOCK(status.st_mode) || isatty(descriptor))
+    request = TIOCOUTQ;  // SIOCOUTQ on a socket
+  else
+    return std::nullopt;
+  int count = 0;
+  if (ioctl(descriptor, request, &count) != 0) return std::nullopt;
+  return count;
+}
+
+// A board may stop relaying the moment the door exits: before the door lets
+// go of the line it waits, a little while at most, for the caller's side to
+// take what was written.
+constexpr int drainLooks = 200;
+constexpr int drainLookMilliseconds = 10;
+
+void waitUntilTaken(int descriptor) {
+  for (int look = 0; look < drainLooks; ++look) {
+    const std::optional<int> waiting = bytesNotTaken(descriptor);
+    if (!waiting || *waiting <= 0) return;
+    poll(nullptr, 0, drainLookMilliseconds);
+  }
+}
 
 }  // namespace
 
@@ -82,6 +115,7 @@ void StreamPort::open() {
 void StreamPort::close() {
   if (!open_) return;
   flush();
+  if (!gone() && line_.output >= 0) waitUntilTaken(line_.output);
   open_ = false;
   closeLine();
 }

@@ -17,10 +17,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/failure.h"
 #include "platform/port.h"
 #include "platform/socket_port.h"
+#include "platform/stream_port.h"
 #include "platform/terminal_settings.h"
 #include "platform/utf8_port.h"
 #include "tests/support/fakes.h"
@@ -629,6 +631,39 @@ TEST(StdioPort, EndOfInputOrAClosedOutputIsACarrierLoss) {
               "")
         << c.name;
   }
+}
+
+// A board that stops relaying when the door exits loses what it has not
+// read: the door lets go of the line once the other side has taken it all.
+TEST(StdioPort, ClosingWaitsUntilTheBoardHasReadTheOutput) {
+  testing::FakeMonotonicClock clock;
+  int input[2], output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  const std::string goodbye(20000, 'g');
+  std::string relayed;
+  std::thread board([&] {
+    // Slower than the door: it writes everything before the first read.
+    poll(nullptr, 0, 100);
+    char buffer[4096];
+    while (relayed.size() < goodbye.size()) {
+      const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      relayed.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  {
+    auto port = makeStdioPortOn(input[0], output[1], 60, clock);
+    port->open();
+    port->sendText(goodbye);
+    port->close();
+    int waiting = -1;
+    ASSERT_EQ(ioctl(output[1], FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0);
+  }
+  board.join();
+  EXPECT_EQ(relayed, goodbye);
+  for (int end : {input[0], input[1], output[0], output[1]}) ::close(end);
 }
 
 TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
