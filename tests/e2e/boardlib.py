@@ -127,6 +127,71 @@ class PtyDoor(Door):
             self.child.terminate(force=True)
 
 
+class RelayDoor(Door):
+    """The door on pipes that the board relays to the caller, as WWIV's STDIO
+    chain does: every LF of the door's output becomes CR LF on the way, the
+    caller's keys pass as they are, stderr goes to a log of its own, and the
+    board stops reading the door's output the moment the door has exited."""
+
+    def __init__(self, binary, args, cwd, encoding="cp437", env=None):
+        self.node = None
+        environment = dict(os.environ)
+        environment.update(env or {})
+        self.terminal = Terminal(encoding, answer_probe=True)
+        self.errors = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([binary] + list(args), cwd=cwd, env=environment, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=self.errors, start_new_session=True)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.status = None
+
+    def pump(self, timeout=0.2):
+        deadline = time.monotonic() + timeout
+        while True:
+            if self.process.poll() is not None:
+                return False
+            try:
+                data = os.read(self.process.stdout.fileno(), 65536)
+            except BlockingIOError:
+                data = None
+            if data == b"":
+                return False
+            if data:
+                self.terminal.feed(data.replace(b"\n", b"\r\n"))
+                replies = self.terminal.take_replies()
+                if replies:
+                    self.send(replies)
+                return True
+            if time.monotonic() > deadline:
+                return True
+            time.sleep(0.005)
+
+    def send(self, keys):
+        try:
+            self.process.stdin.write(keys.encode("cp437") if isinstance(keys, str) else keys)
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            pass
+
+    def wait_exit(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while self.pump(0.2):
+            if time.monotonic() > deadline:
+                self.process.kill()
+                fail("the door did not end", self.terminal)
+        self.status = self.process.wait(timeout)
+        return self.status
+
+    def stderr(self):
+        self.errors.seek(0)
+        return self.errors.read().decode("utf-8", "replace")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.errors.close()
+
+
 class SocketDoor(Closing):
     """The door with the caller's TCP socket inherited (a board's socket
     door), or connecting back to the board's port. No controlling terminal
