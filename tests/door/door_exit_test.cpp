@@ -256,5 +256,18 @@ TEST_F(Exit, BannerWithoutFillUsesFullBlocksAndStaysOnTheScreen) {
   for (int row = 1; row <= LocalScreen::rows; ++row) EXPECT_EQ(f.door->screen().rowText(row).size(), 80u);
 }
 
+// The sysop's log takes a line from anyone in the door, warnings included,
+// dated and with the node, one a line, the older first.
+TEST_F(Exit, TheSysopsLogKeepsWarningsAndNotesInOrder) {
+  f.clock.set({2026, 12, 31, 23, 37, 21});
+  f.door->caller.nodeNumber = 3;
+  f.door->LogWarning("folder ./x is writable by all");
+  f.door->LogForSysop("zdown.bat: sz not found on PATH");
+  EXPECT_EQ(f.dir.read("vinylorn.log"),
+            "12-31-2026 23:37:21 node 3: warning: folder ./x is writable by all\n"
+            "12-31-2026 23:37:21 node 3: zdown.bat: sz not found on PATH\n");
+  EXPECT_EQ(f.dir.read("HNGWAY.ERR"), "Hingeway: WARNING folder ./x is writable by all  ON 12-31-2026 AT 23:37:21\r\n");
+}
+
 }  // namespace
 }  // namespace vinylorn
