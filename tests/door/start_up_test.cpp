@@ -314,6 +314,17 @@ TEST_F(StartUp, ADoor32TimeOfMoreThanADayIsWarnedOf) {
   }
 }
 
+// Today's boards write a caller's name in UTF-8: the status rows show its
+// code page 437 letters.
+TEST_F(StartUp, AUtf8CallerNameShowsAsItsLettersOnTheStatusRows) {
+  dir.write("door.cfg", crlf({"DOOR32.SYS", "Test BBS", "Ada", "Marrowick"}));
+  dir.write("DOOR32.SYS", crlf({"2", "0", "38400", "ENiGMA", "7", "Jos\xc3\xa9 M\xc3\xbcller", "jm", "50", "546",
+                                 "1", "1"}));
+  ASSERT_EQ(startUp("door.cfg"), std::nullopt);
+  EXPECT_EQ(door->caller.callerName, "Jos\x82 M\x81ller");
+  EXPECT_NE(door->screen().rowText(24).find("Jos\x82 M\x81ller"), std::string::npos) << door->screen().rowText(24);
+}
+
 TEST_F(StartUp, BrokenConfigurationIsReportedAtLocationTen) {
   struct Case {
     std::optional<std::string> content;

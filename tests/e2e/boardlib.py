@@ -342,6 +342,10 @@ def socket_caller_hangs_up_on_a_record(door, node, label="", written_back=False)
     door.caller.socket.close()
     status = door.wait_exit()
     check(status == 0, f"{label}exit status {status} after the hang-up:\n{door.output()}")
+    # Started as a service, without a terminal: said once, as information.
+    said = door.output()
+    check(said.count("vinylorn: no terminal here for the sysop's console") == 1 and "error" not in said,
+          f"{label}the door said: {said!r}")
     if written_back:
         node.check_written_back()
     else:
