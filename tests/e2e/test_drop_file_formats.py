@@ -217,6 +217,26 @@ def each_board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape(
             check_own_shape(name, door, drop, before, expected, changing)
 
 
+def a_utf8_caller_name_is_read_as_its_letters():
+    """A DOOR32.SYS naming its caller in UTF-8, as today's boards write it:
+    the sysop's status rows show the name's letters, the vote is stored under
+    its code page 437 letters, and the drop file stays as the board wrote it."""
+    lines = ["2", "0", "38400", "ENiGMA", "7", "Jos\u00e9 M\u00fcller", "jm", "50", "546", "1", "1"]
+    door32 = ("\r\n".join(lines) + "\r\n").encode("utf-8")
+    node_files = {"door.cfg": config("DOOR32.SYS"), "DOOR32.SYS": door32}
+    with (SysopPane() as console,
+          Door(BINARY, DATA, ["--stdio", "--console", console.tty, "door.cfg"], encoding="cp437",
+               answer_probe=True, node_files=node_files, env={"TERM": "tmux-256color"}) as door):
+        reach_menu(door)
+        check_status_rows(console, "DOOR32.SYS", "Jos\u00e9 M\u00fcller", 1, 546, 50)
+        rate_record_one(door)
+        status = door.wait_exit()
+        check(status == 0, f"exit status {status}", door.terminal)
+        check(voters(door) == ["JOS\u00e9 M\u00fcLLER"], f"votes by {voters(door)}")
+        check(door.file("DOOR32.SYS") == door32, "the read-only drop file changed")
+
+
 if __name__ == "__main__":
     run_cases([each_format_reaches_the_menu_as_its_caller_and_quits,
-               each_board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape])
+               each_board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape,
+               a_utf8_caller_name_is_read_as_its_letters])
