@@ -111,6 +111,15 @@ void tellCaller(Door& door) {
   }
 }
 
+// Released, not hung up, once what the caller was told has been taken.
+[[noreturn]] void endOnConfigurationError(Door& door) {
+  try {
+    if (door.port()) door.port()->close();
+  } catch (...) {
+  }
+  throw ProgramEnd{configurationErrorStatus};
+}
+
 // What the readers' stops show on the local screen before the run ends.
 [[noreturn]] void endOnDropFileStop(Door& door, const DropFileStop& stop) {
   LocalScreen& screen = door.screen();
@@ -139,6 +148,9 @@ void tellCaller(Door& door) {
                          "drop file " + door.caller.dropFilePath + " (line 1 of " + door.startUp().commandLine +
                              ") cannot be read");
     case DropFileStop::Kind::PcboardSysShort:
+      door.LogForSysop("Error reading PCBOARD.SYS: " + door.caller.dropFilePath +
+                       " is shorter than the 128 bytes of its record");
+      tellCaller(door);
       ringBell(screen);
       printLines(screen, {"Error reading PCBOARD.SYS"});
       door.refreshConsole(true);
@@ -148,7 +160,7 @@ void tellCaller(Door& door) {
     case DropFileStop::Kind::NothingToWrite:
       break;
   }
-  throw ProgramEnd{configurationErrorStatus};
+  endOnConfigurationError(door);
 }
 
 // No caller has more than a day left. A board that writes more into
@@ -226,14 +238,11 @@ std::vector<std::string> Door::readConfiguration() {
     LogConfigurationError("the command line", 0,
                           "names no configuration file; expected its path after the options, "
                           "as in: vinylorn --stdio door.cfg");
-    try {
-      tellCallerTheDoorMustClose();
-    } catch (...) {
-    }
+    tellCaller(*this);
     showErrorBanner("No Configuration file has been specified!", attribute::plain);
     refreshConsole(true);
     pauseSeconds(3, false);
-    throw ProgramEnd{configurationErrorStatus};
+    endOnConfigurationError(*this);
   }
   const auto inFolder = [this](const std::string& name) {
     std::filesystem::path path(name);
