@@ -144,9 +144,9 @@ void tellCaller(Door& door) {
       screen.print("Error reading System File!!");
       door.refreshConsole(true);
       door.pauseSeconds(4, true);
-      door.ReportFailure(code::fileNotFound, stop.lineCode,
-                         "drop file " + door.caller.dropFilePath + " (line 1 of " + door.startUp().commandLine +
-                             ") cannot be read");
+      door.ReportFailure(
+          code::fileNotFound, stop.lineCode,
+          "drop file " + door.caller.dropFilePath + " (line 1 of " + door.startUp().commandLine + ") cannot be read");
     case DropFileStop::Kind::PcboardSysShort:
       door.LogForSysop("Error reading PCBOARD.SYS: " + door.caller.dropFilePath +
                        " is shorter than the 128 bytes of its record");

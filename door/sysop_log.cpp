@@ -11,8 +11,8 @@
 namespace vinylorn {
 
 void Door::LogForSysop(std::string_view text) {
-  const std::string line = dateText() + " " + timeText() + " node " + std::to_string(caller.nodeNumber) + ": " +
-                           std::string(text) + "\n";
+  const std::string line =
+      dateText() + " " + timeText() + " node " + std::to_string(caller.nodeNumber) + ": " + std::string(text) + "\n";
   try {
     appendToFile(folder() / "vinylorn.log", line, 0);
   } catch (const Failure&) {
@@ -26,8 +26,8 @@ void Door::LogConfigurationError(std::string_view file, int line, std::string_vi
   const std::string text = "configuration error: " + where + ": " + std::string(problem);
   sysop_.noteWarning("vinylorn: " + text);
   try {
-    appendToFailureLog("Hingeway: CONFIGURATION ERROR " + where + ": " + std::string(problem) + "  ON " +
-                           dateText() + " AT " + timeText(),
+    appendToFailureLog("Hingeway: CONFIGURATION ERROR " + where + ": " + std::string(problem) + "  ON " + dateText() +
+                           " AT " + timeText(),
                        0);
   } catch (const Failure&) {
     sysop_.noteWarning("vinylorn: (HNGWAY.ERR could not be written)");

@@ -11,9 +11,7 @@ namespace {
 
 constexpr int minutesPerDay = 1440;
 
-std::int16_t clampedMinutes(int minutes) {
-  return static_cast<std::int16_t>(std::min(minutes, mostMinutesLeft));
-}
+std::int16_t clampedMinutes(int minutes) { return static_cast<std::int16_t>(std::min(minutes, mostMinutesLeft)); }
 
 // Two characters of an hh:mm text are at most "99", so the sum always fits.
 std::int16_t hoursAndMinutes(std::string_view hours, std::string_view minutes) {
@@ -37,9 +35,9 @@ void updateTimeAccounting(CallerRecord& caller, int minuteOfDayNow) {
 
 void giveSysopMinutes(CallerRecord& caller, int minutes) {
   const int entry = caller.minutesLeftOnEntry;
-  const int adjust = std::clamp(caller.sysopTimeAdjust - minutes,
-                                std::max(entry - mostMinutesLeft, int{std::numeric_limits<std::int16_t>::min()}),
-                                std::max(entry, 0));
+  const int adjust =
+      std::clamp(caller.sysopTimeAdjust - minutes,
+                 std::max(entry - mostMinutesLeft, int{std::numeric_limits<std::int16_t>::min()}), std::max(entry, 0));
   caller.sysopTimeAdjust = static_cast<std::int16_t>(adjust);
 }
 

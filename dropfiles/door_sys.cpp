@@ -107,7 +107,8 @@ bool isShortDate(std::string_view date) {
 // back as the board wrote it.
 std::string lastCallDateOf(std::string_view line) {
   if (!isShortDate(line)) return std::string(line);
-  return std::string(leftPart(line, 2)) + "-" + std::string(midPart(line, 3, 2)) + "-" + std::string(rightPart(line, 2));
+  return std::string(leftPart(line, 2)) + "-" + std::string(midPart(line, 3, 2)) + "-" +
+         std::string(rightPart(line, 2));
 }
 
 }  // namespace

@@ -57,9 +57,8 @@ std::unique_ptr<SysopConsole> makeConsole(const Options& options) {
     if (options.consoleTerminal.empty())
       sysopNote(options, "vinylorn: no terminal here for the sysop's console; vinylorn-monitor shows the node");
     else
-      sysopNote(options, "vinylorn: the sysop's console " + options.consoleTerminal +
-                             " cannot be opened (" + failure.detail +
-                             "); vinylorn-monitor shows the node");
+      sysopNote(options, "vinylorn: the sysop's console " + options.consoleTerminal + " cannot be opened (" +
+                             failure.detail + "); vinylorn-monitor shows the node");
     return makeHeadlessConsole();
   }
 }
@@ -132,9 +131,10 @@ RunResult runDoor(const Options& options) {
   std::unique_ptr<MonitorEndpoint> monitors =
       options.noMonitor ? makeNoMonitorEndpoint()
                         : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds});
-  Door door(DoorPlatform{clock, *console, processes, environment, makePort, ".",
-                         options.port.kind != PortSettings::Kind::None, monitors.get(), options.utf8,
-                         options.port.kind != PortSettings::Kind::None && options.port.kind != PortSettings::Kind::Listen});
+  Door door(
+      DoorPlatform{clock, *console, processes, environment, makePort, ".",
+                   options.port.kind != PortSettings::Kind::None, monitors.get(), options.utf8,
+                   options.port.kind != PortSettings::Kind::None && options.port.kind != PortSettings::Kind::Listen});
   App app(door, ".", clock);
   const int status = runApplication(app, door, options.commandLine);
   return {status, door.sysop().failureNote(), door.sysop().warningNote()};

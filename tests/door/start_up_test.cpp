@@ -301,15 +301,16 @@ TEST_F(StartUp, ADoor32TimeOfMoreThanADayIsWarnedOf) {
     std::filesystem::remove(dir / "HNGWAY.ERR");
     makeDoor();
     dir.write("door.cfg", crlf({"DOOR32.SYS", "Test BBS", "Ada", "Marrowick"}));
-    dir.write("DOOR32.SYS", crlf({"2", "0", "38400", "WWIV", "7", "Ann Example", "annex", "50",
-                                   std::to_string(minutes), "1", "1"}, "\n"));
+    dir.write(
+        "DOOR32.SYS",
+        crlf({"2", "0", "38400", "WWIV", "7", "Ann Example", "annex", "50", std::to_string(minutes), "1", "1"}, "\n"));
     ASSERT_EQ(startUp("door.cfg"), std::nullopt);
     EXPECT_EQ(door->caller.minutesLeftOnEntry, minutes);
     const bool warned = minutes > 1440;
     EXPECT_EQ(failureLog().find("Hingeway: WARNING ") == 0, warned) << failureLog();
-    EXPECT_EQ(failureLog().find("line 9 gives the caller " + std::to_string(minutes) + " minutes left") !=
-                  std::string::npos,
-              warned);
+    EXPECT_EQ(
+        failureLog().find("line 9 gives the caller " + std::to_string(minutes) + " minutes left") != std::string::npos,
+        warned);
     EXPECT_EQ(door->sysop().warningNote().find("more than a day") != std::string::npos, warned);
   }
 }
@@ -318,8 +319,8 @@ TEST_F(StartUp, ADoor32TimeOfMoreThanADayIsWarnedOf) {
 // code page 437 letters.
 TEST_F(StartUp, AUtf8CallerNameShowsAsItsLettersOnTheStatusRows) {
   dir.write("door.cfg", crlf({"DOOR32.SYS", "Test BBS", "Ada", "Marrowick"}));
-  dir.write("DOOR32.SYS", crlf({"2", "0", "38400", "ENiGMA", "7", "Jos\xc3\xa9 M\xc3\xbcller", "jm", "50", "546",
-                                 "1", "1"}));
+  dir.write("DOOR32.SYS",
+            crlf({"2", "0", "38400", "ENiGMA", "7", "Jos\xc3\xa9 M\xc3\xbcller", "jm", "50", "546", "1", "1"}));
   ASSERT_EQ(startUp("door.cfg"), std::nullopt);
   EXPECT_EQ(door->caller.callerName, "Jos\x82 M\x81ller");
   EXPECT_NE(door->screen().rowText(24).find("Jos\x82 M\x81ller"), std::string::npos) << door->screen().rowText(24);
@@ -383,11 +384,11 @@ TEST_F(StartUp, UnknownDropFileNameShowsTheConfigurationError) {
   const std::string text = screenText();
   EXPECT_NE(text.find("Configuration error!  You must specify the path to one of the following:"),
             std::string::npos);
-  EXPECT_NE(text.find("USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,"),
-            std::string::npos);
+  EXPECT_NE(text.find("USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,"), std::string::npos);
   EXPECT_NE(text.find("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"), std::string::npos);
   // The sysop of a board, who sees no console, reads which file and line.
-  const std::string expected = "Hingeway: CONFIGURATION ERROR door.cfg line 1: \"" + (dir / "C:\\BBS\\EXITINFO.BBS").string() +
+  const std::string expected = "Hingeway: CONFIGURATION ERROR door.cfg line 1: \"" +
+                               (dir / "C:\\BBS\\EXITINFO.BBS").string() +
                                "\" names no drop file the door reads; expected a path ending in DOOR32.SYS, DOOR.SYS,";
   EXPECT_EQ(failureLog().substr(0, expected.size()), expected);
   EXPECT_NE(door->sysop().warningNote().find("door.cfg line 1"), std::string::npos);

@@ -104,14 +104,14 @@ TEST(BoardTexts, AUtf8NameIsReadAsCodePage437AndWrittenBackAsTheBoardWroteIt) {
     std::string line;
     std::string read;
   } cases[] = {
-      {"Jos\xc3\xa9 M\xc3\xbcller", "Jos\x82 M\x81ller"},  // well-formed UTF-8
-      {"Jos\x82 M\x81ller", "Jos\x82 M\x81ller"},          // code page 437
+      {"Jos\xc3\xa9 M\xc3\xbcller", "Jos\x82 M\x81ller"},        // well-formed UTF-8
+      {"Jos\x82 M\x81ller", "Jos\x82 M\x81ller"},                // code page 437
       {"Jos\xc3\xa9 \xe2\x82\xac", "Jos\xc3\xa9 \xe2\x82\xac"},  // a euro sign, which code page 437 lacks
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const std::string door32 = testing::joinLines(
-        {"2", "0", "38400", "Test BBS", "7", c.line, "annex", "50", "45", "1", "1"}, "\n");
+    const std::string door32 =
+        testing::joinLines({"2", "0", "38400", "Test BBS", "7", c.line, "annex", "50", "45", "1", "1"}, "\n");
     DropFileRun run;
     run.place("door32.sys", door32);
     run.read("DOOR32.SYS");

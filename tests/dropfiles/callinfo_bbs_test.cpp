@@ -58,7 +58,9 @@ TEST_P(CallinfoFixture, ReadsEveryLineAndWritesTheFileBack) {
   run.caller.minutesLeft = 30;
   run.caller.minutesUsed = 12;
   run.write();
-  EXPECT_EQ(run.contentOf(nameOnDisk), (nameOnDisk == "callinfo.bbs" ? testing::withBareLineFeeds(fixture("callinfo_bbs/CALLINFO.BBS.expected")) : fixture("callinfo_bbs/CALLINFO.BBS.expected")));
+  EXPECT_EQ(run.contentOf(nameOnDisk),
+            (nameOnDisk == "callinfo.bbs" ? testing::withBareLineFeeds(fixture("callinfo_bbs/CALLINFO.BBS.expected"))
+                                          : fixture("callinfo_bbs/CALLINFO.BBS.expected")));
 }
 
 // The lower-case name also has bare LF line ends.

@@ -81,7 +81,9 @@ TEST_P(DoorSysFixture, ReadsEveryLineAndWritesTheFileBack) {
 
   run.caller.minutesLeft = 45;
   run.write();
-  EXPECT_EQ(run.contentOf(GetParam().nameOnDisk), (GetParam().bareLineFeeds ? testing::withBareLineFeeds(fixture("door_sys/DOOR.SYS.expected")) : fixture("door_sys/DOOR.SYS.expected")));
+  EXPECT_EQ(run.contentOf(GetParam().nameOnDisk),
+            (GetParam().bareLineFeeds ? testing::withBareLineFeeds(fixture("door_sys/DOOR.SYS.expected"))
+                                      : fixture("door_sys/DOOR.SYS.expected")));
   EXPECT_EQ(run.dir.exists("DOOR.SYS"), std::string(GetParam().nameOnDisk) == "DOOR.SYS");
 }
 
@@ -102,83 +104,82 @@ class DoorSysEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(DoorSysEdges, ReadAndWrittenBack) { testing::runEdgeCase(GetParam(), "DOOR.SYS", shortDoorSys); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DoorSysEdges,
-    ::testing::Values(
-        EdgeCase{"LocalPort",
-                 {{1, "local"}},
-                 31,
-                 [](const CallerRecord& c) {
-                   EXPECT_EQ(c.comPortText, "COM0:");
-                   EXPECT_EQ(c.comPort, 0);
-                   EXPECT_TRUE(c.localMode);
-                   EXPECT_EQ(c.connectSpeed, "LOCAL");
-                 },
-                 32,
-                 {{1, "COM0:"}, {2, "2400"}}},
-        EdgeCase{"PortOutOfRangeKeepsTheSpeedLine",
-                 {{1, "COM16:"}, {2, "14400"}},
-                 31,
-                 [](const CallerRecord& c) {
-                   EXPECT_EQ(c.comPort, 0);
-                   EXPECT_TRUE(c.localMode);
-                   EXPECT_EQ(c.connectSpeed, "LOCAL");
-                 },
-                 32,
-                 {{1, "COM16:"}, {2, "14400"}}},
-        EdgeCase{"GoodPortIsNotLocal",
-                 {{1, "COM15"}},
-                 31,
-                 [](const CallerRecord& c) {
-                   EXPECT_EQ(c.comPort, 15);
-                   EXPECT_FALSE(c.localMode);
-                   EXPECT_EQ(c.connectSpeed, "2400");
-                 },
-                 32,
-                 {{1, "COM15"}}},
-        EdgeCase{"EmptyDateAndShortFile",
-                 {},
-                 20,
-                 [](const CallerRecord& c) {
-                   EXPECT_EQ(c.lastCallDate, "");
-                   EXPECT_EQ(c.logonTime, "10:25");
-                   EXPECT_EQ(c.logonMinute, 625);
-                   EXPECT_EQ(c.uploads, 0);
-                 },
-                 32,
-                 {{17, ""}, {28, "0"}, {32, ""}}},
-        EdgeCase{"GraphicsNgIsPlain",
-                 {{20, "ng"}, {38, "y"}},
-                 38,
-                 [](const CallerRecord& c) {
-                   EXPECT_EQ(c.graphicsText, "NG");
-                   EXPECT_FALSE(c.colourMode);
-                   EXPECT_FALSE(c.errorCorrected);
-                 },
-                 32,
-                 {{20, "NG"}}},
-        EdgeCase{"RipIsColour",
-                 {{20, "RIP"}},
-                 31,
-                 [](const CallerRecord& c) { EXPECT_TRUE(c.colourMode); },
-                 32,
-                 {{20, "RIP"}}},
-        EdgeCase{"Line33WithoutLine34",
-                 {{33, "kept"}},
-                 33,
-                 [](const CallerRecord& c) { EXPECT_EQ(c.keptLines.at(33), "kept"); },
-                 33,
-                 {{33, "kept"}}},
-        EdgeCase{"LongFormWithBlanksAroundValues",
-                 {{33, "a"}, {34, "b"}, {38, "N"}, {44, "  13:05  "}, {19, " 75 "}},
-                 44,
-                 [](const CallerRecord& c) {
-                   EXPECT_EQ(c.logonTime, "13:05");
-                   EXPECT_EQ(c.minutesLeftOnEntry, 75);
-                 },
-                 52,
-                 {{34, "b"}, {38, "N"}, {44, "13:05"}, {19, "0"}, {52, "0"}}}),
-    [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DoorSysEdges,
+                         ::testing::Values(EdgeCase{"LocalPort",
+                                                    {{1, "local"}},
+                                                    31,
+                                                    [](const CallerRecord& c) {
+                                                      EXPECT_EQ(c.comPortText, "COM0:");
+                                                      EXPECT_EQ(c.comPort, 0);
+                                                      EXPECT_TRUE(c.localMode);
+                                                      EXPECT_EQ(c.connectSpeed, "LOCAL");
+                                                    },
+                                                    32,
+                                                    {{1, "COM0:"}, {2, "2400"}}},
+                                           EdgeCase{"PortOutOfRangeKeepsTheSpeedLine",
+                                                    {{1, "COM16:"}, {2, "14400"}},
+                                                    31,
+                                                    [](const CallerRecord& c) {
+                                                      EXPECT_EQ(c.comPort, 0);
+                                                      EXPECT_TRUE(c.localMode);
+                                                      EXPECT_EQ(c.connectSpeed, "LOCAL");
+                                                    },
+                                                    32,
+                                                    {{1, "COM16:"}, {2, "14400"}}},
+                                           EdgeCase{"GoodPortIsNotLocal",
+                                                    {{1, "COM15"}},
+                                                    31,
+                                                    [](const CallerRecord& c) {
+                                                      EXPECT_EQ(c.comPort, 15);
+                                                      EXPECT_FALSE(c.localMode);
+                                                      EXPECT_EQ(c.connectSpeed, "2400");
+                                                    },
+                                                    32,
+                                                    {{1, "COM15"}}},
+                                           EdgeCase{"EmptyDateAndShortFile",
+                                                    {},
+                                                    20,
+                                                    [](const CallerRecord& c) {
+                                                      EXPECT_EQ(c.lastCallDate, "");
+                                                      EXPECT_EQ(c.logonTime, "10:25");
+                                                      EXPECT_EQ(c.logonMinute, 625);
+                                                      EXPECT_EQ(c.uploads, 0);
+                                                    },
+                                                    32,
+                                                    {{17, ""}, {28, "0"}, {32, ""}}},
+                                           EdgeCase{"GraphicsNgIsPlain",
+                                                    {{20, "ng"}, {38, "y"}},
+                                                    38,
+                                                    [](const CallerRecord& c) {
+                                                      EXPECT_EQ(c.graphicsText, "NG");
+                                                      EXPECT_FALSE(c.colourMode);
+                                                      EXPECT_FALSE(c.errorCorrected);
+                                                    },
+                                                    32,
+                                                    {{20, "NG"}}},
+                                           EdgeCase{"RipIsColour",
+                                                    {{20, "RIP"}},
+                                                    31,
+                                                    [](const CallerRecord& c) { EXPECT_TRUE(c.colourMode); },
+                                                    32,
+                                                    {{20, "RIP"}}},
+                                           EdgeCase{
+                                               "Line33WithoutLine34",
+                                               {{33, "kept"}},
+                                               33,
+                                               [](const CallerRecord& c) { EXPECT_EQ(c.keptLines.at(33), "kept"); },
+                                               33,
+                                               {{33, "kept"}}},
+                                           EdgeCase{"LongFormWithBlanksAroundValues",
+                                                    {{33, "a"}, {34, "b"}, {38, "N"}, {44, "  13:05  "}, {19, " 75 "}},
+                                                    44,
+                                                    [](const CallerRecord& c) {
+                                                      EXPECT_EQ(c.logonTime, "13:05");
+                                                      EXPECT_EQ(c.minutesLeftOnEntry, 75);
+                                                    },
+                                                    52,
+                                                    {{34, "b"}, {38, "N"}, {44, "13:05"}, {19, "0"}, {52, "0"}}}),
+                         [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
 
 struct FailureCase {
   const char* name;

@@ -44,15 +44,16 @@ TEST_P(DorinfoFixture, ReadsEveryLineAndWritesTheFileBack) {
 
   run.caller.minutesLeft = 20;
   run.write();
-  EXPECT_EQ(run.contentOf(nameOnDisk), (nameOnDisk == "dorinfo3.def" ? testing::withBareLineFeeds(fixture("dorinfo_def/DORINFO3.DEF.expected")) : fixture("dorinfo_def/DORINFO3.DEF.expected")));
+  EXPECT_EQ(run.contentOf(nameOnDisk),
+            (nameOnDisk == "dorinfo3.def" ? testing::withBareLineFeeds(fixture("dorinfo_def/DORINFO3.DEF.expected"))
+                                          : fixture("dorinfo_def/DORINFO3.DEF.expected")));
 }
 
 // The lower-case name also has bare LF line ends.
 INSTANTIATE_TEST_SUITE_P(Names, DorinfoFixture, ::testing::Values("DORINFO3.DEF", "dorinfo3.def"));
 
-const std::vector<std::string> shortDorinfo = {"THE BOARD", "SYSOP", "PERSON", "COM1", "2400 BAUD,N,8,1",
-                                               "",          "JOHN",  "DOE",    "TOWN", "1",
-                                               "30",        "45"};
+const std::vector<std::string> shortDorinfo = {
+    "THE BOARD", "SYSOP", "PERSON", "COM1", "2400 BAUD,N,8,1", "", "JOHN", "DOE", "TOWN", "1", "30", "45"};
 
 TEST(DorinfoDef, NodeFromTheName) {
   struct Case {
@@ -67,7 +68,6 @@ TEST(DorinfoDef, NodeFromTheName) {
     EXPECT_EQ(run.caller.nodeNumber, c.node) << c.name;
   }
 }
-
 
 class DorinfoEdges : public ::testing::TestWithParam<EdgeCase> {};
 

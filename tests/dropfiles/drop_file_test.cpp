@@ -207,10 +207,9 @@ TEST(ReadDropFile, AFileCutShortIsRefused) {
     int needed;  // 0: taken
     int location;
   } cases[] = {
-      {"DOOR.SYS", 5, 20, 30},     {"DOOR.SYS", 0, 20, 30},     {"DOOR.SYS", 19, 20, 30},
-      {"DOOR.SYS", 20, 0, 30},     {"DOOR32.SYS", 9, 10, 32},   {"DOOR32.SYS", 10, 0, 32},
-      {"DORINFO1.DEF", 11, 12, 40}, {"CALLINFO.BBS", 5, 6, 20}, {"SFDOORS.DAT", 6, 7, 120},
-      {"TRIBBS.SYS", 6, 7, 73},
+      {"DOOR.SYS", 5, 20, 30},    {"DOOR.SYS", 0, 20, 30},   {"DOOR.SYS", 19, 20, 30},     {"DOOR.SYS", 20, 0, 30},
+      {"DOOR32.SYS", 9, 10, 32},  {"DOOR32.SYS", 10, 0, 32}, {"DORINFO1.DEF", 11, 12, 40}, {"CALLINFO.BBS", 5, 6, 20},
+      {"SFDOORS.DAT", 6, 7, 120}, {"TRIBBS.SYS", 6, 7, 73},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.lines));

@@ -54,7 +54,9 @@ TEST_P(SfdoorsFixture, ReadsEveryLineAndWritesTheFileBack) {
 
   run.caller.minutesLeft = 40;
   run.write();
-  EXPECT_EQ(run.contentOf(nameOnDisk), (nameOnDisk == "sfdoors.dat" ? testing::withBareLineFeeds(fixture("sfdoors_dat/SFDOORS.DAT.expected")) : fixture("sfdoors_dat/SFDOORS.DAT.expected")));
+  EXPECT_EQ(run.contentOf(nameOnDisk),
+            (nameOnDisk == "sfdoors.dat" ? testing::withBareLineFeeds(fixture("sfdoors_dat/SFDOORS.DAT.expected"))
+                                         : fixture("sfdoors_dat/SFDOORS.DAT.expected")));
 }
 
 // The lower-case name also has bare LF line ends.

@@ -47,7 +47,9 @@ TEST_P(TribbsFixture, ReadsEveryLineAsWrittenAndWritesTheFileBack) {
 
   run.caller.minutesLeft = 33;
   run.write();
-  EXPECT_EQ(run.contentOf(nameOnDisk), (nameOnDisk == "tribbs.sys" ? testing::withBareLineFeeds(fixture("tribbs_sys/TRIBBS.SYS.expected")) : fixture("tribbs_sys/TRIBBS.SYS.expected")));
+  EXPECT_EQ(run.contentOf(nameOnDisk),
+            (nameOnDisk == "tribbs.sys" ? testing::withBareLineFeeds(fixture("tribbs_sys/TRIBBS.SYS.expected"))
+                                        : fixture("tribbs_sys/TRIBBS.SYS.expected")));
 }
 
 // The lower-case name also has bare LF line ends.

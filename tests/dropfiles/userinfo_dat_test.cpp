@@ -47,7 +47,9 @@ TEST(UserinfoDat, ReadsOverDoorSysAndWritesOnlyItself) {
 
     run.caller.minutesLeft = 25;
     run.write();
-    EXPECT_EQ(run.contentOf(userinfoName), (lowerCaseAndLineFeeds ? testing::withBareLineFeeds(fixture("userinfo_dat/USERINFO.DAT.expected")) : fixture("userinfo_dat/USERINFO.DAT.expected")));
+    EXPECT_EQ(run.contentOf(userinfoName),
+              (lowerCaseAndLineFeeds ? testing::withBareLineFeeds(fixture("userinfo_dat/USERINFO.DAT.expected"))
+                                     : fixture("userinfo_dat/USERINFO.DAT.expected")));
     EXPECT_EQ(run.contentOf(doorSysName), doorSys);
   }
 }

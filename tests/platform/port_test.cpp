@@ -1,5 +1,8 @@
+#include "platform/port.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,8 +14,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,7 +21,6 @@
 #include <thread>
 
 #include "core/failure.h"
-#include "platform/port.h"
 #include "platform/socket_port.h"
 #include "platform/stream_port.h"
 #include "platform/terminal_settings.h"
