@@ -637,33 +637,49 @@ TEST(StdioPort, EndOfInputOrAClosedOutputIsACarrierLoss) {
 // read: the door lets go of the line once the other side has taken it all.
 TEST(StdioPort, ClosingWaitsUntilTheBoardHasReadTheOutput) {
   testing::FakeMonotonicClock clock;
-  int input[2], output[2];
-  ASSERT_EQ(pipe(input), 0);
-  ASSERT_EQ(pipe(output), 0);
-  const std::string goodbye(20000, 'g');
-  std::string relayed;
-  std::thread board([&] {
-    // Slower than the door: it writes everything before the first read.
-    poll(nullptr, 0, 100);
-    char buffer[4096];
-    while (relayed.size() < goodbye.size()) {
-      const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      relayed.append(buffer, static_cast<std::size_t>(n));
+  struct Case {
+    const char* name;
+    bool socketPair;
+  };
+  for (const Case& c : {Case{"pipes", false}, Case{"a socket pair", true}}) {
+    SCOPED_TRACE(c.name);
+    // The door's input and output, and the board's end of its output.
+    int input[2], output[2];
+    if (c.socketPair) {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, output), 0);
+      input[0] = output[0];
+      input[1] = -1;
+    } else {
+      ASSERT_EQ(pipe(input), 0);
+      ASSERT_EQ(pipe(output), 0);
+      std::swap(output[0], output[1]);
     }
-  });
-  {
-    auto port = makeStdioPortOn(input[0], output[1], 60, clock);
-    port->open();
-    port->sendText(goodbye);
-    port->close();
-    int waiting = -1;
-    ASSERT_EQ(ioctl(output[1], FIONREAD, &waiting), 0);
-    EXPECT_EQ(waiting, 0);
+    const std::string goodbye(20000, 'g');
+    std::string relayed;
+    std::thread board([&] {
+      // Slower than the door: it writes everything before the first read.
+      poll(nullptr, 0, 100);
+      char buffer[4096];
+      while (relayed.size() < goodbye.size()) {
+        const ssize_t n = ::read(output[1], buffer, sizeof buffer);
+        if (n <= 0) break;
+        relayed.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+    {
+      auto port = makeStdioPortOn(input[0], output[0], 60, clock);
+      port->open();
+      port->sendText(goodbye);
+      port->close();
+      int waiting = -1;
+      ASSERT_EQ(ioctl(output[0], c.socketPair ? TIOCOUTQ : FIONREAD, &waiting), 0);
+      EXPECT_EQ(waiting, 0);
+    }
+    board.join();
+    EXPECT_EQ(relayed, goodbye);
+    for (int end : {output[0], output[1], c.socketPair ? -1 : input[0], input[1]})
+      if (end >= 0) ::close(end);
   }
-  board.join();
-  EXPECT_EQ(relayed, goodbye);
-  for (int end : {input[0], input[1], output[0], output[1]}) ::close(end);
 }
 
 TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
