@@ -49,7 +49,7 @@ ValueWriter valueWriterFor(std::string_view outputName) {
   const std::string name = lowerCase(outputName);
   if (endsWith(name, ".html") || endsWith(name, ".htm"))
     return [](std::string_view value) { return htmlText(value); };
-  return [](std::string_view value) { return replaceControlCharacters(value); };
+  return [](std::string_view value) { return withoutTerminalCodes(value); };
 }
 
 }  // namespace vinylorn::publish

@@ -15,7 +15,7 @@ namespace vinylorn::publish {
 TemplateValues bulletinValues(const TopLists& lists);
 
 // For an output named NAME.html or NAME.htm: UTF-8 and HTML-escaped;
-// for any other (.ans, .asc): code page 437 without control codes.
+// for any other (.ans, .asc): code page 437 without terminal codes.
 ValueWriter valueWriterFor(std::string_view outputName);
 
 }  // namespace vinylorn::publish

@@ -28,6 +28,7 @@ dt { color: #aaaaaa; }
 dd { margin: 0; color: #55ff55; overflow-wrap: anywhere; }
 .comment { border-left: 3px solid #5555ff; padding-left: 0.6rem; margin: 1rem 0; }
 .comment pre { margin: 0; white-space: pre-wrap; overflow-wrap: anywhere; font: inherit; color: #fff; }
+button { font: inherit; background: #0000aa; color: #ffff55; border: 1px solid #5555ff; padding: 0.3rem 0.8rem; }
 input[type=search] { font: inherit; background: #000; color: #fff; border: 1px solid #5555ff; width: 100%; max-width: 30rem; box-sizing: border-box; padding: 0.3rem; }
 footer { color: #555; border-top: 2px solid #0000aa; font-size: 0.85rem; }
 .c0 { color: #000; } .c1 { color: #0000aa; } .c2 { color: #00aa00; } .c3 { color: #00aaaa; }

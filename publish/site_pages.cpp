@@ -27,8 +27,8 @@ std::string hashName(std::string_view key) {
 std::string pageStart(std::string_view title, std::string_view root) {
   const std::string r(root);
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         std::string(title) + " - Vinylorn</title>\n<link rel=\"stylesheet\" href=\"" + r +
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Vinylorn: " +
+         std::string(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + r +
          "style.css\">\n</head>\n<body>\n<header><a class=\"board\" href=\"" + r +
          "index.html\">Vinylorn</a>\n<nav><a href=\"" + r + "artists.html\">Artists</a> <a href=\"" + r +
          "genres.html\">Genres</a> <a href=\"" + r + "years.html\">Years</a> <a href=\"" + r +
@@ -134,8 +134,8 @@ std::string yearPath(std::int16_t year) { return "year/" + std::to_string(year) 
 
 std::string colourHtml(std::string_view text, int base) {
   std::string html;
-  for (const ColourRun& run : colourRuns(trimRight(text), base)) {
-    const std::string escaped = htmlEscapeUtf8(cp437::toUtf8(replaceControlCharacters(run.text)));
+  for (const ColourRun& run : colourRuns(trimRight(withoutTerminalCodes(text)), base)) {
+    const std::string escaped = htmlEscapeUtf8(cp437::toUtf8(run.text));
     if (run.colour == base && !run.blinks) {
       html += escaped;
       continue;
@@ -198,7 +198,7 @@ std::string searchPage() {
   return pageStart("Search", "") +
          "<h1>Search</h1>\n"
          "<form id=\"search\" hidden><label for=\"words\">Title, artist or song:</label><br>\n"
-         "<input type=\"search\" id=\"words\" autocomplete=\"off\"></form>\n"
+         "<input type=\"search\" id=\"words\" autocomplete=\"off\"> <button type=\"submit\">Find</button></form>\n"
          "<noscript><p>The search runs in the browser and needs JavaScript; the lists of artists, genres and "
          "years work without it.</p></noscript>\n"
          "<p id=\"status\" role=\"status\"></p>\n<ol id=\"results\"></ol>\n"

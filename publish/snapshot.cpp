@@ -50,10 +50,12 @@ void requireRatingFigures(const std::filesystem::path& musicCopy, std::int32_t a
 }
 
 Champion readChampion(const std::filesystem::path& path) {
-  std::optional<RecordFile> file = RecordFile::openForReading(path, publishFileLocation);
-  if (!file) return {};
-  const FileLock lock = file->lock();
-  const std::vector<std::string> lines = splitLines(file->read(0, static_cast<std::size_t>(file->length())));
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return {};
+  // The lock is the door's exclusive one, which needs the file open for writing.
+  RecordFile file(path, publishFileLocation);
+  const FileLock lock = file.lock();
+  const std::vector<std::string> lines = splitLines(file.read(0, static_cast<std::size_t>(file.length())));
   if (lines.size() < 2) return {};
   return {trimRight(lines[0]), trim(lines[1])};
 }

@@ -8,14 +8,20 @@
 
 namespace vinylorn::publish {
 
+// text (CP437) without terminal sequences that old data files may hold: a
+// CSI sequence (ESC [ ... final byte), an OSC or other string sequence
+// (ESC ] ... BEL or ESC \\) and any other ESC with the byte after it go
+// whole; every other control code becomes a blank.
+std::string withoutTerminalCodes(std::string_view text);
+
 // text (CP437) as escaped UTF-8 for element content and quoted attributes;
-// control codes become blanks, fill blanks at the end go.
+// terminal codes go (withoutTerminalCodes), fill blanks at the end too.
 std::string htmlText(std::string_view text);
 
 // UTF-8 already made (our own words) escaped the same way.
 std::string htmlEscapeUtf8(std::string_view utf8);
 
-// text (CP437) as the body of a JSON string, UTF-8, control codes as blanks;
+// text (CP437) as the body of a JSON string, UTF-8, without terminal codes;
 // "<" is written \u003c so that no "</script>" can be formed where the data
 // is read inline.
 std::string jsonText(std::string_view text);
