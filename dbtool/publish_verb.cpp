@@ -36,11 +36,11 @@ int publishDatabase(Context& context, const Arguments& arguments) {
     const publish::SiteResult result =
         publish::publishSite(context.folder, dir, {.incremental = arguments.has("--incremental")});
     if (context.json) {
-      context.out << json{{"albums", result.albums}, {"kept", result.kept}, {"written", result.writtenPages}}.dump(2)
+      context.out << json{{"albums", result.albums}, {"kept", result.kept}, {"written", result.written}}.dump(2)
                   << "\n";
     } else {
       context.out << "Published " << result.albums << " albums to " << dir.string() << ": "
-                  << result.writtenPages.size() << " pages written, " << result.kept << " kept as they were\n";
+                  << result.written << " pages written, " << result.kept << " kept as they were\n";
     }
     return exitSuccess;
   } catch (const publish::PublishError& error) {

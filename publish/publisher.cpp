@@ -66,7 +66,7 @@ SiteResult publishSite(const fs::path& doorFolder, const fs::path& dir, const Si
     const CommentIndex comments(scratch.path(), snapshot.albums);
     PageWriter pages(site.next(), options.incremental ? site.current() : std::nullopt);
     writeSite(snapshot, comments, pages);
-    result = {snapshot.albums, pages.keptCount(), pages.writtenPages()};
+    result = {snapshot.albums, pages.keptCount(), pages.writtenCount()};
   }
   site.swapIn();
   return result;

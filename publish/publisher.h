@@ -19,7 +19,9 @@ struct SiteOptions {
 struct SiteResult {
   std::int32_t albums = 0;
   std::int64_t kept = 0;
-  std::vector<std::string> writtenPages;  // relative to the site's top
+  // Pages written anew; the others are links to the same file in the
+  // version before (see PageWriter).
+  std::int64_t written = 0;
 };
 
 // The site of the door folder's database, swapped in as a whole at dir

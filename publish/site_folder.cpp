@@ -148,7 +148,7 @@ void PageWriter::write(const std::string& page, std::string_view content) {
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   out.flush();
   if (!out) throw PublishError("cannot write " + path.string() + "; the site there is left as it was");
-  writtenPages_.push_back(page);
+  ++written_;
 }
 
 void PageWriter::written(const std::string& page) {
@@ -163,7 +163,7 @@ void PageWriter::written(const std::string& page) {
     }
     throw PublishError("cannot write " + path.string() + ": " + error.message());
   }
-  writtenPages_.push_back(page);
+  ++written_;
 }
 
 }  // namespace vinylorn::publish

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/files.h"
 
@@ -64,15 +63,14 @@ class PageWriter {
   void written(const std::string& page);
 
   std::int64_t keptCount() const { return kept_; }
-  // The pages written anew, in the order they were written.
-  const std::vector<std::string>& writtenPages() const { return writtenPages_; }
+  std::int64_t writtenCount() const { return written_; }
 
  private:
   bool keepOld(const std::string& page, std::string_view content);
   std::filesystem::path folder_;
   std::optional<std::filesystem::path> previous_;
   std::int64_t kept_ = 0;
-  std::vector<std::string> writtenPages_;
+  std::int64_t written_ = 0;
 };
 
 }  // namespace vinylorn::publish

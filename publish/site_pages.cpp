@@ -97,6 +97,9 @@ std::string field(std::string_view name, const std::string& value) {
   return "<dt>" + std::string(name) + "</dt><dd>" + value + "</dd>\n";
 }
 
+// A page's name without its folder, for links between pages of one folder.
+std::string lastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 std::string link(const std::string& path, const std::string& text) {
   return "<a href=\"" + path + "\">" + text + "</a>";
 }
@@ -179,12 +182,30 @@ std::string albumPage(std::int32_t number, const MusicRecord& record, const std:
   return html + pageEnd();
 }
 
-ListPage::ListPage(std::string_view heading, std::string_view root)
-    : root_(root), html_(pageStart(heading, root) + "<h1>" + std::string(heading) + "</h1>\n<ol>\n") {}
+std::string continuedPath(const std::string& path, std::size_t page) {
+  if (page <= 1) return path;
+  const std::size_t dot = path.rfind('.');
+  return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
+}
+
+ListPage::ListPage(std::string_view heading, std::string_view root, std::size_t first)
+    : root_(root),
+      html_(pageStart(heading, root) + "<h1>" + std::string(heading) + "</h1>\n<ol start=\"" + std::to_string(first) +
+            "\">\n") {}
 
 void ListPage::add(const ListedAlbum& album) { html_ += albumLine(album, root_) + "</li>\n"; }
 
-std::string ListPage::finish() { return std::move(html_) + "</ol>\n" + pageEnd(); }
+std::string ListPage::finish(const std::string& previous, const std::string& next) {
+  html_ += "</ol>\n";
+  if (!previous.empty() || !next.empty()) {
+    html_ += "<p>";
+    if (!previous.empty()) html_ += link(lastPart(previous), "Previous page");
+    if (!previous.empty() && !next.empty()) html_ += " ";
+    if (!next.empty()) html_ += link(lastPart(next), "Next page");
+    html_ += "</p>\n";
+  }
+  return std::move(html_) + pageEnd();
+}
 
 std::string groupsPage(std::string_view heading, const std::vector<GroupLink>& groups) {
   std::string html = pageStart(heading, "") + "<h1>" + std::string(heading) + "</h1>\n<ul>\n";

@@ -27,12 +27,18 @@ std::string indexPage(const TopLists& lists);
 std::string albumPage(std::int32_t number, const MusicRecord& record, const std::vector<CommentRecord>& comments);
 
 // A page listing albums (of an artist, a genre or a year), made a row at a
-// time so a long list is never held as records.
+// time so a long list is never held as records. A group longer than
+// pageAlbums goes on over pages NAME-2.html, NAME-3.html, ...
+inline constexpr std::size_t pageAlbums = 500;
+std::string continuedPath(const std::string& path, std::size_t page);
+
 class ListPage {
  public:
-  ListPage(std::string_view heading, std::string_view root);
+  // heading is HTML; first is the number of the page's first album in the group.
+  ListPage(std::string_view heading, std::string_view root, std::size_t first);
   void add(const ListedAlbum& album);
-  std::string finish();
+  // previous and next: the neighbouring pages' names, empty for none.
+  std::string finish(const std::string& previous, const std::string& next);
 
  private:
   std::string root_;

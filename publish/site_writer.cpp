@@ -60,11 +60,14 @@ void GroupIndex::write(const MusicFile& music, const CommentIndex& comments, Pag
   std::sort(members_.begin(), members_.end());
   for (auto member = members_.begin(); member != members_.end();) {
     const Group& group = groups_[member->group];
-    ListPage page(grouping_.title(group.name), "../");
-    const std::uint32_t id = member->group;
-    for (; member != members_.end() && member->group == id; ++member)
-      page.add(listedAlbum(member->number, music.readRecord(member->number), comments.countOn(member->number)));
-    pages.write(group.path, page.finish());
+    const std::size_t pageCount = (static_cast<std::size_t>(group.albums) + pageAlbums - 1) / pageAlbums;
+    for (std::size_t n = 1; n <= pageCount; ++n) {
+      ListPage page(grouping_.title(group.name), "../", (n - 1) * pageAlbums + 1);
+      for (std::size_t i = 0; i < pageAlbums && member != members_.end() && &groups_[member->group] == &group; ++i, ++member)
+        page.add(listedAlbum(member->number, music.readRecord(member->number), comments.countOn(member->number)));
+      pages.write(continuedPath(group.path, n),
+                  page.finish(n > 1 ? continuedPath(group.path, n - 1) : "", n < pageCount ? continuedPath(group.path, n + 1) : ""));
+    }
   }
   members_ = {};
   std::vector<const Group*> ordered;

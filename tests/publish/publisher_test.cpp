@@ -53,13 +53,26 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
   return names;
 }
 
+// The pages of version after that are no link to the same page of version
+// before: those written anew.
+std::vector<std::string> writtenAnew(const fs::path& before, const fs::path& after) {
+  std::vector<std::string> written;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(after)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path page = fs::relative(entry.path(), after);
+    std::error_code missing;
+    if (!fs::equivalent(before / page, entry.path(), missing)) written.push_back(page.string());
+  }
+  return sorted(written);
+}
+
 TEST(PublishedSite, HoldsEveryPageAndIsTheLinkedVersion) {
   Board board;
   const SiteResult result = publishSite(board.door, board.site, {});
   EXPECT_EQ(result.albums, 4);
   EXPECT_EQ(result.kept, 0);
   // 4 albums, 2 artists, 2 genres, 4 years, the three lists, index, search page, script, index, style.
-  EXPECT_EQ(result.writtenPages.size(), 4u + 2 + 2 + 4 + 3 + 5);
+  EXPECT_EQ(result.written, 4 + 2 + 2 + 4 + 3 + 5);
   EXPECT_TRUE(fs::is_symlink(board.site));
   EXPECT_EQ(fs::read_symlink(board.site), ".site.1");
   EXPECT_NE(board.page("album/4.html").find("Lovely."), std::string::npos);
@@ -73,8 +86,9 @@ TEST(PublishedSite, IncrementalRunRewritesOnlyWhatOneVoteChanged) {
   publishSite(board.door, board.site, {});
   board.vote(3, "BOB", 4);
   const SiteResult result = publishSite(board.door, board.site, {.incremental = true});
-  EXPECT_EQ(sorted(result.writtenPages), sorted({"album/3.html", artistPath("Fleetwood Mac"), genrePath("Rock"),
-                                                  "index.html", yearPath(1977)}));
+  EXPECT_EQ(writtenAnew(board.temp / ".site.1", board.temp / ".site.2"),
+            sorted({"album/3.html", artistPath("Fleetwood Mac"), genrePath("Rock"), "index.html", yearPath(1977)}));
+  EXPECT_EQ(result.written, 5);
   EXPECT_EQ(result.kept, 20 - 5);
   EXPECT_EQ(fs::read_symlink(board.site), ".site.2");
   EXPECT_NE(board.page("album/3.html").find("****"), std::string::npos);
@@ -85,13 +99,30 @@ TEST(PublishedSite, IncrementalRunWithNothingChangedWritesNothing) {
   Board board;
   publishSite(board.door, board.site, {});
   const SiteResult result = publishSite(board.door, board.site, {.incremental = true});
-  EXPECT_TRUE(result.writtenPages.empty());
+  EXPECT_EQ(result.written, 0);
+  EXPECT_TRUE(writtenAnew(board.temp / ".site.1", board.temp / ".site.2").empty());
   EXPECT_EQ(result.kept, 20);
   // The version before stays for requests under way; the one before that goes.
   publishSite(board.door, board.site, {.incremental = true});
   EXPECT_FALSE(board.temp.exists(".site.1"));
   EXPECT_TRUE(board.temp.exists(".site.2"));
   EXPECT_EQ(fs::read_symlink(board.site), ".site.3");
+}
+
+TEST(PublishedSite, AGroupLongerThanAPageGoesOnOverMorePages) {
+  Board board;
+  MusicFile music(board.door);
+  for (std::size_t k = 0; k < pageAlbums; ++k) music.appendRecord(musicRecord("More", "Joni Mitchell", 1980, "Folk"));
+  publishSite(board.door, board.site, {});
+  const std::string first = board.page(artistPath("Joni Mitchell"));
+  const std::string second = board.page(continuedPath(artistPath("Joni Mitchell"), 2));
+  const std::string secondName = fs::path(continuedPath(artistPath("Joni Mitchell"), 2)).filename().string();
+  EXPECT_NE(first.find("<a href=\"" + secondName + "\">Next page</a>"), std::string::npos);
+  EXPECT_NE(second.find("<ol start=\"501\">"), std::string::npos);
+  EXPECT_NE(second.find("Previous page"), std::string::npos);
+  EXPECT_EQ(second.find("Next page"), std::string::npos);
+  // 2 of Joni Mitchell's 502 albums are on the second page.
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n') - std::count(first.begin(), first.end(), '\n'), 2 - 500);
 }
 
 TEST(PublishedSite, ADamagedMusicFileLeavesTheSiteAsItWas) {
