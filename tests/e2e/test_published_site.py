@@ -10,7 +10,7 @@ import os
 import re
 import tempfile
 
-from boardlib import browse_to, reach_menu
+from boardlib import reach_menu
 from doorlib import Door, arguments, check, run_cases
 from sitelib import (artefact_folder, comment_record, run_tool, validate_html, visit, with_votes, ServedSite)
 
@@ -49,9 +49,12 @@ def add_hostile_album(folder):
 
 
 def stars_the_door_shows(door, number):
-    """Browses to the record in the door and reads its Rating row."""
-    browse_to(door, number)
-    door.send("P")
+    """From the main menu to the record's first page, and its Rating row there."""
+    door.send("1")
+    door.wait_for(r"Enter Record Number to Start:")
+    door.send(f"{number}\r")
+    door.wait_for(r"Record Page 1 of 2")
+    door.wait_for(rf"# +{number}\b", row=4)
     row = door.wait_for(r"Rating \S*\s*\*", row=8)
     return re.search(r"\*+", row).group(0)
 
