@@ -65,7 +65,6 @@ def the_site_in_chromium():
               node_files=node_files()) as door, tempfile.TemporaryDirectory(prefix="vinylorn-site-") as web:
         reach_menu(door)
         door_stars = stars_the_door_shows(door, 3)
-        hostile = add_hostile_album(door.node)
         site = os.path.join(web, "site")
         # Published while the caller is on a record page: the copy takes the door's locks.
         published = run_tool(BINARY, "--folder", door.node, "publish", site)
@@ -76,18 +75,29 @@ def the_site_in_chromium():
                      {"page": "index.html", "width": 380, "screenshot": os.path.join(shots, "index-380.png")},
                      {"page": "album/1.html", "width": 380, "screenshot": os.path.join(shots, "album-380.png")},
                      {"page": "search.html", "type": {"into": "#words", "text": "freddie freeloader",
-                                                      "waitFor": "#results li"}},
+                                                      "waitFor": "#results li"}}]
+            index, phone, album, search = visit(DATA, served.base, steps)
+
+            # The hostile album comes in the next incremental run, served from the same address.
+            hostile = add_hostile_album(door.node)
+            again = run_tool(BINARY, "--folder", door.node, "publish", "--incremental", site)
+            check(again.returncode == 0, f"publish --incremental failed: {again.stderr!r}")
+            steps = [{"page": "index.html"},
                      {"page": f"album/{hostile}.html", "width": 1280,
                       "screenshot": os.path.join(shots, "hostile-1280.png")},
                      {"page": "search.html", "type": {"into": "#words", "text": "<script>", "waitFor": "#results li"}},
                      {"page": "artists.html"}]
-            index, phone, album, search, bad, bad_search, artists = visit(DATA, served.base, steps)
+            newer, bad, bad_search, artists = visit(DATA, served.base, steps)
         findings = validate_html(DATA, site)
 
     # The index: newest first, the top rated by stars with the door's stars.
     newest = index["main"].split("Newest listings")[1].split("Top rated")[0]
-    check(newest.index(HOSTILE_TITLE) < newest.index("Future Nostalgia") < newest.index("Sour"),
+    check(newest.index("Future Nostalgia") < newest.index("Sour") < newest.index("When We All Fall Asleep"),
           f"newest listings: {newest!r}")
+    check(re.search(r"Published 155 albums .*: \d+ pages written, \d+ kept as they were", again.stdout.decode()),
+          f"the incremental run said {again.stdout!r}")
+    check(newer["main"].split("Newest listings")[1].index(HOSTILE_TITLE) <
+          newer["main"].split("Newest listings")[1].index("Future Nostalgia"), f"after the new album: {newer['main']!r}")
     top = index["main"].split("Top rated")[1].split("Most commented")[0]
     check(re.search(r"Brilliant Corners.*\*\*\*\*\*.*\n.*Time Out.*\*\*\*\*.*\n.*Ella and Louis.*\*\*\*", top),
           f"top rated: {top!r}")
@@ -107,7 +117,7 @@ def the_site_in_chromium():
     check("Kind of Blue" in search["main"] and "Miles Davis" in search["main"], f"search: {search['main']!r}")
 
     # Hostile texts: nothing runs, everything shows as written, nothing becomes an element.
-    for seen in (index, bad, bad_search, artists):
+    for seen in (newer, bad, bad_search, artists):
         check(seen["pwned"] == "undefined" and seen["errors"] == [], f"{seen['title']}: ran {seen['errors']}")
         check(seen["images"] == 0, f"{seen['title']}: an image element came from stored text")
     for text in [HOSTILE_TITLE, HOSTILE_ARTIST, "<b>Noise", "A & B", "RED", "after the OSC",
