@@ -11,9 +11,12 @@ namespace {
 
 bool newer(const ListedAlbum& a, const ListedAlbum& b) { return a.number > b.number; }
 
+// By the stars the door shows, then by how many callers gave them, so one
+// lucky vote does not top an album many rated; then the finer average.
 bool betterRated(const ListedAlbum& a, const ListedAlbum& b) {
-  if (a.average != b.average) return a.average > b.average;
+  if (a.stars != b.stars) return a.stars > b.stars;
   if (a.votes != b.votes) return a.votes > b.votes;
+  if (a.average != b.average) return a.average > b.average;
   return a.number < b.number;
 }
 

@@ -37,7 +37,7 @@ struct TopLists {
   std::int32_t albums = 0;
   std::int64_t comments = 0;
   std::vector<ListedAlbum> newest;         // the last listed first
-  std::vector<ListedAlbum> topRated;       // highest average, then most votes, then lower number
+  std::vector<ListedAlbum> topRated;       // most stars, then most votes, higher average, lower number
   std::vector<ListedAlbum> mostCommented;  // most comments, then lower number
   Champion champion;
 };
