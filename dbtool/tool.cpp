@@ -70,6 +70,16 @@ const std::vector<Verb>& verbs() {
        "and rating count differ is named on the error stream; the ratings are only in the totals, so\n"
        "that cannot be mended.\n",
        {}, {"--repair"}, checkFiles},
+      {"publish", "publish [--incremental] DIR | publish --bulletins [--templates T] DIR",
+       "Writes the database as a static web site into DIR: the newest, top rated and most commented\n"
+       "albums and the trivia champion, a page per album with its comments, pages by artist, genre and\n"
+       "year, and a search that runs in the browser. The files are copied under the door's locks and\n"
+       "the pages made after, so callers hardly wait. DIR is a link to the newest whole version beside\n"
+       "it (.DIR.N), swapped in one step, so a web server never serves half of one. --incremental\n"
+       "keeps the pages that came out the same as before and writes only the others.\n"
+       "--bulletins writes NAME from each template NAME.tpl in T (default: the door's folder), such as\n"
+       "bulletin.ans, bulletin.asc and bulletin.inc.html.\n",
+       {"--templates"}, {"--bulletins", "--incremental"}, publishDatabase},
   };
   return table;
 }

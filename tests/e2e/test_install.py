@@ -40,6 +40,17 @@ def installed_door_sets_up_a_node_folder_that_runs():
         check(made.returncode == 0, f"--init failed: {made.stderr}")
         check(share in made.stdout, f"--init did not use the installed kit: {made.stdout}")
         check(os.access(os.path.join(node, "xdown.bat"), os.X_OK), "the scripts lost their execute bit")
+        for unit in ("vinylorn-publish.service", "vinylorn-publish.timer"):
+            check(os.path.isfile(os.path.join(prefix, "share", "doc", "vinylorn", "examples", unit)),
+                  f"the sample {unit} is not installed")
+
+        # The installed tool fills the kit's bulletin templates in the node folder.
+        bulletins = os.path.join(prefix, "bulletins")
+        published = subprocess.run([os.path.join(prefix, "bin", "vinylorn-db"), "--folder", node, "publish",
+                                    "--bulletins", bulletins], capture_output=True, text=True)
+        check(published.returncode == 0, f"publish --bulletins failed: {published.stderr}")
+        check(sorted(os.listdir(bulletins)) == ["bulletin.ans", "bulletin.asc", "bulletin.inc.html"],
+              f"bulletins written: {os.listdir(bulletins)}")
 
         # A second --init keeps what the sysop has changed.
         with open(os.path.join(node, "door.cfg"), "rb") as config:
