@@ -10,6 +10,16 @@ packages_of() {
   done
 }
 
+# A package whose line names a command (third word) that is already on PATH
+# counts as there: a Node.js from another source brings its own npm, and
+# Debian's npm package conflicts with it.
+provided_elsewhere() {
+  local list command
+  list="$(dirname "${BASH_SOURCE[0]}")/packages.txt"
+  command="$(awk -v p="$1" '$2 == p && NF >= 3 { print $3; exit }' "$list")"
+  [ -n "$command" ] && command -v "$command" >/dev/null
+}
+
 # Installs what is missing when root, otherwise prints the apt-get line and fails.
 ensure_packages() {
   if ! command -v dpkg-query >/dev/null; then
@@ -18,6 +28,7 @@ ensure_packages() {
   fi
   local missing=() package
   for package in $(packages_of "$@"); do
+    provided_elsewhere "$package" && continue
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
