@@ -129,6 +129,8 @@ class Door {
   void writeDropFileBack();
   void showErrorBanner(std::string_view message, std::uint8_t messageAttribute);
   void appendToFailureLog(const std::string& line, int location);
+  // The HNGWAY.ERR line of a warning, without the note for stderr.
+  void logWarningLine(std::string_view text);
   // Keys and limits.
   int readCallerKey();
   std::string readSysopKey();

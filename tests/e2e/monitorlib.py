@@ -16,6 +16,16 @@ def monitor_binary(door_binary):
     return os.path.join(os.path.dirname(door_binary), "vinylorn-monitor")
 
 
+def at_main_menu(door):
+    """A caller of the sample data from the opening screens to the main menu."""
+    door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
+    door.send("\r")
+    door.wait_gone(r"The Artists, Songs")
+    door.wait_for(r"Press \(ENTER\) to Continue")
+    door.send("\r")
+    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+
+
 def listing(monitor, folder, *options, user=None):
     """vinylorn-monitor's listing (--json) of the nodes in folder; the parsed list."""
     command = [monitor, "--monitor-dir", folder, "--json", *options]

@@ -14,20 +14,11 @@ import tempfile
 import time
 
 from doorlib import Door, arguments, check, crlf_lines, fail, run_cases, temporary_folder
-from monitorlib import Tmux, listing, monitor_binary
+from monitorlib import Tmux, at_main_menu, listing, monitor_binary
 
 BINARY, DATA = arguments()
 MONITOR = monitor_binary(BINARY)
 RECORD_PAGE = r"Press any key for the track list"
-
-
-def at_main_menu(door):
-    door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
-    door.send("\r")
-    door.wait_gone(r"The Artists, Songs")
-    door.wait_for(r"Press \(ENTER\) to Continue")
-    door.send("\r")
-    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
 
 
 def at_record_page(door):

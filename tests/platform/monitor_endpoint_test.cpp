@@ -74,7 +74,7 @@ class MonitorEndpointTest : public ::testing::Test {
     status.callerName = "JOHN DOE";
     status.minutesLeft = 55;
     status.activity = "main menu";
-    EXPECT_EQ(endpoint->open(status), "");
+    EXPECT_EQ(endpoint->open(status).problem, "");
     screen.write("Welcome, JOHN DOE");
   }
 
@@ -285,7 +285,7 @@ TEST_F(MonitorEndpointTest, TheDoorWakesForKnocksAndKeysOnlyAndNeverForNothing) 
 TEST_F(MonitorEndpointTest, AnUnusableFolderIsToldAndNothingIsOffered) {
   dir.write("plain", "x");
   std::unique_ptr<MonitorEndpoint> blocked = makeMonitorEndpoint({dir / "plain", 60});
-  EXPECT_NE(blocked->open(status), "");
+  EXPECT_NE(blocked->open(status).problem, "");
   EXPECT_EQ(blocked->pollDescriptor(), -1);
   blocked->show(screen, true);
   EXPECT_FALSE(blocked->readKey());
