@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "core/utf8.h"
 
 namespace vinylorn {
 
@@ -43,53 +44,17 @@ std::optional<long long> number(std::string_view text) {
   return value;
 }
 
-// The length of the UTF-8 character at text[at], or 0 when it is none (an
-// overlong form, a surrogate, a cut-off character, a stray byte).
-std::size_t utf8Length(std::string_view text, std::size_t at, char32_t& code) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-  return length;
-}
-
-// Text for the sysop's terminal: every control character and every byte
-// that is no UTF-8 becomes "?".
+// Text for the sysop's terminal: every control character (C0, DEL, C1) and
+// every part that is no UTF-8 becomes "?".
 std::string printable(std::string_view text) {
   std::string shown;
-  for (std::size_t at = 0; at < text.size();) {
-    char32_t code = 0;
-    const std::size_t length = utf8Length(text, at, code);
-    const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
-    if (length == 0 || control) {
-      shown += '?';
-      at += length == 0 ? 1 : length;
-      continue;
-    }
-    shown += text.substr(at, length);
-    at += length;
+  while (!text.empty()) {
+    const utf8::Decoded decoded = utf8::decodeFirst(text);
+    const char32_t code = decoded.codePoint;
+    const bool shownAsIs =
+        decoded.kind == utf8::Decoded::Kind::Character && code >= 0x20 && (code < 0x7F || code > 0x9F);
+    shown += shownAsIs ? text.substr(0, decoded.length) : "?";
+    text.remove_prefix(decoded.length);
   }
   return shown;
 }
@@ -118,14 +83,12 @@ class Descriptor {
 
 // Held while sockets are named, tested and removed, so a door replacing a
 // stale socket and a listing cleaning up never take each other's live one.
-class FolderLock {
- public:
-  FolderLock(int folder, const std::filesystem::path& path) {
-    while (::flock(folder, LOCK_EX) < 0) {
-      if (errno != EINTR) throwFileFailure(errno, folderLocation, "lock monitor folder", path.string());
-    }
+// The lock goes when the folder's descriptor is closed.
+void lockFolder(int folder, const std::filesystem::path& path) {
+  while (::flock(folder, LOCK_EX) < 0) {
+    if (errno != EINTR) throwFileFailure(errno, folderLocation, "lock monitor folder", path.string());
   }
-};
+}
 
 std::string shownFolder(const std::filesystem::path& folder) {
   std::error_code error;
@@ -337,7 +300,7 @@ unsigned MonitorFolder::owner() const { return openChecked(path_, use_).owner; }
 
 std::vector<std::filesystem::path> MonitorFolder::liveSockets() const {
   const CheckedFolder folder = openChecked(path_, use_);
-  const FolderLock lock(folder.descriptor.get(), path_);
+  lockFolder(folder.descriptor.get(), path_);
   Descriptor listed(::openat(folder.descriptor.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   DIR* entries = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
   if (!entries) throwFileFailure(errno, folderLocation, "read monitor folder", path_.string());
@@ -368,7 +331,7 @@ std::vector<std::filesystem::path> MonitorFolder::liveSockets() const {
 
 BoundSocket MonitorFolder::bindNode(int node) const {
   const CheckedFolder folder = openChecked(path_, use_);
-  const FolderLock lock(folder.descriptor.get(), path_);
+  lockFolder(folder.descriptor.get(), path_);
   for (int count = 1; count <= namesPerNode; ++count) {
     const std::string name = socketName(node, count);
     const std::filesystem::path path = path_ / name;
