@@ -170,14 +170,20 @@ def a_listener_of_another_user_is_told_nothing():
         check(rest.strip() == "received 0", f"the fake was sent something: {rest}")
 
 
+FORGED = (b"node 1\ncaller \x1b]2;PWNED\x07\x1b[2J\ncaller-x y\nminutes-left 50\n"
+          b"activity \x9b2J\xc2\x9b2J\x7fmain menu\nfolder /bbs\x1b[31m\npid 1\n")
+FORGE = "import os, sys; open(sys.argv[1] + '.x', 'wb').write(sys.stdin.buffer.read()); os.replace(sys.argv[1] + '.x', sys.argv[1])"
+
+
 def a_forged_status_file_shows_no_control_byte():
+    """Root lists the folder of another user, the door's user as far as it can tell, who forged the status."""
     with temporary_folder("vinylorn-trust-") as work:
+        os.chmod(work, 0o1777)
         folder = os.path.join(work, "monitor")
-        os.mkdir(folder, 0o700)
-        with fake_node(folder, 0, 3):
-            with open(os.path.join(folder, "node1.status"), "wb") as status:
-                status.write(b"node 1\ncaller \x1b]2;PWNED\x07\x1b[2J\ncaller-x y\nminutes-left 50\n"
-                             b"activity \x9b2J\xc2\x9b2J\x7fmain menu\nfolder /bbs\x1b[31m\npid 1\n")
+        as_nobody("mkdir", "-m", "0700", folder)
+        with fake_node(folder, NOBODY, 3):
+            subprocess.run(["runuser", "-u", "nobody", "--", sys.executable, "-c", FORGE,
+                            os.path.join(folder, "node1.status")], input=FORGED, check=True, timeout=30)
             table = subprocess.run([MONITOR, "--monitor-dir", folder], capture_output=True, timeout=30)
             check(table.returncode == 0, f"listing: {table}")
             text = table.stdout.decode("utf-8", errors="strict")
