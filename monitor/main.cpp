@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -73,26 +74,29 @@ std::optional<Target> resolve(const MonitorOptions& options, const MonitorFolder
     return target;
   }
   const std::vector<ListedNode> nodes = listNodes(folder);
-  for (const ListedNode& listed : nodes)
-    if (options.target.find('-') != std::string::npos && nodeNameOf(listed.socket) == options.target)
-      return Target{listed.socket, "node " + options.target, listed.status};
-  const int node = std::stoi(options.target);
-  std::vector<const ListedNode*> matching;
-  for (const ListedNode& listed : nodes)
-    if (options.target.find('-') == std::string::npos && listed.status && listed.status->node == node)
-      matching.push_back(&listed);
-  if (matching.empty()) {
+  // "7-2" is one door's name; "7" is every door of node 7.
+  std::vector<std::filesystem::path> sockets;
+  if (options.target.find('-') == std::string::npos) {
+    sockets = socketsOfNode(nodes, std::stoi(options.target));
+  } else {
+    for (const ListedNode& listed : nodes)
+      if (nodeNameOf(listed.socket) == options.target) sockets.push_back(listed.socket);
+  }
+  if (sockets.empty()) {
     std::cerr << "vinylorn-monitor: node " << options.target << " is not running (in " << folder.path().string()
               << "; the listing shows what is)\n";
     return std::nullopt;
   }
-  if (matching.size() > 1) {
-    std::cerr << "vinylorn-monitor: node " << node << " runs " << matching.size()
+  const auto listedAt = [&nodes](const std::filesystem::path& socket) {
+    return *std::find_if(nodes.begin(), nodes.end(), [&socket](const ListedNode& node) { return node.socket == socket; });
+  };
+  if (sockets.size() > 1) {
+    std::cerr << "vinylorn-monitor: node " << options.target << " runs " << sockets.size()
               << " times; name the one to watch as the listing does:\n";
-    for (const ListedNode* listed : matching) std::cerr << described(*listed);
+    for (const auto& socket : sockets) std::cerr << described(listedAt(socket));
     return std::nullopt;
   }
-  return Target{matching[0]->socket, "node " + nodeNameOf(matching[0]->socket), matching[0]->status};
+  return Target{sockets[0], "node " + nodeNameOf(sockets[0]), listedAt(sockets[0]).status};
 }
 
 // The folder of a node socket named by its path, or the monitor folder.
