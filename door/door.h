@@ -141,6 +141,8 @@ class Door {
   void showErrorBanner(std::string_view message, std::uint8_t messageAttribute);
   void appendToFailureLog(const std::string& line, int location);
   bool anyoneWatches();
+  // The log lines of a warning (HNGWAY.ERR, vinylorn.log), without the note for stderr.
+  void logWarningLine(std::string_view text);
   // Keys and limits.
   int readCallerKey();
   std::string readSysopKey();

@@ -164,6 +164,10 @@ std::string Door::failureLogLine(int failureCode, int location) {
 // stderr at the end of the run.
 void Door::LogWarning(std::string_view text) {
   sysop_.noteWarning("vinylorn: warning: " + std::string(text));
+  logWarningLine(text);
+}
+
+void Door::logWarningLine(std::string_view text) {
   LogForSysop("warning: " + std::string(text));
   try {
     appendToFailureLog("Hingeway: WARNING " + std::string(text) + "  ON " + dateText() + " AT " + timeText(), 0);

@@ -47,8 +47,14 @@ std::array<int, 2> Door::sysopDescriptors() {
 
 // Offers the node to monitors once the caller record is known.
 void Door::openNodeMonitor() {
-  const std::string problem = monitors().open(nodeStatus());
-  if (!problem.empty()) sysop_.noteWarning("vinylorn: no node monitor (" + problem + ")");
+  const MonitorOpening opening = monitors().open(nodeStatus());
+  if (!opening.problem.empty()) {
+    const std::string text = "no node monitor (" + opening.problem + ")";
+    sysop_.noteWarning("vinylorn: " + text);
+    // Only a folder another user could plant files in is the sysop's to mend.
+    if (opening.distrusted) logWarningLine(text);
+  }
+  if (!opening.taken.empty()) LogWarning(opening.taken);
 }
 
 // Where the caller is ("main menu", "browsing record 12"), for the listing.

@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -17,7 +18,6 @@
 #include "monitor/monitor_options.h"
 #include "monitor/monitor_session.h"
 #include "monitor/node_listing.h"
-#include "platform/files.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
@@ -47,42 +47,63 @@ std::string ownerOf(const std::filesystem::path& socket) {
 }
 
 int list(const MonitorOptions& options) {
-  const std::vector<ListedNode> nodes = listNodes(MonitorFolder(options.folder));
+  const std::vector<ListedNode> nodes = listNodes(MonitorFolder(options.folder, FolderUser::Monitor));
   std::cout << (options.json ? listingJson(nodes, secondsNow()) : listingText(nodes, secondsNow()));
   return 0;
 }
 
 struct Target {
   std::filesystem::path socket;
-  std::string name;  // "node 7"
+  std::string name;  // "node 7", "node 7-2"
   std::optional<NodeStatus> status;
 };
 
-// The socket of a node number, or the path given.
-std::optional<Target> resolve(const MonitorOptions& options) {
+std::string described(const ListedNode& node) {
+  std::string text = "  " + nodeNameOf(node.socket);
+  if (node.status)
+    text += "  " + node.status->callerName + " (pid " + std::to_string(node.status->pid) + ", " +
+            node.status->activity + ")";
+  return text + "\n";
+}
+
+// The socket of a node number or name, or the path given.
+std::optional<Target> resolve(const MonitorOptions& options, const MonitorFolder& folder) {
   if (!isNodeNumber(options.target)) {
-    Target target{options.target, options.target, std::nullopt};
-    if (const std::optional<std::string> text = readWholeFile(statusFileOf(target.socket)))
-      target.status = parseNodeStatus(*text);
-    if (target.status) target.name = "node " + std::to_string(target.status->node);
+    Target target{options.target, options.target, folder.readStatus(options.target)};
+    if (target.status) target.name = "node " + nodeNameOf(target.socket);
     return target;
   }
-  const int node = std::stoi(options.target);
-  const std::vector<ListedNode> nodes = listNodes(MonitorFolder(options.folder));
-  const std::vector<std::filesystem::path> sockets = socketsOfNode(nodes, node);
+  const std::vector<ListedNode> nodes = listNodes(folder);
+  // "7-2" is one door's name; "7" is every door of node 7.
+  std::vector<std::filesystem::path> sockets;
+  if (options.target.find('-') == std::string::npos) {
+    sockets = socketsOfNode(nodes, std::stoi(options.target));
+  } else {
+    for (const ListedNode& listed : nodes)
+      if (nodeNameOf(listed.socket) == options.target) sockets.push_back(listed.socket);
+  }
   if (sockets.empty()) {
-    std::cerr << "vinylorn-monitor: node " << node << " is not running (in " << options.folder.string()
+    std::cerr << "vinylorn-monitor: node " << options.target << " is not running (in " << folder.path().string()
               << "; the listing shows what is)\n";
     return std::nullopt;
   }
+  const auto listedAt = [&nodes](const std::filesystem::path& socket) {
+    return *std::find_if(nodes.begin(), nodes.end(), [&socket](const ListedNode& node) { return node.socket == socket; });
+  };
   if (sockets.size() > 1) {
-    std::cerr << "vinylorn-monitor: node " << node << " runs more than once; name its socket:\n";
-    for (const auto& socket : sockets) std::cerr << "  " << socket.string() << "\n";
+    std::cerr << "vinylorn-monitor: node " << options.target << " runs " << sockets.size()
+              << " times; name the one to watch as the listing does:\n";
+    for (const auto& socket : sockets) std::cerr << described(listedAt(socket));
     return std::nullopt;
   }
-  for (const ListedNode& listed : nodes)
-    if (listed.socket == sockets[0]) return Target{listed.socket, "node " + std::to_string(node), listed.status};
-  return std::nullopt;
+  return Target{sockets[0], "node " + nodeNameOf(sockets[0]), listedAt(sockets[0]).status};
+}
+
+// The folder of a node socket named by its path, or the monitor folder.
+std::filesystem::path folderOf(const MonitorOptions& options) {
+  if (isNodeNumber(options.target)) return options.folder;
+  const std::filesystem::path parent = std::filesystem::path(options.target).parent_path();
+  return parent.empty() ? "." : parent;
 }
 
 std::string shellOfSysop() {
@@ -91,7 +112,8 @@ std::string shellOfSysop() {
 }
 
 int attach(const MonitorOptions& options) {
-  const std::optional<Target> target = resolve(options);
+  const MonitorFolder folder(folderOf(options), FolderUser::Monitor);
+  const std::optional<Target> target = resolve(options, folder);
   if (!target) return failedStatus;
   {
     const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -103,7 +125,7 @@ int attach(const MonitorOptions& options) {
       return failedStatus;
     }
   }
-  const int connection = connectToNode(target->socket);
+  const int connection = folder.connectToNode(target->socket);
   SessionEnd end = SessionEnd::Detached;
   {
     std::unique_ptr<SysopConsole> console = makeCursesConsole("");
@@ -116,6 +138,7 @@ int attach(const MonitorOptions& options) {
     settings.notice = notice;
     settings.shell = {shellOfSysop()};
     settings.terminalSize = [&console] { return sizeOf(console->terminalDescriptor()); };
+    settings.nodeGoesOn = [&target] { return probeSocket(target->socket) == SocketState::Live; };
     end = MonitorSession(connection, *console, processes, settings).run();
   }
   ::close(connection);
@@ -126,6 +149,10 @@ int attach(const MonitorOptions& options) {
     case SessionEnd::CallEnded:
       std::cout << "The call on " << target->name << " has ended.\n";
       return 0;
+    case SessionEnd::Dropped:
+      std::cerr << "vinylorn-monitor: " << target->name
+                << ": dropped: this terminal did not keep up; the call goes on\n";
+      return failedStatus;
     case SessionEnd::Refused: {
       const std::string owner = ownerOf(target->socket);
       std::cerr << "vinylorn-monitor: " << target->name << " refused this monitor: only "
@@ -162,6 +189,9 @@ int run(int argc, const char* const* argv) {
   } catch (const Failure& failure) {
     std::cerr << "vinylorn-monitor: " << (failure.detail.empty() ? failure.what() : failure.detail)
               << (failure.code == code::permissionDenied ? " (only the door's own user and root may watch its nodes)" : "")
+              << (failure.code == code::pathNotFound
+                      ? " (run vinylorn-monitor in the door's folder, or name its monitor folder with --monitor-dir)"
+                      : "")
               << "\n";
     return failedStatus;
   }

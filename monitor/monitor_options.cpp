@@ -30,8 +30,13 @@ std::string keyName(char code) { return std::string("Ctrl-") + static_cast<char>
 }  // namespace
 
 bool isNodeNumber(const std::string& target) {
-  return !target.empty() && target.size() <= 5 &&
-         std::all_of(target.begin(), target.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const auto number = [](std::string_view text) {
+    return !text.empty() && text.size() <= 5 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::size_t dash = target.find('-');
+  if (dash == std::string::npos) return number(target);
+  return number(std::string_view(target).substr(0, dash)) && number(std::string_view(target).substr(dash + 1));
 }
 
 MonitorOptions parseMonitorOptions(std::span<const char* const> args) {

@@ -26,7 +26,8 @@ struct MonitorOptionError : std::runtime_error {
 
 MonitorOptions parseMonitorOptions(std::span<const char* const> args);
 
-// A node number names a node; anything else is a socket path.
+// A node number ("7") or a node's name in the listing ("7-2", the second
+// door of node 7) names a node; anything else is a socket path.
 bool isNodeNumber(const std::string& target);
 
 std::string monitorUsage();

@@ -179,7 +179,10 @@ bool MonitorSession::flushOutgoing() {
   return true;
 }
 
-SessionEnd MonitorSession::ended() const { return sawScreen_ ? SessionEnd::CallEnded : SessionEnd::Refused; }
+SessionEnd MonitorSession::ended() const {
+  if (!sawScreen_) return SessionEnd::Refused;
+  return settings_.nodeGoesOn() ? SessionEnd::Dropped : SessionEnd::CallEnded;
+}
 
 void MonitorSession::compose() {
   for (int row = 1; row <= LocalScreen::rows; ++row) {

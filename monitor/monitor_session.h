@@ -24,11 +24,15 @@ struct SessionSettings {
   std::vector<std::string> shell = {"/bin/sh"};
   // Columns and rows of the sysop's terminal; nullopt when unknown.
   std::function<std::optional<std::pair<int, int>>()> terminalSize = [] { return std::nullopt; };
+  // Whether the node still offers itself: a connection it closes then was
+  // this monitor's alone.
+  std::function<bool()> nodeGoesOn = [] { return false; };
 };
 
 enum class SessionEnd {
   Detached,      // the detach key; the call goes on
-  CallEnded,     // the door closed the connection after showing its screen
+  CallEnded,     // the door closed the connection after showing its screen, at the call's end
+  Dropped,       // the door closed it while the call goes on: this monitor did not keep up
   Refused,       // closed before any screen: not the door's user or root
   Broken,        // the node sent what is no message of a door
   TerminalLost,  // the sysop's terminal went, or a hang-up signal
@@ -43,7 +47,8 @@ class MonitorSession {
   std::optional<SessionEnd> takeKeys();
   std::optional<SessionEnd> receive();
   void runShell(const std::string& folder);
-  // How the connection's end reads: the call is over, or the door refused.
+  // How the connection's end reads: the call is over, this monitor was
+  // dropped, or the door refused it.
   SessionEnd ended() const;
   void queue(wire::MessageType type, std::string_view payload);
   bool flushOutgoing();

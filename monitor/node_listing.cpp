@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/files.h"
 
 namespace vinylorn {
 
@@ -31,18 +31,15 @@ std::string clockText(long long seconds) {
 }  // namespace
 
 std::vector<ListedNode> listNodes(const MonitorFolder& folder) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder.path(), error)) return {};
   std::vector<ListedNode> nodes;
-  for (const std::filesystem::path& socket : folder.liveSockets()) {
-    ListedNode node{socket, std::nullopt};
-    if (const std::optional<std::string> text = readWholeFile(statusFileOf(socket)))
-      node.status = parseNodeStatus(*text);
-    nodes.push_back(std::move(node));
-  }
-  std::stable_sort(nodes.begin(), nodes.end(), [](const ListedNode& a, const ListedNode& b) {
-    return (a.status ? a.status->node : 0) < (b.status ? b.status->node : 0);
-  });
+  for (const std::filesystem::path& socket : folder.liveSockets()) nodes.push_back({socket, folder.readStatus(socket)});
+  // By node, and a node's doors in the order they came: 1, 1-2, ..., 1-10.
+  const auto order = [](const ListedNode& node) {
+    const std::string name = nodeNameOf(node.socket);
+    return std::tuple(node.status ? node.status->node : 0, name.size(), name);
+  };
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [&order](const ListedNode& a, const ListedNode& b) { return order(a) < order(b); });
   return nodes;
 }
 
@@ -64,7 +61,7 @@ std::string listingText(const std::vector<ListedNode>& nodes, long long now) {
     }
     const NodeStatus& status = *node.status;
     char figures[64];
-    std::snprintf(figures, sizeof figures, "%4d  ", status.node);
+    std::snprintf(figures, sizeof figures, "%4s  ", nodeNameOf(node.socket).c_str());
     text += figures + padded(status.callerName, callerWidth);
     std::snprintf(figures, sizeof figures, " %4d min  ", minutesLeftAt(status, now));
     text += figures + padded(status.activity, activityWidth) + "  " + clockText(callSecondsAt(status, now)) + "\n";
@@ -75,7 +72,7 @@ std::string listingText(const std::vector<ListedNode>& nodes, long long now) {
 std::string listingJson(const std::vector<ListedNode>& nodes, long long now) {
   nlohmann::json list = nlohmann::json::array();
   for (const ListedNode& node : nodes) {
-    nlohmann::json entry{{"socket", node.socket.string()}};
+    nlohmann::json entry{{"socket", node.socket.string()}, {"name", nodeNameOf(node.socket)}};
     if (node.status) {
       const NodeStatus& status = *node.status;
       entry["node"] = status.node;

@@ -16,8 +16,8 @@ struct ListedNode {
   std::optional<NodeStatus> status;
 };
 
-// The live nodes of the folder; stale sockets are removed on the way. A
-// folder that does not exist has none. Throws Failure.
+// The live nodes of the folder; stale sockets are removed on the way.
+// Throws Failure, also when there is no such folder or it is not one to rely on.
 std::vector<ListedNode> listNodes(const MonitorFolder& folder);
 
 // The figures as of now (seconds since the epoch): the minutes left go down
@@ -28,7 +28,7 @@ long long callSecondsAt(const NodeStatus& status, long long now);
 std::string listingText(const std::vector<ListedNode>& nodes, long long now);
 std::string listingJson(const std::vector<ListedNode>& nodes, long long now);
 
-// The sockets of the nodes with that number.
+// The sockets of the nodes with that number (node7.sock, node7-2.sock).
 std::vector<std::filesystem::path> socketsOfNode(const std::vector<ListedNode>& nodes, int node);
 
 }  // namespace vinylorn

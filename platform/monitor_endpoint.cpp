@@ -52,44 +52,46 @@ struct Attached {
 
 class SocketMonitorEndpoint final : public MonitorEndpoint {
  public:
-  explicit SocketMonitorEndpoint(MonitorEndpointSettings settings) : settings_(std::move(settings)) {}
+  explicit SocketMonitorEndpoint(MonitorEndpointSettings settings)
+      : settings_(std::move(settings)), folder_(settings_.folder) {}
 
+  // The socket goes before the monitors' connections do, so a monitor that
+  // finds its connection closed can tell the end of the call from being
+  // dropped while the call goes on.
   ~SocketMonitorEndpoint() override {
-    for (Attached& monitor : monitors_) ::close(monitor.descriptor);
     if (listener_ >= 0) {
       ::close(listener_);
-      ::unlink(socketPath_.c_str());
-      ::unlink(statusPath_.c_str());
+      folder_.removeNode(socketPath_);
     }
+    for (Attached& monitor : monitors_) ::close(monitor.descriptor);
     if (epoll_ >= 0) ::close(epoll_);
   }
 
   SocketMonitorEndpoint(const SocketMonitorEndpoint&) = delete;
   SocketMonitorEndpoint& operator=(const SocketMonitorEndpoint&) = delete;
 
-  std::string open(const NodeStatus& status) override {
+  MonitorOpening open(const NodeStatus& status) override {
     if (listener_ >= 0) return {};
     try {
-      const MonitorFolder folder(settings_.folder);
-      folder.create();
+      folder_.create();
       epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
       if (epoll_ < 0) throwFileFailure(errno, 0, "create the monitor's wait set", settings_.folder.string());
-      const BoundSocket bound = folder.bindNode(status.node);
+      const BoundSocket bound = folder_.bindNode(status.node);
       listener_ = bound.descriptor;
       socketPath_ = bound.path;
-      statusPath_ = statusFileOf(bound.path);
       watch(listener_, listenerTag, EPOLLIN);
       startedAt_ = secondsSinceEpoch();
       writeStatus(status);
     } catch (const Failure& failure) {
       if (listener_ >= 0) {
         ::close(listener_);
-        ::unlink(socketPath_.c_str());
+        folder_.removeNode(socketPath_);
         listener_ = -1;
       }
-      return failure.detail.empty() ? failure.what() : failure.detail;
+      return {failure.detail.empty() ? failure.what() : failure.detail,
+              dynamic_cast<const FolderDistrusted*>(&failure) != nullptr, {}};
     }
-    return {};
+    return {.taken = takenBy(status.node)};
   }
 
   void publish(const NodeStatus& status) override {
@@ -173,8 +175,25 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
   void writeStatus(const NodeStatus& status) {
     const NodeStatus stamped = withStamps(status);
-    writeNodeStatus(statusPath_, stamped);
+    folder_.writeStatus(socketPath_, stamped);
     published_ = stamped;
+  }
+
+  // When a live door has the node's first name, who it is and how this door
+  // is named instead; empty otherwise.
+  std::string takenBy(int node) const {
+    const std::string name = nodeNameOf(socketPath_);
+    if (name == std::to_string(node)) return {};
+    std::string other = "another door";
+    try {
+      if (const std::optional<NodeStatus> first =
+              folder_.readStatus(socketPath_.parent_path() / ("node" + std::to_string(node) + ".sock")))
+        other += " (pid " + std::to_string(first->pid) + ", caller " + first->callerName + ")";
+    } catch (const Failure&) {
+      // Named without its figures.
+    }
+    return "node " + std::to_string(node) + " is taken by " + other + "; this door is node " + name + " (" +
+           socketPath_.string() + ")";
   }
 
   void watch(int descriptor, std::uint64_t tag, std::uint32_t events) {
@@ -340,8 +359,8 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   int epoll_ = -1;
   int listener_ = -1;
   bool listeningPaused_ = false;
+  MonitorFolder folder_;
   std::filesystem::path socketPath_;
-  std::filesystem::path statusPath_;
   long long startedAt_ = 0;
   std::optional<NodeStatus> published_;
   std::vector<Attached> monitors_;
@@ -355,7 +374,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
 class NoMonitorEndpoint final : public MonitorEndpoint {
  public:
-  std::string open(const NodeStatus&) override { return {}; }
+  MonitorOpening open(const NodeStatus&) override { return {}; }
   void publish(const NodeStatus&) override {}
   int pollDescriptor() const override { return -1; }
   void show(const LocalScreen&, bool) override {}
@@ -372,7 +391,5 @@ std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings set
 }
 
 std::unique_ptr<MonitorEndpoint> makeNoMonitorEndpoint() { return std::make_unique<NoMonitorEndpoint>(); }
-
-bool peerMayAttach(unsigned peerUser, unsigned doorUser) { return peerUser == doorUser || peerUser == 0; }
 
 }  // namespace vinylorn

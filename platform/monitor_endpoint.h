@@ -23,12 +23,18 @@ struct MonitorKey {
   std::string key;  // as SysopConsole::readKey gives keys
 };
 
+// What the sysop should hear of offering a node.
+struct MonitorOpening {
+  std::string problem;  // why the node is not offered (the run goes on without); empty when it is
+  bool distrusted = false;  // the problem is a folder others could plant files in
+  std::string taken;    // another live door has this node number: which, and how this one is named
+};
+
 class MonitorEndpoint {
  public:
   virtual ~MonitorEndpoint() = default;
-  // Offers the node: its socket and status file. Returns why it cannot (the
-  // run goes on without a monitor), or empty.
-  virtual std::string open(const NodeStatus& status) = 0;
+  // Offers the node: its socket and status file.
+  virtual MonitorOpening open(const NodeStatus& status) = 0;
   // Brings the status file up to date when something in it changed.
   virtual void publish(const NodeStatus& status) = 0;
   // Readable when a monitor knocks, sends, or can take held-back output; -1
@@ -57,8 +63,5 @@ struct MonitorEndpointSettings {
 std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings);
 // --no-monitor: offers nothing.
 std::unique_ptr<MonitorEndpoint> makeNoMonitorEndpoint();
-
-// Only the door's own user and root may watch a node.
-bool peerMayAttach(unsigned peerUser, unsigned doorUser);
 
 }  // namespace vinylorn

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/failure.h"
+
 namespace vinylorn {
 
 struct NodeStatus {
@@ -24,12 +26,15 @@ struct NodeStatus {
 };
 
 std::string formatNodeStatus(const NodeStatus& status);
+// Whatever a status file holds, its texts come back without control
+// characters (C0, DEL, C1) or bytes that are no UTF-8: a listing prints them
+// on the sysop's terminal.
 std::optional<NodeStatus> parseNodeStatus(std::string_view text);
 
 std::filesystem::path statusFileOf(const std::filesystem::path& socket);
-
-// Replaces the status file in one rename, mode 0600. Throws Failure.
-void writeNodeStatus(const std::filesystem::path& file, const NodeStatus& status);
+// How listings and vinylorn-monitor name the node of a socket: "7" for
+// node7.sock, "7-2" for node7-2.sock, the second live door of node 7.
+std::string nodeNameOf(const std::filesystem::path& socket);
 
 // Live: a door listens (or its queue is full); Stale: the file is there and
 // nobody listens, a door that was killed outright; Missing: no such file.
@@ -44,22 +49,67 @@ struct BoundSocket {
   std::filesystem::path path;
 };
 
+// Who relies on a monitor folder. Nobody but its owner may write in it,
+// and the owner is a door's own user; for a monitor its own user or root, or
+// any user when the monitor runs as root (that user is then the door's).
+enum class FolderUser { Door, Monitor };
+
+struct FolderFacts {
+  bool isFolder = false;
+  unsigned owner = 0;
+  unsigned mode = 0;  // the permission bits
+};
+
+// Thrown for a folder one may not rely on.
+struct FolderDistrusted : Failure {
+  using Failure::Failure;
+};
+
+// Why user may not rely on such a folder ("others may write in it (mode
+// 0777)"), or empty.
+std::string distrustOf(const FolderFacts& facts, unsigned user, FolderUser use);
+
+// Only the door's own user and root may watch a node, and a monitor talks
+// only to a node served by the door's user or root.
+bool peerMayAttach(unsigned peerUser, unsigned doorUser);
+
+// The folder is checked each time it is opened, on the open descriptor, and
+// every file in it is reached through that descriptor without following a
+// link, so nothing another user does between two operations counts.
 class MonitorFolder {
  public:
-  explicit MonitorFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit MonitorFolder(std::filesystem::path path, FolderUser use = FolderUser::Door)
+      : path_(std::move(path)), use_(use) {}
   const std::filesystem::path& path() const { return path_; }
 
-  // Creates the folder, mode 0700, when it is missing. Throws Failure.
+  // Creates the folder, mode 0700, when it is missing; a folder one may not
+  // rely on is refused. Throws Failure.
   void create() const;
+  // The folder's owner, once the folder is one to rely on: the door's user.
+  // Throws Failure, code::pathNotFound when there is no such folder.
+  unsigned owner() const;
   // The live node sockets in name order; stale ones go, with their status
   // files. A live socket is never removed. Throws Failure.
   std::vector<std::filesystem::path> liveSockets() const;
   // A listening socket of mode 0600 for the node under the first free name;
   // a stale socket of that name is replaced. Throws Failure.
   BoundSocket bindNode(int node) const;
+  // Removes a node's socket and status file.
+  void removeNode(const std::filesystem::path& socket) const;
+
+  // Replaces the socket's status file in one rename, through a scratch file
+  // created for it alone, mode 0600. Throws Failure.
+  void writeStatus(const std::filesystem::path& socket, const NodeStatus& status) const;
+  // The socket's status; nullopt when there is none that is a plain file.
+  std::optional<NodeStatus> readStatus(const std::filesystem::path& socket) const;
+  // A connected stream to the node's socket, once its listener is known to
+  // run as the door's user or root; nothing is sent or read before. Throws
+  // Failure.
+  int connectToNode(const std::filesystem::path& socket) const;
 
  private:
   std::filesystem::path path_;
+  FolderUser use_;
 };
 
 }  // namespace vinylorn

@@ -183,9 +183,29 @@ TEST_F(NodeMonitorTest, TheListingLearnsTheCallerTheMinutesLeftAndWhereTheCaller
 }
 
 TEST_F(NodeMonitorTest, ANodeThatCannotOfferItsSocketSaysWhyAndTheCallGoesOn) {
-  monitors.openProblem = "create monitor folder monitor: Permission denied";
+  monitors.opening.problem = "create monitor folder monitor: Permission denied";
   door.openNodeMonitor();
   EXPECT_EQ(door.sysop().warningNote(), "vinylorn: no node monitor (create monitor folder monitor: Permission denied)\n");
+  EXPECT_FALSE(f.dir.exists("HNGWAY.ERR"));
+}
+
+TEST_F(NodeMonitorTest, AFolderAnotherUserCouldPlantFilesInIsRefusedInTheLogToo) {
+  monitors.opening = {"monitor folder /bbs/monitor refused: others may write in it (mode 0777)", true, {}};
+  door.openNodeMonitor();
+  EXPECT_EQ(door.sysop().warningNote(),
+            "vinylorn: no node monitor (monitor folder /bbs/monitor refused: others may write in it (mode 0777))\n");
+  EXPECT_TRUE(f.dir.read("HNGWAY.ERR").starts_with(
+      "Hingeway: WARNING no node monitor (monitor folder /bbs/monitor refused: others may write in it (mode 0777))  ON "))
+      << f.dir.read("HNGWAY.ERR");
+}
+
+TEST_F(NodeMonitorTest, ASecondDoorOfTheSameNodeSaysTheNodeIsTakenAndRunsUnderANameOfItsOwn) {
+  monitors.opening.taken = "node 1 is taken by another door (pid 42, caller ANN); this door is node 1-2";
+  door.openNodeMonitor();
+  EXPECT_EQ(door.sysop().warningNote(),
+            "vinylorn: warning: node 1 is taken by another door (pid 42, caller ANN); this door is node 1-2\n");
+  EXPECT_TRUE(f.dir.read("HNGWAY.ERR").starts_with("Hingeway: WARNING node 1 is taken by another door"))
+      << f.dir.read("HNGWAY.ERR");
 }
 
 }  // namespace

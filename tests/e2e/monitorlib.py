@@ -9,11 +9,27 @@ import time
 
 import pyte
 
-from doorlib import Closing, fail
+from doorlib import Closing, Door, fail
 
 
 def monitor_binary(door_binary):
     return os.path.join(os.path.dirname(door_binary), "vinylorn-monitor")
+
+
+def at_main_menu(door):
+    """A caller of the sample data from the opening screens to the main menu."""
+    door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
+    door.send("\r")
+    door.wait_gone(r"The Artists, Songs")
+    door.wait_for(r"Press \(ENTER\) to Continue")
+    door.send("\r")
+    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+
+
+def door_keeping_stderr(binary, data, *options):
+    """A --stdio caller's door whose stderr goes to door.stderr in its folder (read it once the door ended)."""
+    return Door("/bin/sh", data, ["-c", 'exec "$0" "$@" 2>door.stderr', binary, "--stdio", *options, "door.cfg"],
+                encoding="cp437", answer_probe=True)
 
 
 def listing(monitor, folder, *options, user=None):

@@ -8,26 +8,18 @@ folder while the caller waits. Another user cannot attach; a small terminal
 is told the size it needs; a failure report leaves no socket behind."""
 import contextlib
 import os
+import re
 import signal
 import subprocess
 import tempfile
 import time
 
 from doorlib import Door, arguments, check, crlf_lines, fail, run_cases, temporary_folder
-from monitorlib import Tmux, listing, monitor_binary
+from monitorlib import Tmux, at_main_menu, door_keeping_stderr, listing, monitor_binary
 
 BINARY, DATA = arguments()
 MONITOR = monitor_binary(BINARY)
 RECORD_PAGE = r"Press any key for the track list"
-
-
-def at_main_menu(door):
-    door.wait_for(r"Press \(ENTER\) to Continue", timeout=25)
-    door.send("\r")
-    door.wait_gone(r"The Artists, Songs")
-    door.wait_for(r"Press \(ENTER\) to Continue")
-    door.send("\r")
-    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
 
 
 def at_record_page(door):
@@ -278,6 +270,117 @@ def a_failure_report_leaves_no_socket():
         no_sockets_left(os.path.join(door.node, "monitor"))
 
 
+def no_folder_is_told_with_where_it_looked():
+    with temporary_folder("vinylorn-nowhere-") as elsewhere:
+        for options, looked in (([], os.path.join(os.path.realpath(elsewhere), "monitor")),
+                                (["--monitor-dir", "/no/such/folder"], "/no/such/folder")):
+            for target in ([], ["1"]):
+                done = subprocess.run([MONITOR, *options, *target], cwd=elsewhere, capture_output=True, text=True,
+                                      timeout=30)
+                check(done.returncode == 1 and f"no monitor folder {looked}" in done.stderr and done.stdout == "",
+                      f"{options + target}: {done}")
+
+
+def two_doors_of_one_node_are_told_apart():
+    with (Tmux("vinylorn-monitor-twice") as tmux, temporary_folder("vinylorn-shared-") as shared,
+          door_keeping_stderr(BINARY, DATA, "--monitor-dir", shared) as first):
+        at_main_menu(first)
+        with door_keeping_stderr(BINARY, DATA, "--monitor-dir", shared) as second:
+            at_main_menu(second)
+            second.send("1")
+            second.wait_for(r"Enter Record Number to Start")
+
+            nodes = listing(MONITOR, shared)
+            check([(node["node"], node["name"]) for node in nodes] == [(1, "1"), (1, "1-2")], f"listing: {nodes}")
+            check(nodes[0]["pid"] != nodes[1]["pid"], f"listing: {nodes}")
+            table = subprocess.run([MONITOR, "--monitor-dir", shared], capture_output=True, text=True, timeout=30)
+            rows = table.stdout.splitlines()[1:]
+            check([row.split()[0] for row in rows] == ["1", "1-2"], f"the table: {table.stdout}")
+
+            ambiguous = subprocess.run([MONITOR, "--monitor-dir", shared, "1"], capture_output=True, text=True,
+                                       timeout=30)
+            check(ambiguous.returncode == 1 and "\n  1  JOHN DOE" in ambiguous.stderr and
+                  "\n  1-2  JOHN DOE" in ambiguous.stderr, f"attach 1: {ambiguous}")
+
+            tmux.start("sysop", [MONITOR, "--monitor-dir", shared, "1-2"], shared)
+            tmux.wait_for("sysop", lambda rows: "node 1-2 (JOHN DOE)" in rows[24] and
+                          any("Enter Record Number to Start" in row for row in rows), "the second door's screen")
+            tmux.keys("sysop", "C-]")
+            tmux.wait_for("sysop", lambda rows: any("Detached from node 1-2; the call goes on." in row for row in rows),
+                          "the monitor to detach from 1-2")
+
+            back_to_the_main_menu(second)
+            second.send("Q")
+            check(second.wait_exit() == 0, f"the second door's exit status {second.status}", second.terminal)
+            warned = second.file("door.stderr").decode("utf-8", errors="replace")
+            log = second.file("HNGWAY.ERR").decode("cp437")
+            for where, text in (("stderr", warned), ("HNGWAY.ERR", log)):
+                check("node 1 is taken by another door (pid" in text and "this door is node 1-2" in text,
+                      f"the second door's {where}: {text}")
+        first.send("Q")
+        check(first.wait_exit() == 0, f"the first door's exit status {first.status}", first.terminal)
+        check(not first.exists("HNGWAY.ERR"), "the first door logged something")
+
+
+def back_to_the_main_menu(door):
+    """From the record prompt or the first page of record 1."""
+    if not re.search(RECORD_PAGE, door.terminal.text()):
+        door.send("1\r")
+        door.wait_for(RECORD_PAGE)
+    door.send("x")
+    door.wait_for(r"Read Comments")
+    door.send("Q")
+    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+
+
+def caller_types_at_the_record_prompt(door, rounds):
+    """From the main menu: a record number typed and rubbed out, round after round, then record 1 and back."""
+    door.send("1")
+    door.wait_for(r"Enter Record Number to Start")
+    for turn in range(rounds):
+        door.send("2" if turn % 2 == 0 else "\b")
+        door.pump(0.05)
+    door.send("\b1\r")
+    door.wait_for(RECORD_PAGE)
+
+
+def a_monitor_that_does_not_keep_up_is_dropped_and_told():
+    stall = 3
+    rounds = 240
+
+    def call(tmux=None):
+        with Door(BINARY, DATA, ["--stdio", "--stall", str(stall), "door.cfg"], encoding="cp437",
+                  answer_probe=True) as door:
+            at_main_menu(door)
+            if tmux:
+                tmux.start("sysop", [MONITOR, "1"], door.node)
+                wait_until(lambda: "Other Commands" in tmux.text("sysop"), "the main menu on the monitor", door)
+                pid = tmux.command_pid("sysop", door.node)
+                os.kill(pid, signal.SIGSTOP)
+            # The typing goes on well past the stall time while the stopped monitor takes nothing.
+            caller_types_at_the_record_prompt(door, rounds)
+            if tmux:
+                os.kill(pid, signal.SIGCONT)
+                rows = tmux.wait_for("sysop", lambda rows: any("exit status" in row for row in rows),
+                                     "the stopped monitor to end", timeout=30)
+                shown = "".join(rows)
+                check("node 1: dropped: this terminal did not keep up; the call goes on" in shown and
+                      "exit status 1" in shown, shown)
+                tmux.start("again", [MONITOR, "1"], door.node)
+                wait_until(lambda: "Press any key for the track list" in tmux.text("again"),
+                           "the record on the monitor attached again", door)
+            back_to_the_main_menu(door)
+            door.send("Q")
+            check(door.wait_exit() == 0, f"exit status {door.status}", door.terminal)
+            return door.terminal.received
+
+    alone = call()
+    with Tmux("vinylorn-monitor-stopped") as tmux:
+        watched = call(tmux)
+    check(watched == alone, f"the caller's bytes differ with a stopped monitor: {len(watched)} and {len(alone)}")
+
+
 run_cases([monitor_watches_and_drives_a_stdio_caller, another_user_cannot_attach, small_terminal_is_told_the_size,
            f5_runs_the_shell_on_the_monitor_in_the_doors_folder, the_monitor_folder_is_where_the_options_say,
-           a_failure_report_leaves_no_socket])
+           a_failure_report_leaves_no_socket, no_folder_is_told_with_where_it_looked,
+           two_doors_of_one_node_are_told_apart, a_monitor_that_does_not_keep_up_is_dropped_and_told])

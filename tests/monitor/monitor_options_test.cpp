@@ -26,6 +26,8 @@ TEST(MonitorOptions, NoNodeListsAndANodeOrSocketAttaches) {
   EXPECT_TRUE(isNodeNumber(node.target));
   EXPECT_FALSE(isNodeNumber("monitor/node7.sock"));
   EXPECT_FALSE(isNodeNumber("7a"));
+  EXPECT_TRUE(isNodeNumber("7-2"));  // the second door of node 7, as the listing names it
+  for (const char* odd : {"7-", "-2", "7-2-3", "7-x"}) EXPECT_FALSE(isNodeNumber(odd)) << odd;
   EXPECT_EQ(parse({"--", "--odd-name.sock"}).target, "--odd-name.sock");
 }
 

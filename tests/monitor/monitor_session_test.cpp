@@ -70,6 +70,13 @@ TEST_F(SessionTest, TheNodesScreenIsShownCellForCell) {
   EXPECT_EQ(console.shown, doorScreen.cells());
 }
 
+TEST_F(SessionTest, AConnectionClosedWhileTheNodeGoesOnIsADrop) {
+  settings.nodeGoesOn = [] { return true; };
+  doorSendsScreen();
+  doorFallsSilent();
+  EXPECT_EQ(run(), SessionEnd::Dropped);
+}
+
 TEST_F(SessionTest, SysopKeysGoToTheNodeAndTheDetachKeyStaysHere) {
   console.pressExtended(0x48);  // Up
   console.press("a");

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/failure.h"
 #include "monitor/node_listing.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,15 +30,14 @@ NodeStatus statusOf(int node, std::string caller, int minutesLeft, std::string a
 TEST(NodeListing, LiveNodesWithTheirStatusAndNothingOfDeadOnes) {
   testing::TempDir dir;
   const MonitorFolder folder(dir / "monitor");
-  EXPECT_TRUE(listNodes(folder).empty());  // no folder yet: no node
   folder.create();
   const BoundSocket two = folder.bindNode(2);
   const BoundSocket one = folder.bindNode(1);
   const BoundSocket starting = folder.bindNode(3);
-  writeNodeStatus(statusFileOf(two.path), statusOf(2, "ANN", 40, "trivia"));
-  writeNodeStatus(statusFileOf(one.path), statusOf(1, "BOB", 30, "main menu"));
+  folder.writeStatus(two.path, statusOf(2, "ANN", 40, "trivia"));
+  folder.writeStatus(one.path, statusOf(1, "BOB", 30, "main menu"));
   const BoundSocket dead = folder.bindNode(4);
-  writeNodeStatus(statusFileOf(dead.path), statusOf(4, "GONE", 1, "a search"));
+  folder.writeStatus(dead.path, statusOf(4, "GONE", 1, "a search"));
   ::close(dead.descriptor);
 
   const std::vector<ListedNode> nodes = listNodes(folder);
@@ -50,6 +50,40 @@ TEST(NodeListing, LiveNodesWithTheirStatusAndNothingOfDeadOnes) {
   EXPECT_EQ(socketsOfNode(nodes, 2), std::vector<std::filesystem::path>{two.path});
   EXPECT_TRUE(socketsOfNode(nodes, 4).empty());
   for (int descriptor : {one.descriptor, two.descriptor, starting.descriptor}) ::close(descriptor);
+}
+
+TEST(NodeListing, NoFolderIsAFailureThatNamesTheFolder) {
+  testing::TempDir dir;
+  try {
+    listNodes(MonitorFolder(dir / "monitor", FolderUser::Monitor));
+    FAIL() << "listed";
+  } catch (const Failure& failure) {
+    EXPECT_NE(failure.detail.find("no monitor folder " + (dir / "monitor").string()), std::string::npos)
+        << failure.detail;
+  }
+}
+
+TEST(NodeListing, TwoDoorsOfOneNodeAreToldApartByName) {
+  testing::TempDir dir;
+  const MonitorFolder folder(dir / "monitor");
+  folder.create();
+  const BoundSocket first = folder.bindNode(1);
+  const BoundSocket second = folder.bindNode(1);
+  folder.writeStatus(first.path, statusOf(1, "ANN", 40, "trivia"));
+  folder.writeStatus(second.path, statusOf(1, "BOB", 30, "main menu"));
+
+  const std::vector<ListedNode> nodes = listNodes(MonitorFolder(dir / "monitor", FolderUser::Monitor));
+  ASSERT_EQ(nodes.size(), 2u);
+  const std::string text = listingText(nodes, now);
+  EXPECT_NE(text.find("\n   1  ANN "), std::string::npos) << text;
+  EXPECT_NE(text.find("\n 1-2  BOB "), std::string::npos) << text;
+  const nlohmann::json json = nlohmann::json::parse(listingJson(nodes, now));
+  EXPECT_EQ(json[0]["name"], "1");
+  EXPECT_EQ(json[1]["name"], "1-2");
+  EXPECT_EQ(json[1]["node"], 1);
+  EXPECT_EQ(socketsOfNode(nodes, 1).size(), 2u);
+  ::close(first.descriptor);
+  ::close(second.descriptor);
 }
 
 TEST(NodeListing, MinutesLeftGoDownWithTheMinutesSinceTheDoorWroteThem) {

@@ -74,7 +74,7 @@ class MonitorEndpointTest : public ::testing::Test {
     status.callerName = "JOHN DOE";
     status.minutesLeft = 55;
     status.activity = "main menu";
-    EXPECT_EQ(endpoint->open(status), "");
+    EXPECT_EQ(endpoint->open(status).problem, "");
     screen.write("Welcome, JOHN DOE");
   }
 
@@ -114,6 +114,25 @@ TEST_F(MonitorEndpointTest, TheNodeIsOfferedWhileTheDoorRunsAndGoneAfter) {
   endpoint.reset();
   EXPECT_FALSE(dir.exists("monitor/node7.sock"));
   EXPECT_FALSE(dir.exists("monitor/node7.status"));
+}
+
+TEST_F(MonitorEndpointTest, ASecondDoorOfTheNodeIsToldWhoHasItAndHowItIsNamed) {
+  std::unique_ptr<MonitorEndpoint> second = makeMonitorEndpoint({dir / "monitor", 60});
+  const MonitorOpening opening = second->open(status);
+  EXPECT_EQ(opening.problem, "");
+  EXPECT_EQ(opening.taken, "node 7 is taken by another door (pid " + std::to_string(::getpid()) +
+                               ", caller JOHN DOE); this door is node 7-2 (" + (dir / "monitor" / "node7-2.sock").string() +
+                               ")");
+  EXPECT_EQ(probeSocket(dir / "monitor" / "node7-2.sock"), SocketState::Live);
+}
+
+TEST_F(MonitorEndpointTest, AFolderOthersMayWriteInIsRefusedAsSuch) {
+  ASSERT_EQ(::mkdir((dir / "shared").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 0777), 0);
+  const MonitorOpening opening = makeMonitorEndpoint({dir / "shared", 60})->open(status);
+  EXPECT_TRUE(opening.distrusted);
+  EXPECT_NE(opening.problem.find("others may write in it"), std::string::npos) << opening.problem;
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "shared"));
 }
 
 TEST_F(MonitorEndpointTest, TheStatusFileIsWrittenOnlyWhenSomethingInItChanged) {
@@ -285,7 +304,9 @@ TEST_F(MonitorEndpointTest, TheDoorWakesForKnocksAndKeysOnlyAndNeverForNothing) 
 TEST_F(MonitorEndpointTest, AnUnusableFolderIsToldAndNothingIsOffered) {
   dir.write("plain", "x");
   std::unique_ptr<MonitorEndpoint> blocked = makeMonitorEndpoint({dir / "plain", 60});
-  EXPECT_NE(blocked->open(status), "");
+  const MonitorOpening opening = blocked->open(status);
+  EXPECT_NE(opening.problem, "");
+  EXPECT_FALSE(opening.distrusted);
   EXPECT_EQ(blocked->pollDescriptor(), -1);
   blocked->show(screen, true);
   EXPECT_FALSE(blocked->readKey());

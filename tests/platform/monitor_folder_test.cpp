@@ -114,10 +114,118 @@ TEST_F(MonitorFolderTest, AFileWhereTheFolderShouldBeIsAFailure) {
   EXPECT_THROW(MonitorFolder(dir / "missing" / "deeper").create(), Failure);
 }
 
+TEST(MonitorFolderTrust, OnlyAFolderOfItsOwnUserThatNobodyElseMayWriteIsRelied) {
+  struct Case {
+    FolderFacts facts;
+    unsigned user;
+    FolderUser use;
+    const char* distrust;  // a part of the reason; "" when relied on
+  };
+  const Case cases[] = {
+      {{true, 1000, 0700}, 1000, FolderUser::Door, ""},
+      {{true, 1000, 0755}, 1000, FolderUser::Door, ""},
+      {{true, 1000, 0777}, 1000, FolderUser::Door, "others may write in it (mode 0777)"},
+      {{true, 1000, 0730}, 1000, FolderUser::Door, "others may write in it (mode 0730)"},
+      {{true, 1000, 01777}, 1000, FolderUser::Door, "others may write in it (mode 1777)"},
+      {{true, 65534, 0700}, 1000, FolderUser::Door, "it belongs to nobody (uid 65534), not to this door's user"},
+      {{true, 0, 0700}, 1000, FolderUser::Door, "it belongs to root (uid 0)"},
+      {{true, 1000, 0700}, 0, FolderUser::Door, "it belongs to"},
+      {{false, 1000, 0700}, 1000, FolderUser::Door, "it is not a folder"},
+      // A monitor relies on its own user's folder and root's; root on any user's.
+      {{true, 1000, 0700}, 0, FolderUser::Monitor, ""},
+      {{true, 0, 0755}, 1000, FolderUser::Monitor, ""},
+      {{true, 65534, 0700}, 1000, FolderUser::Monitor, "neither to you"},
+      {{true, 1000, 0777}, 0, FolderUser::Monitor, "others may write in it"},
+  };
+  for (const Case& c : cases) {
+    const std::string distrust = distrustOf(c.facts, c.user, c.use);
+    if (*c.distrust == '\0')
+      EXPECT_EQ(distrust, "") << c.facts.owner << " " << std::oct << c.facts.mode;
+    else
+      EXPECT_NE(distrust.find(c.distrust), std::string::npos) << distrust;
+  }
+}
+
+TEST(MonitorFolderTrust, AFolderOthersMayWriteInIsRefusedAlsoThroughALink) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "shared").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 0777), 0);
+  ASSERT_EQ(::symlink((dir / "shared").c_str(), (dir / "monitor").c_str()), 0);
+  for (const char* name : {"shared", "monitor"}) {
+    try {
+      MonitorFolder(dir / name).create();
+      FAIL() << name << " relied on";
+    } catch (const Failure& failure) {
+      EXPECT_NE(failure.detail.find("others may write in it (mode 0777)"), std::string::npos) << failure.detail;
+      EXPECT_NE(failure.detail.find((dir / "shared").string()), std::string::npos) << failure.detail;
+    }
+    EXPECT_THROW(MonitorFolder(dir / name).bindNode(1), Failure);
+    EXPECT_THROW(MonitorFolder(dir / name, FolderUser::Monitor).liveSockets(), Failure);
+  }
+  EXPECT_FALSE(dir.exists("shared/node1.sock"));
+
+  // A link to a folder of the door's own is followed.
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 0700), 0);
+  MonitorFolder linked(dir / "monitor");
+  linked.create();
+  const BoundSocket bound = linked.bindNode(1);
+  EXPECT_EQ(probeSocket(dir / "shared" / "node1.sock"), SocketState::Live);
+  ::close(bound.descriptor);
+}
+
+TEST(MonitorFolderTrust, NoFolderIsToldWithThePathLookedAt) {
+  testing::TempDir dir;
+  try {
+    MonitorFolder(dir / "monitor", FolderUser::Monitor).liveSockets();
+    FAIL() << "listed";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, code::pathNotFound);
+    EXPECT_EQ(failure.detail, "no monitor folder " + (dir / "monitor").string() + ": no door offers a node there");
+  }
+}
+
+TEST(NodeStatusFile, APlantedLinkIsNeverFollowedWhenWritingOrReading) {
+  testing::TempDir dir;
+  dir.write("victim", "root's own");
+  ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "node1.status.new").c_str()), 0);
+  const MonitorFolder folder(dir.path());
+  folder.writeStatus(dir / "node1.sock", NodeStatus{1, "ANN", 30, "main menu", "/bbs", 7, 1, 2});
+  EXPECT_EQ(dir.read("victim"), "root's own");
+  EXPECT_EQ(folder.readStatus(dir / "node1.sock")->callerName, "ANN");
+  EXPECT_FALSE(dir.exists("node1.status.new"));
+
+  ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "node2.status").c_str()), 0);
+  EXPECT_FALSE(folder.readStatus(dir / "node2.sock"));
+  ASSERT_EQ(::mkfifo((dir / "node3.status").c_str(), 0600), 0);
+  EXPECT_FALSE(folder.readStatus(dir / "node3.sock"));  // read without waiting for a writer
+}
+
+TEST(NodeStatusFile, NoControlCharacterOrBrokenUtf8ComesBack) {
+  struct Case {
+    const char* written;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"\x1b]2;PWNED\x07\x1b[2J", "?]2;PWNED??[2J"},
+      {"J\xc3\xa9R\xc3\x96ME \xe2\x99\xaa", "J\xc3\xa9R\xc3\x96ME \xe2\x99\xaa"},  // JéRÖME ♪
+      {"\x9b" "2J \xc2\x9b" "2J \x7f", "?2J ?2J ?"},                          // C1 raw and as UTF-8, DEL
+      {"\xc0\xaf \xed\xa0\x80 \xe2\x99", "?? ??? ?"},                      // overlong, surrogate, cut off
+  };
+  for (const Case& c : cases) {
+    const std::optional<NodeStatus> status =
+        parseNodeStatus(std::string("node 1\ncaller ") + c.written + "\nactivity " + c.written + "\nfolder " +
+                        c.written + "\n");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->callerName, c.read) << c.written;
+    EXPECT_EQ(status->activity, c.read) << c.written;
+    EXPECT_EQ(status->folder, c.read) << c.written;
+  }
+}
+
 TEST(NodeStatusFile, ReadsBackWhatWasWrittenAndNoValueBreaksALine) {
   testing::TempDir dir;
   NodeStatus status{12, "JOHN\nDOE", 55, "browsing record 7\r", "/bbs/doors/vinylorn", 4242, 1700000000, 1700000300};
-  writeNodeStatus(dir / "node12.status", status);
+  MonitorFolder(dir.path()).writeStatus(dir / "node12.sock", status);
   EXPECT_EQ(modeOf(dir / "node12.status"), 0600u);
   const std::optional<NodeStatus> back = parseNodeStatus(dir.read("node12.status"));
   ASSERT_TRUE(back);

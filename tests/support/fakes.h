@@ -202,9 +202,9 @@ class FakeConsole final : public SysopConsole {
 // shown and what the listing was told.
 class FakeMonitorEndpoint final : public MonitorEndpoint {
  public:
-  std::string open(const NodeStatus& status) override {
+  MonitorOpening open(const NodeStatus& status) override {
     published.push_back(status);
-    return openProblem;
+    return opening;
   }
   void publish(const NodeStatus& status) override { published.push_back(status); }
   int pollDescriptor() const override { return -1; }
@@ -241,7 +241,7 @@ class FakeMonitorEndpoint final : public MonitorEndpoint {
   std::deque<MonitorKey> keys;
   std::vector<LocalScreen::Cells> frames;
   std::vector<NodeStatus> published;
-  std::string openProblem;
+  MonitorOpening opening;
   bool monitorAttached = true;
   int shellMonitor = 0;
   std::string shellFolder;
