@@ -25,6 +25,8 @@ struct Report {
   bool repair = false;
   std::vector<Finding> findings;
   std::vector<std::string> backups;
+  // What taking the locks mended already.
+  std::vector<std::string> finished;
   void add(const char* file, std::string problem) { findings.push_back({file, std::move(problem)}); }
 };
 
@@ -171,6 +173,17 @@ void checkTrivia(const std::filesystem::path& path, Report& report) {
   *held = mend(report, held->file, [&](Replacement& replacement) { replacement.append(mended); });
 }
 
+// Scratch files are looked for under the locks of every file they replace,
+// so each one found is left by a process that ended part way; its file is
+// whole without it.
+void checkScratchFiles(const Context& context, Report& report) {
+  const std::optional<LockedFile> trivia = lockExisting(dataPath(context, trivia::fileName));
+  for (const std::filesystem::path& scratch : scratchFilesIn(context.folder)) {
+    report.findings.push_back({scratch.filename().string(), "a scratch copy left by a rewrite that was cut short"});
+    if (report.repair) removeFile(scratch, toolFileLocation);
+  }
+}
+
 }  // namespace
 
 int checkFiles(Context& context, const Arguments& arguments) {
@@ -185,12 +198,16 @@ int checkFiles(Context& context, const Arguments& arguments) {
                   {{DataFile::Music, IfMissing::Skip}, {DataFile::Ratings, IfMissing::Skip},
                    {DataFile::Comments, IfMissing::Skip}},
                   toolFileLocation);
+  if (data.finishedJournal())
+    report.finished.push_back(std::string(journalName) +
+                              ": a deletion had been cut short between its renames; they are finished now");
   const bool music = data.file(DataFile::Music) != nullptr;
   const std::int64_t records = music ? checkMusic(data, report) : 0;
   checkEntries(data, DataFile::Ratings, "vote", rating::recordSize, rating::musicRecordNumberOffset, records, report);
   checkEntries(data, DataFile::Comments, "comment", comments::recordSize, comments::musicRecordNumberOffset, records,
                report);
   checkTrivia(dataPath(context, trivia::fileName), report);
+  checkScratchFiles(context, report);
   const std::vector<std::string> mismatches = voteMismatches(data.file(DataFile::Music), data.file(DataFile::Ratings));
   for (const std::string& mismatch : mismatches) context.err << "vinylorn-db: " << mismatch << "\n";
 
@@ -200,11 +217,13 @@ int checkFiles(Context& context, const Arguments& arguments) {
     for (const Finding& finding : report.findings)
       findings.push_back({{"file", finding.file}, {"problem", finding.problem}});
     context.out << json{{"records", records},    {"findings", findings}, {"repaired", report.repair && damaged},
-                        {"backups", report.backups}, {"voteMismatches", mismatches}}
+                        {"backups", report.backups}, {"voteMismatches", mismatches},
+                        {"finished", report.finished}}
                        .dump(2)
                 << "\n";
   } else {
     if (!music) context.out << "No music.dat yet: the door creates it with its first listing.\n";
+    for (const std::string& finished : report.finished) context.out << finished << "\n";
     for (const Finding& finding : report.findings) context.out << finding.file << ": " << finding.problem << "\n";
     if (!damaged) context.out << "No damage found.\n";
     else if (report.repair) context.out << report.findings.size() << " problems mended.\n";

@@ -15,6 +15,7 @@ std::optional<RecordFile> openForReading(const Context& context, const char* nam
     throw ToolError("no folder " + context.folder.string() + " (--folder names the door's folder)");
   const std::filesystem::path path = dataPath(context, name);
   if (!std::filesystem::exists(path, error)) return std::nullopt;
+  settleRenumbering(context.folder, toolFileLocation);
   return RecordFile(path, 0, RecordFile::Mode::ReadOnly);
 }
 

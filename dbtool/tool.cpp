@@ -63,10 +63,12 @@ const std::vector<Verb>& verbs() {
        {}, {}, moderateComments},
       {"check", "check [--repair]",
        "Reads every data file and reports partial records at a file's end, records that cannot be\n"
-       "right, votes and comments naming records that do not exist, and a broken trivia.dat. Exit\n"
-       "status 3 when damage is found. --repair mends it after saving a copy of each file it changes\n"
-       "as NAME.bak-YYYYMMDD-HHMMSS: partial records are cut off, bad rating figures reset, bad or\n"
-       "stray votes and comments removed, and trivia.dat rewritten. A record whose votes in rating.dat\n"
+       "right, votes and comments naming records that do not exist, a broken trivia.dat and scratch\n"
+       "copies NAME.$$$ left by a rewrite that was cut short. A deletion cut short between its renames\n"
+       "(vinylorn.jnl) is finished and said. Exit status 3 when damage is found. --repair mends it\n"
+       "after saving a copy of each file it changes as NAME.bak-YYYYMMDD-HHMMSS: partial records are\n"
+       "cut off, bad rating figures reset, bad or stray votes and comments removed, trivia.dat\n"
+       "rewritten and scratch copies removed. A record whose votes in rating.dat\n"
        "and rating count differ is named on the error stream; the ratings are only in the totals, so\n"
        "that cannot be mended.\n",
        {}, {"--repair"}, checkFiles},

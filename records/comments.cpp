@@ -75,6 +75,7 @@ CommentOutcome storeComment(const std::filesystem::path& folder, const ShownReco
 
 void forEachCommentOn(const std::filesystem::path& folder, std::int32_t k,
                       const std::function<void(const CommentRecord&)>& show) {
+  settleRenumbering(folder, commentFileLocation);
   const RecordFile file(folder / fileName, commentFileLocation);
   const std::uint64_t count = commentCount(file);
   for (std::uint64_t i = 0; i < count; ++i) {

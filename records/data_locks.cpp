@@ -1,11 +1,14 @@
 #include "records/data_locks.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "core/text.h"
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
+#include "records/trivia_file.h"
 
 namespace vinylorn {
 namespace {
@@ -60,6 +63,7 @@ LockedData::LockedData(const std::filesystem::path& folder, std::initializer_lis
         held_[0] ? readWholeFile(folder / journalName) : std::optional<std::string>();
     if (journal) {
       finishJournal(folder, *journal, location);
+      finishedJournal_ = true;
       held_[0].reset();
       continue;
     }
@@ -79,6 +83,22 @@ void LockedData::replaced(DataFile which, LockedFile now) {
   std::optional<LockedFile>& held = held_[static_cast<std::size_t>(which)];
   if (held) old_.push_back(std::move(*held));
   held = std::move(now);
+}
+
+void settleRenumbering(const std::filesystem::path& folder, int location) {
+  std::error_code error;
+  if (!std::filesystem::exists(folder / journalName, error)) return;
+  const LockedData settled(folder, {{DataFile::Music, IfMissing::Skip}}, location);
+}
+
+std::vector<std::filesystem::path> scratchFilesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const char* name : {music::fileName, rating::fileName, comments::fileName, trivia::fileName, journalName}) {
+    const std::filesystem::path scratch = scratchPathFor(folder / name);
+    struct stat st {};
+    if (::lstat(scratch.c_str(), &st) == 0) found.push_back(scratch);
+  }
+  return found;
 }
 
 LockedAlbum lockShownAlbum(const std::filesystem::path& folder, const ShownRecord& shown, DataFile entries,

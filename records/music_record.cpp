@@ -82,8 +82,17 @@ void writeMusicRecord(RecordFile& file, std::int32_t k, const MusicRecord& recor
   file.write(offsetOf(k), encodeMusicRecord(record));
 }
 
-MusicFile::MusicFile(const std::filesystem::path& folder)
-    : folder_(folder), file_(folder / fileName, musicFileLocation) {}
+namespace {
+
+// The reader's music.dat once a renumbering under way has ended.
+RecordFile settledMusicFile(const std::filesystem::path& folder) {
+  settleRenumbering(folder, musicFileLocation);
+  return RecordFile(folder / fileName, musicFileLocation);
+}
+
+}  // namespace
+
+MusicFile::MusicFile(const std::filesystem::path& folder) : folder_(folder), file_(settledMusicFile(folder)) {}
 
 std::int32_t MusicFile::appendRecord(const MusicRecord& record) {
   LockedData data(folder_, {{DataFile::Music, IfMissing::Create}}, musicFileLocation);
