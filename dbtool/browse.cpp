@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "dbtool/data_files.h"
 #include "dbtool/record_fields.h"
+#include "dbtool/search_text.h"
 #include "dbtool/tool.h"
 
 namespace vinylorn::dbtool {
@@ -17,16 +18,16 @@ namespace {
 using json = nlohmann::ordered_json;
 
 struct Filter {
-  std::optional<std::string> search;  // upper-cased CP437
+  std::optional<std::string> search;  // folded CP437 (foldedForSearch)
   std::optional<std::string> genre;
   std::optional<std::int16_t> year;
 
   bool matches(const MusicRecord& record) const {
     if (year && record.releaseYear != *year) return false;
-    if (genre && !contains(upperCase(record.genre), *genre)) return false;
+    if (genre && !contains(foldedForSearch(record.genre), *genre)) return false;
     if (!search) return true;
-    if (contains(upperCase(record.title), *search) || contains(upperCase(record.artist), *search)) return true;
-    const auto holds = [&](const std::string& entry) { return contains(upperCase(entry), *search); };
+    const auto holds = [&](const std::string& text) { return contains(foldedForSearch(text), *search); };
+    if (holds(record.title) || holds(record.artist)) return true;
     return std::any_of(record.performers.begin(), record.performers.end(), holds) ||
            std::any_of(record.songs.begin(), record.songs.end(), holds);
   }
@@ -34,8 +35,8 @@ struct Filter {
 
 Filter filterOf(const Arguments& arguments) {
   Filter filter;
-  if (const std::string* text = arguments.value("--search")) filter.search = upperCase(cp437Argument("--search", *text));
-  if (const std::string* text = arguments.value("--genre")) filter.genre = upperCase(cp437Argument("--genre", *text));
+  if (const std::string* text = arguments.value("--search")) filter.search = foldedForSearch(cp437Argument("--search", *text));
+  if (const std::string* text = arguments.value("--genre")) filter.genre = foldedForSearch(cp437Argument("--genre", *text));
   if (const std::string* text = arguments.value("--year")) {
     filter.year = parseYear(*text);
     if (!filter.year || trim(*text).empty()) throw UsageError("--year: \"" + *text + "\" is no year");
@@ -123,8 +124,8 @@ int showRecordPages(Context& context, const Arguments& arguments) {
     shownRecord["runningTime"] = fields.runningTime;
     shownRecord["performers"] = fields.performers;
     shownRecord["songs"] = fields.songs;
-    shownRecord["ratingCount"] = record.ratingCount;
-    shownRecord["ratingTotal"] = record.ratingTotal;
+    shownRecord["ratingCount"] = figureJson<json>(record.ratingCount);
+    shownRecord["ratingTotal"] = figureJson<json>(record.ratingTotal);
     context.out << shownRecord.dump(2) << "\n";
     return exitSuccess;
   }
@@ -137,7 +138,8 @@ int showRecordPages(Context& context, const Arguments& arguments) {
   out << "Running time : " << fields.runningTime << "\n";
   out << "Rating       : " << std::string(static_cast<std::size_t>(starsOf(record)), '*');
   if (record.ratingCount > 0)
-    out << (starsOf(record) ? " " : "") << "(" << numberForExport(record.ratingCount) << " votes, average "
+    out << (starsOf(record) ? " " : "") << "(" << numberForExport(record.ratingCount)
+        << (record.ratingCount == 1 ? " vote" : " votes") << ", average "
         << averageText(averageOf(record)) << ")";
   else
     out << "no votes";
@@ -193,7 +195,7 @@ void printStatsJson(std::ostream& out, const Stats& stats) {
   for (const Rated& rated : stats.top) {
     json row = summaryJson(rated.number, rated.record);
     row["average"] = rated.average;
-    row["votes"] = rated.votes;
+    row["votes"] = figureJson<json>(rated.votes);
     best.push_back(row);
   }
   out << json{{"records", stats.records}, {"votes", stats.votes}, {"comments", stats.comments}, {"topRated", best}}

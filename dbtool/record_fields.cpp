@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "core/cp437.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/utf8.h"
 
 namespace vinylorn::dbtool {
 namespace {
@@ -68,9 +70,45 @@ RecordFields fieldsOf(const MusicRecord& record) {
   return fields;
 }
 
+std::optional<ForeignCharacter> firstForeignCharacter(std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const utf8::Decoded decoded = utf8::decodeFirst(utf8.substr(at));
+    if (decoded.kind != utf8::Decoded::Kind::Character) {
+      char name[64];
+      std::snprintf(name, sizeof name, "the byte 0x%02X (no UTF-8)", static_cast<unsigned char>(utf8[at]));
+      return ForeignCharacter{at, name};
+    }
+    if (!cp437::fromUnicode(decoded.codePoint)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(decoded.codePoint));
+      return ForeignCharacter{at, "\"" + std::string(utf8.substr(at, decoded.length)) + "\" (" + code + ")"};
+    }
+    at += decoded.length;
+  }
+  return std::nullopt;
+}
+
+TextPosition positionOf(std::string_view text, std::size_t offset, TextPosition start) {
+  TextPosition at = start;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else if ((byte & 0xC0) != 0x80) {  // a character's first byte
+      ++at.column;
+    }
+  }
+  return at;
+}
+
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
   const std::optional<std::string> bytes = cp437::fromUtf8(utf8);
-  if (!bytes) return {"", std::string(name) + ": not UTF-8 text, or a character code page 437 lacks", ""};
+  if (!bytes) {
+    const std::optional<ForeignCharacter> foreign = firstForeignCharacter(utf8);
+    return {"", std::string(name) + ": " + (foreign ? foreign->name : std::string("a character")) +
+                    " is not in code page 437", ""};
+  }
   const std::string plain = replaceControlCharacters(*bytes);
   std::string warning = plain == *bytes ? "" : std::string(name) + ": control characters became blanks";
   std::string text = trimRight(plain);
