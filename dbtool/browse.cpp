@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "core/cp437.h"
+#include "core/little_endian.h"
 #include "core/text.h"
 #include "dbtool/data_files.h"
 #include "dbtool/record_fields.h"
@@ -17,19 +19,33 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// A stored text field without its fill blanks, read in place.
+std::string_view storedText(std::string_view bytes, std::size_t offset, std::size_t width) {
+  std::string_view text = bytes.substr(offset, width);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 struct Filter {
   std::optional<std::string> search;  // folded CP437 (foldedForSearch)
   std::optional<std::string> genre;
   std::optional<std::int16_t> year;
 
-  bool matches(const MusicRecord& record) const {
-    if (year && record.releaseYear != *year) return false;
-    if (genre && !contains(foldedForSearch(record.genre), *genre)) return false;
+  // On the stored bytes of a record, which most records fail without being decoded.
+  bool matches(std::string_view bytes) const {
+    if (year && le::getInt16(bytes, music::releaseYearOffset) != *year) return false;
+    const auto holds = [&](std::size_t offset, std::size_t width, const std::string& part) {
+      return contains(foldedForSearch(bytes.substr(offset, width)), part);
+    };
+    if (genre && !holds(music::genreOffset, music::genreWidth, *genre)) return false;
     if (!search) return true;
-    const auto holds = [&](const std::string& text) { return contains(foldedForSearch(text), *search); };
-    if (holds(record.title) || holds(record.artist)) return true;
-    return std::any_of(record.performers.begin(), record.performers.end(), holds) ||
-           std::any_of(record.songs.begin(), record.songs.end(), holds);
+    if (holds(music::titleOffset, music::titleWidth, *search) || holds(music::artistOffset, music::artistWidth, *search))
+      return true;
+    for (std::size_t i = 0; i < 10; ++i)
+      if (holds(music::performersOffset + i * music::entryWidth, music::entryWidth, *search)) return true;
+    for (std::size_t i = 0; i < 20; ++i)
+      if (holds(music::songsOffset + i * music::entryWidth, music::entryWidth, *search)) return true;
+    return false;
   }
 };
 
@@ -73,6 +89,58 @@ class Table {
   std::vector<std::vector<std::string>> rows_;
 };
 
+// The listing's columns of one record, read in place.
+struct ListedRecord {
+  std::string number;
+  std::string_view title, artist, genre;
+  std::string year;
+  std::size_t stars;
+};
+
+ListedRecord listed(std::uint64_t k, std::string_view bytes) {
+  return {std::to_string(k),
+          storedText(bytes, music::titleOffset, music::titleWidth),
+          storedText(bytes, music::artistOffset, music::artistWidth),
+          storedText(bytes, music::genreOffset, music::genreWidth),
+          std::to_string(le::getInt16(bytes, music::releaseYearOffset)),
+          static_cast<std::size_t>(starsOf(le::getDouble(bytes, music::ratingCountOffset),
+                                           le::getDouble(bytes, music::ratingTotalOffset)))};
+}
+
+// The listing in two passes over the file, one for the column widths and
+// one for the lines, so that it holds no more than a block of records
+// however many it shows. Returns the records shown.
+std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64_t count, const Filter& filter) {
+  constexpr const char* headings[] = {"No.", "Title", "Artist", "Year", "Genre", "Stars"};
+  std::array<std::size_t, 6> widths{};
+  for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::string_view(headings[i]).size();
+  std::int64_t shownRows = 0;
+  forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+    if (k > count || !filter.matches(bytes)) return;
+    const ListedRecord row = listed(k, bytes);
+    const std::size_t cells[] = {row.number.size(), row.title.size(), row.artist.size(),
+                                 row.year.size(),   row.genre.size(), row.stars};
+    for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::max(widths[i], cells[i]);
+    ++shownRows;
+  });
+  std::string line;
+  const auto printLine = [&](const std::array<std::string_view, 6>& cells) {
+    line.clear();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      line += cells[i];
+      if (i + 1 < cells.size()) line.append(widths[i] - std::min(widths[i], cells[i].size()) + 2, ' ');
+    }
+    out << cp437::toUtf8(trimRight(line)) << '\n';
+  };
+  printLine({headings[0], headings[1], headings[2], headings[3], headings[4], headings[5]});
+  forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+    if (k > count || !filter.matches(bytes)) return;
+    const ListedRecord row = listed(k, bytes);
+    printLine({row.number, row.title, row.artist, row.year, row.genre, std::string_view("*****").substr(0, row.stars)});
+  });
+  return shownRows;
+}
+
 json summaryJson(std::int64_t k, const MusicRecord& record) {
   return {{"number", k},           {"title", shown(record.title)}, {"artist", shown(record.artist)},
           {"releaseYear", record.releaseYear}, {"genre", shown(record.genre)},  {"stars", starsOf(record)}};
@@ -85,27 +153,17 @@ int listRecords(Context& context, const Arguments& arguments) {
   const Filter filter = filterOf(arguments);
   const RecordFile file = openMusicForReading(context);
   const std::int64_t count = wholeRecords(file, music::recordSize);
+  const auto last = static_cast<std::uint64_t>(count);
 
   if (context.json) {
     json rows = json::array();
-    for (std::int64_t k = 1; k <= count; ++k) {
-      const MusicRecord record = readMusicRecord(file, k);
-      if (filter.matches(record)) rows.push_back(summaryJson(k, record));
-    }
+    forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+      if (k <= last && filter.matches(bytes)) rows.push_back(summaryJson(static_cast<std::int64_t>(k), decodeMusicRecord(bytes)));
+    });
     context.out << rows.dump(2) << "\n";
     return exitSuccess;
   }
-  // The shown rows are kept for the column widths; a listing is for a person to read.
-  Table table({"No.", "Title", "Artist", "Year", "Genre", "Stars"});
-  std::int64_t shownRows = 0;
-  for (std::int64_t k = 1; k <= count; ++k) {
-    const MusicRecord record = readMusicRecord(file, k);
-    if (!filter.matches(record)) continue;
-    table.add({std::to_string(k), trimRight(record.title), trimRight(record.artist), std::to_string(record.releaseYear),
-               trimRight(record.genre), std::string(static_cast<std::size_t>(starsOf(record)), '*')});
-    ++shownRows;
-  }
-  table.print(context.out);
+  const std::int64_t shownRows = printListing(context.out, file, last, filter);
   context.out << shownRows << " of " << count << " records\n";
   return exitSuccess;
 }
@@ -173,13 +231,18 @@ std::vector<Rated> topRated(const RecordFile& file, std::int64_t count) {
     return a.number < b.number;
   };
   std::vector<Rated> top;
-  for (std::int64_t k = 1; k <= count; ++k) {
-    MusicRecord record = readMusicRecord(file, k);
-    if (!(record.ratingCount > 0)) continue;
-    top.push_back({k, averageOf(record), record.ratingCount, std::move(record)});
+  forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+    const double votes = le::getDouble(bytes, music::ratingCountOffset);
+    if (static_cast<std::int64_t>(k) > count || !(votes > 0)) return;
+    const double average = le::getDouble(bytes, music::ratingTotalOffset) / votes;
+    const Rated candidate{static_cast<std::int64_t>(k), average, votes, {}};
+    // Most rated records rank below the tenth best: they are not decoded.
+    if (top.size() == topCount && !better(candidate, top.back())) return;
+    top.push_back(candidate);
+    top.back().record = decodeMusicRecord(bytes);
     std::sort(top.begin(), top.end(), better);
     if (top.size() > topCount) top.pop_back();
-  }
+  });
   return top;
 }
 

@@ -1,6 +1,7 @@
 // comments N and comments remove K.
 #include <nlohmann/json.hpp>
 
+#include "core/little_endian.h"
 #include "core/text.h"
 #include "dbtool/data_files.h"
 #include "dbtool/locked_files.h"
@@ -26,21 +27,20 @@ std::string recordNumberText(double number) {
 
 int listComments(Context& context, std::int32_t k) {
   const std::optional<RecordFile> file = openForReading(context, comments::fileName);
-  const std::int64_t count = file ? wholeRecords(*file, comments::recordSize) : 0;
   json found = json::array();
-  for (std::int64_t i = 1; i <= count; ++i) {
-    const CommentRecord comment =
-        decodeCommentRecord(file->read(static_cast<std::uint64_t>(i - 1) * comments::recordSize, comments::recordSize));
-    if (comment.musicRecordNumber != k) continue;
-    if (context.json) {
-      found.push_back({{"comment", i}, {"author", shown(comment.authorName)}, {"lines", shownLines(comment)}});
-      continue;
-    }
-    context.out << "Comment " << i << " by " << shown(comment.authorName) << ":\n";
-    for (const std::string& line : shownLines(comment)) context.out << "  " << line << "\n";
-    context.out << "\n";
-    found.push_back(i);
-  }
+  if (file)
+    forEachRecordOf(*file, comments::recordSize, [&](std::uint64_t i, std::string_view bytes) {
+      if (le::getDouble(bytes, comments::musicRecordNumberOffset) != k) return;
+      const CommentRecord comment = decodeCommentRecord(bytes);
+      if (context.json) {
+        found.push_back({{"comment", i}, {"author", shown(comment.authorName)}, {"lines", shownLines(comment)}});
+        return;
+      }
+      context.out << "Comment " << i << " by " << shown(comment.authorName) << ":\n";
+      for (const std::string& line : shownLines(comment)) context.out << "  " << line << "\n";
+      context.out << "\n";
+      found.push_back(i);
+    });
   if (context.json) context.out << found.dump(2) << "\n";
   else context.out << found.size() << (found.size() == 1 ? " comment" : " comments") << " on record " << k << "\n";
   return exitSuccess;

@@ -169,8 +169,10 @@ CheckedRecord checkedRecord(const RecordFields& fields) {
   return checked;
 }
 
-int starsOf(const MusicRecord& record) {
-  const double average = record.ratingTotal == 0 ? 0 : record.ratingTotal / record.ratingCount;
+int starsOf(const MusicRecord& record) { return starsOf(record.ratingCount, record.ratingTotal); }
+
+int starsOf(double ratingCount, double ratingTotal) {
+  const double average = ratingTotal == 0 ? 0 : ratingTotal / ratingCount;
   return average > 0 ? roundHalfEven(std::min(average, 5.0)) : 0;
 }
 

@@ -84,5 +84,6 @@ std::optional<std::int16_t> parseYear(std::string_view text);
 
 // Stars of the record display: the average rating made whole, 0 unrated.
 int starsOf(const MusicRecord& record);
+int starsOf(double ratingCount, double ratingTotal);
 
 }  // namespace vinylorn::dbtool
