@@ -40,7 +40,38 @@ class Input {
   }
   TextPosition position() const { return position_; }
 
+  // Up to and with the next line end outside double quotes, appended to
+  // row; the rest of the file when no such line end is left.
+  void takeCsvRow(std::string& row) {
+    bool quoted = false;
+    while (at_ < block_.size() || refill()) {
+      const std::size_t from = at_;
+      for (; at_ < block_.size(); ++at_) {
+        const char c = block_[at_];
+        if (c == '"') quoted = !quoted;
+        if (c == '\n' && !quoted) break;
+      }
+      const bool ended = at_ < block_.size();
+      if (ended) ++at_;
+      const std::string_view taken = std::string_view(block_).substr(from, at_ - from);
+      row += taken;
+      count(taken);
+      if (ended) return;
+    }
+  }
+
  private:
+  void count(std::string_view taken) {
+    const std::size_t lastLine = taken.rfind('\n');
+    if (lastLine != std::string_view::npos) {
+      position_.line += static_cast<int>(std::count(taken.begin(), taken.end(), '\n'));
+      position_.column = 1;
+      taken.remove_prefix(lastLine + 1);
+    }
+    position_.column += static_cast<int>(
+        std::count_if(taken.begin(), taken.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  }
+
   bool refill() {
     constexpr std::size_t blockSize = 1 << 20;
     block_.resize(blockSize);
@@ -73,13 +104,7 @@ std::optional<CsvRow> nextCsvRow(Input& in, ImportRow& row) {
   for (;;) {
     row.start = in.position();
     row.raw.clear();
-    bool quoted = false;
-    while (in.peek() >= 0) {
-      const char c = in.take();
-      row.raw += c;
-      if (c == '"') quoted = !quoted;
-      if (c == '\n' && !quoted) break;
-    }
+    in.takeCsvRow(row.raw);
     if (row.raw.empty()) return std::nullopt;
     std::vector<CsvRow> rows;
     try {

@@ -1,5 +1,6 @@
 #include "dbtool/record_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -102,8 +103,16 @@ TextPosition positionOf(std::string_view text, std::size_t offset, TextPosition 
   return at;
 }
 
+// Plain ASCII is its own code page 437 (control codes included), which
+// most texts are: they skip the decoding.
+std::optional<std::string> cp437Text(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(utf8);
+  return cp437::fromUtf8(utf8);
+}
+
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
-  const std::optional<std::string> bytes = cp437::fromUtf8(utf8);
+  const std::optional<std::string> bytes = cp437Text(utf8);
   if (!bytes) {
     const std::optional<ForeignCharacter> foreign = firstForeignCharacter(utf8);
     return {"", std::string(name) + ": " + (foreign ? foreign->name : std::string("a character")) +

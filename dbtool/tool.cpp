@@ -88,7 +88,7 @@ const std::vector<Verb>& verbs() {
 constexpr const char* toolHelp =
     "vinylorn-db: the sysop's tool for the Vinylorn music database.\n"
     "\n"
-    "Usage: vinylorn-db [--folder DIR] [--json] [--yes] VERB [ARGUMENTS]\n"
+    "Usage: vinylorn-db [--folder DIR] [--json] VERB [ARGUMENTS]\n"
     "       vinylorn-db VERB --help\n"
     "\n"
     "  --folder DIR  the door's folder with music.dat, rating.dat, comments.dat, trivia.dat (default .)\n"

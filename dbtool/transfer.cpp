@@ -116,23 +116,37 @@ CheckedRecord checkedRow(ImportRow& row) {
   return record;
 }
 
-// The first pass: every row checked and each bad one said on stderr with its
-// line, held only for the report.
+// Every row checked, each bad one said on stderr with its line and held
+// only for the report; the good ones encoded into an unnamed file beside
+// music.dat in large blocks. Nothing reaches music.dat yet.
 struct CheckedFile {
   std::int64_t good = 0;
   std::int64_t bad = 0;
   json report = json::array();
+  RecordFile records;
 };
 
+constexpr std::size_t importBlock = 1 << 20;
+
 CheckedFile checkFile(Context& context, const std::string& name, ImportFormat format) {
-  CheckedFile checked;
+  requireFolder(context);
+  CheckedFile checked{0, 0, json::array(), RecordFile::unnamed(context.folder, toolFileLocation)};
+  std::string block;
+  std::uint64_t written = 0;
+  const auto write = [&] {
+    checked.records.write(written, block);
+    written += block.size();
+    block.clear();
+  };
   ImportRows rows(name, format);
   while (std::optional<ImportRow> row = rows.next()) {
-    checkedRow(*row);
+    const CheckedRecord record = checkedRow(*row);
     const int line = row->start.line;
     for (const std::string& warning : row->warnings) context.err << name << ": line " << line << ": " << warning << "\n";
     if (row->problems.empty()) {
       ++checked.good;
+      block += encodeMusicRecord(record.record);
+      if (block.size() >= importBlock) write();
       continue;
     }
     ++checked.bad;
@@ -141,35 +155,23 @@ CheckedFile checkFile(Context& context, const std::string& name, ImportFormat fo
     context.err << name << ": line " << line << ": " << problems << "\n";
     checked.report.push_back({{"line", line}, {"problems", row->problems}});
   }
+  write();
   return checked;
 }
 
-// The second pass: the good rows appended to music.dat in large blocks,
-// under its lock; the number of the first of them. A failure part way (a
-// full disk) leaves none of the import behind.
-std::int64_t appendGoodRows(Context& context, const std::string& name, ImportFormat format) {
-  constexpr std::size_t blockSize = 1 << 20;
-  requireFolder(context);
+// The checked records at the end of music.dat, under its lock, in large
+// blocks; the number of the first of them. A failure part way (a full disk)
+// leaves none of the import behind.
+std::int64_t appendRecords(Context& context, const RecordFile& records) {
   LockedData data(context.folder, {{DataFile::Music, IfMissing::Create}}, toolFileLocation);
   RecordFile& music = *data.file(DataFile::Music);
   const std::uint64_t start = static_cast<std::uint64_t>(wholeRecords(music, music::recordSize)) * music::recordSize;
-  std::uint64_t end = start;
   std::string block;
-  block.reserve(blockSize + music::recordSize);
-  const auto write = [&] {
-    music.write(end, block);
-    end += block.size();
-    block.clear();
-  };
   try {
-    ImportRows rows(name, format);
-    while (std::optional<ImportRow> row = rows.next()) {
-      const CheckedRecord record = checkedRow(*row);
-      if (!row->problems.empty()) continue;
-      block += encodeMusicRecord(record.record);
-      if (block.size() >= blockSize) write();
+    for (std::uint64_t at = 0; at < records.length(); at += block.size()) {
+      records.readInto(at, importBlock, block);
+      music.write(start + at, block);
     }
-    write();
     music.sync();
   } catch (...) {
     music.truncate(start);
@@ -187,7 +189,7 @@ int importRecords(Context& context, const Arguments& arguments) {
     throw ToolError(std::to_string(checked.bad) + " bad row" + (checked.bad == 1 ? "" : "s") +
                     ": nothing imported (--skip-bad imports the good rows)");
 
-  const std::int64_t first = appendGoodRows(context, name, format);
+  const std::int64_t first = appendRecords(context, checked.records);
   const std::int64_t good = checked.good;
   if (context.json) {
     context.out << json{{"imported", good}, {"firstRecord", first}, {"skipped", checked.report}}.dump(2) << "\n";
