@@ -33,16 +33,18 @@ def write_csv(path, count):
                       f"\"{performers}\",\"{songs}\",0,0\r\n")
 
 
-def tool_run(folder, *words, output=os.devnull):
-    """Seconds and peak memory (KB) of one run of the tool."""
-    with open(output, "wb") as sink:
+def tool_run(folder, *words):
+    """Seconds and peak memory (KB) of one run of the tool. The memory is
+    measured by GNU time: this process's own rusage of a child would count
+    the pages of the fork before the tool replaced it."""
+    with tempfile.NamedTemporaryFile("r") as peak:
         start = time.perf_counter()
-        child = subprocess.Popen([TOOL, "--folder", folder, *words], stdout=sink, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, TOOL, "--folder", folder, *words],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         seconds = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"vinylorn-db {' '.join(words)} failed with {status}")
-    return seconds, usage.ru_maxrss
+        if done.returncode != 0:
+            sys.exit(f"vinylorn-db {' '.join(words)} failed with {done.returncode}")
+        return seconds, int(peak.read().split()[-1])
 
 
 def best(measure):

@@ -1,6 +1,10 @@
 #include "records/data_locks.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 
@@ -113,6 +117,23 @@ std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& fold
   std::error_code ignored;
   return "the data folder " + std::filesystem::absolute(folder, ignored).lexically_normal().string() +
          " is writable by every user, who can point its data files anywhere";
+}
+
+std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& folder) {
+  std::string refused;
+  for (const char* name : {music::fileName, rating::fileName, comments::fileName}) {
+    const std::filesystem::path path = folder / name;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) continue;
+    if (::access(path.c_str(), W_OK) != 0) refused += std::string(refused.empty() ? "" : ", ") + name + " (" + std::strerror(errno) + ")";
+  }
+  // Replacements and new files need the folder itself.
+  if (refused.empty() && ::access(folder.c_str(), W_OK) != 0)
+    refused = "the folder (" + std::string(std::strerror(errno)) + ")";
+  if (refused.empty()) return std::nullopt;
+  std::error_code ignored;
+  return "the data files in " + std::filesystem::absolute(folder, ignored).lexically_normal().string() +
+         " cannot be written: " + refused + "; callers can browse and search, but not rate, comment or add listings";
 }
 
 void commitTogether(const std::filesystem::path& folder, LockedData& data,

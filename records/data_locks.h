@@ -82,6 +82,11 @@ LockedAlbum lockShownAlbum(const std::filesystem::path& folder, const ShownRecor
 // anywhere. nullopt for a folder that is safe.
 std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& folder);
 
+// What to tell the sysop at start-up when the data files cannot be written
+// (a read-only mount, file modes): callers can browse and search, but their
+// votes, comments and listings are refused. nullopt when they can.
+std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& folder);
+
 // Renames flushed replacements of several data files into place as one
 // step: the journal names them first, so that a process killed between two
 // renames leaves the next LockedData to finish them.
