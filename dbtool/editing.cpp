@@ -193,7 +193,7 @@ std::string deletionText(const Context& context, std::int32_t k, const MusicReco
   const std::int64_t comments =
       entriesOn(context, comments::fileName, comments::recordSize, comments::musicRecordNumberOffset, k);
   std::string text = "Record " + std::to_string(k) + " will be deleted: " + shown(record.title) + " / " +
-                     shown(record.artist) + ", with its " + counted(votes, "vote", "votes") + " and " +
+                     shown(record.artist) + ",\nwith its " + counted(votes, "vote", "votes") + " and " +
                      counted(comments, "comment", "comments") + ".\n";
   if (k < count)
     text += "Records " + std::to_string(k + 1) + " to " + std::to_string(count) +

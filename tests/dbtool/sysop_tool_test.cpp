@@ -42,7 +42,7 @@ struct Change {
 TEST_F(Folder, AChangeIsShownAndAskedOnATerminalAndItsOldFilesAreKept) {
   const std::vector<Change> changes = {
       {{"delete", "3"},
-       "Record 3 will be deleted: Three / C, with its 1 vote and 2 comments.\nRecords 4 to 4 move down one number",
+       "Record 3 will be deleted: Three / C,\nwith its 1 vote and 2 comments.\nRecords 4 to 4 move down one number",
        {music::fileName, rating::fileName, comments::fileName}},
       {{"edit", "2", "--title", "Zwei"}, "Record 2 will change:\n  title: \"Two\" -> \"Zwei\"\n", {music::fileName}},
       {{"comments", "remove", "3"}, "Comment 3 by CY on record 1 will be removed:\n  Nice one\n", {comments::fileName}},
