@@ -43,6 +43,12 @@ def installed_door_sets_up_a_node_folder_that_runs():
         check(made.returncode == 0, f"--init failed: {made.stderr}")
         check(share in made.stdout, f"--init did not use the installed kit: {made.stdout}")
         check(os.access(os.path.join(node, "xdown.bat"), os.X_OK), "the scripts lost their execute bit")
+        # A build tree's --init copies the same kit from data/.
+        from_build = os.path.join(prefix, "from-build")
+        built = subprocess.run([BINARY, "--init", from_build], capture_output=True, text=True)
+        check(built.returncode == 0, f"--init from the build tree failed: {built.stderr}")
+        check(sorted(os.listdir(from_build)) == sorted(os.listdir(share)),
+              f"the build tree's kit {sorted(os.listdir(from_build))} is not the installed {sorted(os.listdir(share))}")
 
         # A second --init keeps what the sysop has changed.
         with open(os.path.join(node, "door.cfg"), "rb") as config:
