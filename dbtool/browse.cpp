@@ -130,7 +130,7 @@ std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64
       line += cells[i];
       if (i + 1 < cells.size()) line.append(widths[i] - std::min(widths[i], cells[i].size()) + 2, ' ');
     }
-    out << cp437::toUtf8(trimRight(line)) << '\n';
+    out << utf8Of(trimRight(line)) << '\n';
   };
   printLine({headings[0], headings[1], headings[2], headings[3], headings[4], headings[5]});
   forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {

@@ -49,7 +49,16 @@ void checkEntries(std::string_view name, const std::vector<std::string>& given, 
 
 }  // namespace
 
-std::string shown(std::string_view field) { return cp437::toUtf8(trimRight(field)); }
+std::string utf8Of(std::string_view cp437) {
+  const bool plain = std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  return plain ? std::string(cp437) : cp437::toUtf8(cp437);
+}
+
+std::string shown(std::string_view field) {
+  std::string_view text = field;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return utf8Of(text);
+}
 
 std::string numberForExport(double value) {
   char buffer[32];

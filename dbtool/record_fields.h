@@ -20,6 +20,8 @@ struct RecordFields {
 
 // A stored field for people: fill blanks removed, CP437 shown as UTF-8.
 std::string shown(std::string_view field);
+// CP437 text as UTF-8; printable ASCII, which most texts are, as it is.
+std::string utf8Of(std::string_view cp437);
 
 // The shortest text that reads back as the same double.
 std::string numberForExport(double value);

@@ -2,6 +2,7 @@
 // collection CSV that Discogs exports.
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 
 #include "core/cp437.h"
@@ -42,17 +43,60 @@ std::string csvRecord(const RecordFields& fields) {
                  joinLines(fields.performers), joinLines(fields.songs), fields.ratingCount, fields.ratingTotal});
 }
 
-json jsonRecord(const MusicRecord& record) {
+// A JSON string as nlohmann's dump writes it: quotes, backslashes and
+// control codes escaped, everything else as it is.
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void appendJsonList(std::string& out, const std::vector<std::string>& entries) {
+  out += '[';
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += ',';
+    appendJsonString(out, entries[i]);
+  }
+  out += ']';
+}
+
+// One record as one line of JSON, written straight: the same text as
+// building the object and dumping it, without the tree in between.
+std::string jsonRecord(const MusicRecord& record) {
   const RecordFields fields = fieldsOf(record);
-  return json{{"title", fields.title},
-              {"artist", fields.artist},
-              {"releaseYear", record.releaseYear},
-              {"genre", fields.genre},
-              {"runningTime", fields.runningTime},
-              {"performers", fields.performers},
-              {"songs", fields.songs},
-              {"ratingCount", figureJson<json>(record.ratingCount)},
-              {"ratingTotal", figureJson<json>(record.ratingTotal)}};
+  std::string out = "{\"title\":";
+  appendJsonString(out, fields.title);
+  out += ",\"artist\":";
+  appendJsonString(out, fields.artist);
+  out += ",\"releaseYear\":" + std::to_string(record.releaseYear) + ",\"genre\":";
+  appendJsonString(out, fields.genre);
+  out += ",\"runningTime\":";
+  appendJsonString(out, fields.runningTime);
+  out += ",\"performers\":";
+  appendJsonList(out, fields.performers);
+  out += ",\"songs\":";
+  appendJsonList(out, fields.songs);
+  out += ",\"ratingCount\":" + figureJson<json>(record.ratingCount).dump();
+  out += ",\"ratingTotal\":" + figureJson<json>(record.ratingTotal).dump() + "}";
+  return out;
 }
 
 }  // namespace
@@ -75,7 +119,7 @@ int exportRecords(Context& context, const Arguments& arguments) {
   forEachRecordOf(music, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
     const MusicRecord record = decodeMusicRecord(bytes);
     if (format == Format::Csv) out << csvRecord(fieldsOf(record));
-    else out << (k > 1 ? ",\n " : "\n ") << jsonRecord(record).dump();
+    else out << (k > 1 ? ",\n " : "\n ") << jsonRecord(record);
   });
   if (format == Format::Json) out << "\n]\n";
   out.flush();

@@ -3,6 +3,8 @@
 // takes, searches that ignore case and accents, counts in words and JSON.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 
 #include "core/text.h"
@@ -148,6 +150,17 @@ TEST_F(Folder, CountsReadAsWordsAndAreWholeNumbersInJson) {
   const std::string exported = runDb(folder.path(), {"export", "--format", "json"}).out;
   EXPECT_NE(exported.find("\"ratingCount\":3,\"ratingTotal\":12}"), std::string::npos) << exported;
   EXPECT_NE(runDb(folder.path(), {"--json", "show", "1"}).out.find("\"ratingCount\": 1,"), std::string::npos);
+}
+
+TEST_F(Folder, JsonExportEscapesWhatJsonMust) {
+  MusicRecord quoted = album("He said \"hi\" \\ bye", "Caf\x82 \x01");
+  quoted.songs[0] = "TAB\tHERE";
+  folder.write(music::fileName, musicBytes({quoted}));
+  const std::string exported = runDb(folder.path(), {"export", "--format", "json"}).out;
+  const nlohmann::json records = nlohmann::json::parse(exported);
+  EXPECT_EQ(records[0]["title"], "He said \"hi\" \\ bye");
+  EXPECT_EQ(records[0]["artist"], "Caf\u00e9 \u263a");
+  EXPECT_EQ(records[0]["songs"][0], "TAB\u25cbHERE");
 }
 
 }  // namespace
