@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cstdio>
 
@@ -89,23 +90,33 @@ class Table {
   std::vector<std::vector<std::string>> rows_;
 };
 
-// The listing's columns of one record, read in place.
+// The listing's columns of one record, read in place; the numbers are
+// written into the row's own room, so a row is filled, never copied.
 struct ListedRecord {
-  std::string number;
-  std::string_view title, artist, genre;
-  std::string year;
-  std::size_t stars;
-};
+  std::array<char, 24> numberRoom;
+  std::array<char, 8> yearRoom;
+  std::string_view number, title, artist, year, genre;
+  std::size_t stars = 0;
 
-ListedRecord listed(std::uint64_t k, std::string_view bytes) {
-  return {std::to_string(k),
-          storedText(bytes, music::titleOffset, music::titleWidth),
-          storedText(bytes, music::artistOffset, music::artistWidth),
-          storedText(bytes, music::genreOffset, music::genreWidth),
-          std::to_string(le::getInt16(bytes, music::releaseYearOffset)),
-          static_cast<std::size_t>(starsOf(le::getDouble(bytes, music::ratingCountOffset),
-                                           le::getDouble(bytes, music::ratingTotalOffset)))};
-}
+  ListedRecord(const ListedRecord&) = delete;
+  ListedRecord() = default;
+  void fill(std::uint64_t k, std::string_view bytes) {
+    number = written(numberRoom, k);
+    year = written(yearRoom, le::getInt16(bytes, music::releaseYearOffset));
+    title = storedText(bytes, music::titleOffset, music::titleWidth);
+    artist = storedText(bytes, music::artistOffset, music::artistWidth);
+    genre = storedText(bytes, music::genreOffset, music::genreWidth);
+    stars = static_cast<std::size_t>(
+        starsOf(le::getDouble(bytes, music::ratingCountOffset), le::getDouble(bytes, music::ratingTotalOffset)));
+  }
+
+ private:
+  template <std::size_t N, typename Number>
+  static std::string_view written(std::array<char, N>& room, Number value) {
+    const auto result = std::to_chars(room.data(), room.data() + room.size(), value);
+    return std::string_view(room.data(), static_cast<std::size_t>(result.ptr - room.data()));
+  }
+};
 
 // The listing in two passes over the file, one for the column widths and
 // one for the lines, so that it holds no more than a block of records
@@ -115,9 +126,10 @@ std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64
   std::array<std::size_t, 6> widths{};
   for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::string_view(headings[i]).size();
   std::int64_t shownRows = 0;
+  ListedRecord row;
   forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
     if (k > count || !filter.matches(bytes)) return;
-    const ListedRecord row = listed(k, bytes);
+    row.fill(k, bytes);
     const std::size_t cells[] = {row.number.size(), row.title.size(), row.artist.size(),
                                  row.year.size(),   row.genre.size(), row.stars};
     for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::max(widths[i], cells[i]);
@@ -135,7 +147,7 @@ std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64
   printLine({headings[0], headings[1], headings[2], headings[3], headings[4], headings[5]});
   forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
     if (k > count || !filter.matches(bytes)) return;
-    const ListedRecord row = listed(k, bytes);
+    row.fill(k, bytes);
     printLine({row.number, row.title, row.artist, row.year, row.genre, std::string_view("*****").substr(0, row.stars)});
   });
   return shownRows;

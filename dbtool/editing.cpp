@@ -117,7 +117,10 @@ std::string differences(const MusicRecord& before, const MusicRecord& after) {
   return text;
 }
 
-bool sameRecord(const MusicRecord& a, const MusicRecord& b) { return encodeMusicRecord(a) == encodeMusicRecord(b); }
+// The same album: its texts (the rating figures change in place with each vote).
+bool sameRecord(const MusicRecord& a, const MusicRecord& b) {
+  return encodeMusicRecord(a).compare(0, music::ratingCountOffset, encodeMusicRecord(b), 0, music::ratingCountOffset) == 0;
+}
 
 }  // namespace
 
@@ -141,6 +144,9 @@ int editRecord(Context& context, const Arguments& arguments) {
   const RecordFile& music = *data.file(DataFile::Music);
   if (k > wholeRecords(music, music::recordSize) || !sameRecord(readMusicRecord(music, k), shownBefore))
     throw ToolError("record " + std::to_string(k) + " changed meanwhile: nothing changed");
+  // The changes go onto the record as it is now, with any vote given since it was shown.
+  record = readMusicRecord(music, k);
+  for (const RecordChange& change : changes) change(record);
   const std::filesystem::path backup = saveBackup(music.path());
   // A new file rather than a write in place, which a crash could tear.
   if (std::optional<LockedFile> replaced =

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "dbtool/csv.h"
 #include "dbtool/data_files.h"
+#include "dbtool/export_rows.h"
 #include "dbtool/import_rows.h"
 #include "dbtool/locked_files.h"
 #include "dbtool/record_fields.h"
@@ -32,73 +33,6 @@ Format formatOf(const Arguments& arguments) {
 const std::vector<std::string> csvColumns = {"title", "artist", "releaseYear", "genre", "runningTime",
                                              "performers", "songs", "ratingCount", "ratingTotal"};
 
-std::string joinLines(const std::vector<std::string>& entries) {
-  std::string joined;
-  for (std::size_t i = 0; i < entries.size(); ++i) joined += (i ? "\n" : "") + entries[i];
-  return joined;
-}
-
-std::string csvRecord(const RecordFields& fields) {
-  return csvRow({fields.title, fields.artist, fields.releaseYear, fields.genre, fields.runningTime,
-                 joinLines(fields.performers), joinLines(fields.songs), fields.ratingCount, fields.ratingTotal});
-}
-
-// A JSON string as nlohmann's dump writes it: quotes, backslashes and
-// control codes escaped, everything else as it is.
-void appendJsonString(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
-void appendJsonList(std::string& out, const std::vector<std::string>& entries) {
-  out += '[';
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i) out += ',';
-    appendJsonString(out, entries[i]);
-  }
-  out += ']';
-}
-
-// One record as one line of JSON, written straight: the same text as
-// building the object and dumping it, without the tree in between.
-std::string jsonRecord(const MusicRecord& record) {
-  const RecordFields fields = fieldsOf(record);
-  std::string out = "{\"title\":";
-  appendJsonString(out, fields.title);
-  out += ",\"artist\":";
-  appendJsonString(out, fields.artist);
-  out += ",\"releaseYear\":" + std::to_string(record.releaseYear) + ",\"genre\":";
-  appendJsonString(out, fields.genre);
-  out += ",\"runningTime\":";
-  appendJsonString(out, fields.runningTime);
-  out += ",\"performers\":";
-  appendJsonList(out, fields.performers);
-  out += ",\"songs\":";
-  appendJsonList(out, fields.songs);
-  out += ",\"ratingCount\":" + figureJson<json>(record.ratingCount).dump();
-  out += ",\"ratingTotal\":" + figureJson<json>(record.ratingTotal).dump() + "}";
-  return out;
-}
-
 }  // namespace
 
 int exportRecords(Context& context, const Arguments& arguments) {
@@ -116,11 +50,23 @@ int exportRecords(Context& context, const Arguments& arguments) {
   const std::int64_t count = wholeRecords(music, music::recordSize);
   if (format == Format::Csv) out << csvRow(csvColumns);
   else out << "[";
+  // The rows gather in a buffer that goes out in large writes.
+  constexpr std::size_t outputBlock = 1 << 20;
+  std::string rows;
+  rows.reserve(outputBlock + 8192);
   forEachRecordOf(music, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
-    const MusicRecord record = decodeMusicRecord(bytes);
-    if (format == Format::Csv) out << csvRecord(fieldsOf(record));
-    else out << (k > 1 ? ",\n " : "\n ") << jsonRecord(record);
+    if (format == Format::Csv) {
+      appendCsvRecord(rows, bytes);
+    } else {
+      rows += k > 1 ? ",\n " : "\n ";
+      appendJsonRecord(rows, bytes);
+    }
+    if (rows.size() >= outputBlock) {
+      out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+      rows.clear();
+    }
   });
+  out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
   if (format == Format::Json) out << "\n]\n";
   out.flush();
   if (!out) throw ToolError("writing the export failed");
