@@ -135,14 +135,23 @@ std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64
     for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::max(widths[i], cells[i]);
     ++shownRows;
   });
-  std::string line;
+  // The lines gather in a buffer that goes out in large writes.
+  constexpr std::size_t outputBlock = 1 << 20;
+  std::string line, lines;
   const auto printLine = [&](const std::array<std::string_view, 6>& cells) {
     line.clear();
     for (std::size_t i = 0; i < cells.size(); ++i) {
       line += cells[i];
       if (i + 1 < cells.size()) line.append(widths[i] - std::min(widths[i], cells[i].size()) + 2, ' ');
     }
-    out << utf8Of(trimRight(line)) << '\n';
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    lines += plain ? line : cp437::toUtf8(line);
+    lines += '\n';
+    if (lines.size() >= outputBlock) {
+      out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+      lines.clear();
+    }
   };
   printLine({headings[0], headings[1], headings[2], headings[3], headings[4], headings[5]});
   forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
@@ -150,6 +159,7 @@ std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64
     row.fill(k, bytes);
     printLine({row.number, row.title, row.artist, row.year, row.genre, std::string_view("*****").substr(0, row.stars)});
   });
+  out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   return shownRows;
 }
 
