@@ -236,13 +236,13 @@ class CsvRows : public ImportRows::Reader {
 
   std::optional<ImportRow> next() override {
     ImportRow row;
-    const std::optional<CsvRow> csv = nextCsvRow(in_, row);
+    std::optional<CsvRow> csv = nextCsvRow(in_, row);
     if (!csv) return std::nullopt;
-    const std::vector<std::string>& cells = csv->fields;
+    std::vector<std::string>& cells = csv->fields;
     if (cells.size() > columns_.size())
       row.problems.push_back(std::to_string(cells.size()) + " fields, the header has " + std::to_string(columns_.size()));
     for (std::size_t c = 0; c < cells.size() && c < columns_.size(); ++c) {
-      if (columns_[c].text) row.fields.*columns_[c].text = cells[c];
+      if (columns_[c].text) row.fields.*columns_[c].text = std::move(cells[c]);
       else row.fields.*columns_[c].entries = splitCell(cells[c]);
     }
     return row;

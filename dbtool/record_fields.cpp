@@ -33,14 +33,14 @@ template <std::size_t N>
 void checkEntries(std::string_view name, const std::vector<std::string>& given, std::array<std::string, N>& into,
                   CheckedRecord& checked) {
   std::vector<std::string>& problems = checked.problems;
-  std::vector<std::string> entries = given;
-  while (!entries.empty() && trimRight(entries.back()).empty()) entries.pop_back();
-  if (entries.size() > N) {
-    problems.push_back(std::to_string(entries.size()) + " " + std::string(name) + "s, at most " + std::to_string(N));
+  std::size_t count = given.size();
+  while (count > 0 && trimRight(given[count - 1]).empty()) --count;
+  if (count > N) {
+    problems.push_back(std::to_string(count) + " " + std::string(name) + "s, at most " + std::to_string(N));
     return;
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    CheckedText entry = checkedText(std::string(name) + " " + std::to_string(i + 1), entries[i], music::entryWidth);
+  for (std::size_t i = 0; i < count; ++i) {
+    CheckedText entry = checkedText(std::string(name) + " " + std::to_string(i + 1), given[i], music::entryWidth);
     if (!entry.problem.empty()) problems.push_back(entry.problem);
     if (!entry.warning.empty()) checked.warnings.push_back(entry.warning);
     into[i] = upperCase(entry.text);
@@ -121,19 +121,27 @@ std::optional<std::string> cp437Text(std::string_view utf8) {
 }
 
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
-  const std::optional<std::string> bytes = cp437Text(utf8);
+  std::optional<std::string> bytes = cp437Text(utf8);
   if (!bytes) {
     const std::optional<ForeignCharacter> foreign = firstForeignCharacter(utf8);
     return {"", std::string(name) + ": " + (foreign ? foreign->name : std::string("a character")) +
                     " is not in code page 437", ""};
   }
-  const std::string plain = replaceControlCharacters(*bytes);
-  std::string warning = plain == *bytes ? "" : std::string(name) + ": control characters became blanks";
-  std::string text = trimRight(plain);
-  if (text.size() > width)
-    return {text, std::string(name) + ": " + std::to_string(text.size()) + " characters, at most " + std::to_string(width),
-            warning};
-  return {text, "", warning};
+  std::string text = std::move(*bytes);
+  bool replaced = false;
+  for (char& c : text)
+    if (isControlCharacter(c)) {
+      c = ' ';
+      replaced = true;
+    }
+  std::string warning = replaced ? std::string(name) + ": control characters became blanks" : "";
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (text.size() > width) {
+    std::string problem = std::string(name) + ": " + std::to_string(text.size()) + " characters, at most " +
+                          std::to_string(width);
+    return {std::move(text), std::move(problem), std::move(warning)};
+  }
+  return {std::move(text), "", std::move(warning)};
 }
 
 bool ratingFiguresRight(double count, double total) {
