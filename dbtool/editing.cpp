@@ -219,7 +219,10 @@ int deleteRecord(Context& context, const Arguments& arguments) {
   bool changedMeanwhile = false;
   const std::optional<Deletion> deletion =
       vinylorn::deleteRecord(context.folder, k, toolFileLocation, [&](const MusicRecord& record) {
-        if (!sameRecord(record, asked)) return !(changedMeanwhile = true);
+        if (!sameRecord(record, asked)) {
+          changedMeanwhile = true;
+          return false;
+        }
         for (const char* name : {music::fileName, rating::fileName, comments::fileName})
           if (std::filesystem::exists(dataPath(context, name))) backups.push_back(saveBackup(dataPath(context, name)).string());
         return true;

@@ -37,8 +37,10 @@ void appendUtf8(std::string& out, std::string_view cp437) {
 }
 
 // How many of the entries from offset count: up to the last filled one.
+// Most records fill few of their 30 entries: a blank one is one compare.
 std::size_t filledEntries(std::string_view bytes, std::size_t offset, std::size_t count) {
-  while (count > 0 && withoutFill(bytes, offset + (count - 1) * music::entryWidth, music::entryWidth).empty()) --count;
+  static const std::string blankEntry(music::entryWidth, ' ');
+  while (count > 0 && bytes.substr(offset + (count - 1) * music::entryWidth, music::entryWidth) == blankEntry) --count;
   return count;
 }
 
@@ -58,9 +60,12 @@ void appendCsvField(std::string& out, std::string_view field) {
     return;
   }
   out += '"';
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+  for (std::size_t at = 0; at < field.size();) {
+    const std::size_t quote = std::min(field.find('"', at), field.size());
+    out.append(field.substr(at, quote - at));
+    if (quote == field.size()) break;
+    out += "\"\"";
+    at = quote + 1;
   }
   out += '"';
 }

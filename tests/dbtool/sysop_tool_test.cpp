@@ -161,6 +161,14 @@ TEST_F(Folder, JsonExportEscapesWhatJsonMust) {
   EXPECT_EQ(records[0]["title"], "He said \"hi\" \\ bye");
   EXPECT_EQ(records[0]["artist"], "Caf\u00e9 \u263a");
   EXPECT_EQ(records[0]["songs"][0], "TAB\u25cbHERE");
+
+  // CSV doubles the quotes inside a quoted field, and reads them back the same.
+  folder.write(music::fileName, musicBytes({album("He said \"hi\" \\ bye", "Caf\x82")}));
+  TempDir copy, files;
+  files.write("out.csv", runDb(folder.path(), {"export", "--format", "csv"}).out);
+  EXPECT_NE(files.read("out.csv").find("\"He said \"\"hi\"\" \\ bye\""), std::string::npos) << files.read("out.csv");
+  ASSERT_EQ(runDb(copy.path(), {"import", "--format", "csv", (files / "out.csv").string()}).status, 0);
+  EXPECT_TRUE(copy.read(music::fileName) == folder.read(music::fileName));
 }
 
 }  // namespace
