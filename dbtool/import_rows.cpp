@@ -297,6 +297,11 @@ class DiscogsRows : public ImportRows::Reader {
 class JsonRows : public ImportRows::Reader {
  public:
   explicit JsonRows(const std::string& path) : in_(path) {
+    // A UTF-8 byte order mark, which some editors write first.
+    for (const char mark : std::string_view("\xEF\xBB\xBF")) {
+      if (in_.peek() != static_cast<unsigned char>(mark)) break;
+      in_.take();
+    }
     skipBlanks();
     if (in_.peek() != '[') throw CsvError(in_.position().line, "the JSON is no array of records");
     in_.take();

@@ -152,15 +152,27 @@ TEST_F(Folder, CountsReadAsWordsAndAreWholeNumbersInJson) {
   EXPECT_NE(runDb(folder.path(), {"--json", "show", "1"}).out.find("\"ratingCount\": 1,"), std::string::npos);
 }
 
+TEST_F(Folder, ImportTakesJsonAndCsvWithAByteOrderMark) {
+  TempDir files;
+  files.write("in.json", "\xEF\xBB\xBF[{\"title\":\"Marked\",\"artist\":\"A\"}]");
+  files.write("in.csv", "\xEF\xBB\xBFtitle,artist\r\nMarked too,B\r\n");
+  for (const char* format : {"json", "csv"}) {
+    const ToolResult imported = runDb(folder.path(), {"import", "--format", format, (files / ("in." + std::string(format))).string()});
+    EXPECT_EQ(imported.status, 0) << format << imported.err;
+  }
+  EXPECT_EQ(trimRight(stored(5).title), "Marked");
+  EXPECT_EQ(trimRight(stored(6).title), "Marked too");
+}
+
 TEST_F(Folder, JsonExportEscapesWhatJsonMust) {
   MusicRecord quoted = album("He said \"hi\" \\ bye", "Caf\x82 \x01");
   quoted.songs[0] = "TAB\tHERE";
   folder.write(music::fileName, musicBytes({quoted}));
   const std::string exported = runDb(folder.path(), {"export", "--format", "json"}).out;
-  const nlohmann::json records = nlohmann::json::parse(exported);
-  EXPECT_EQ(records[0]["title"], "He said \"hi\" \\ bye");
-  EXPECT_EQ(records[0]["artist"], "Caf\u00e9 \u263a");
-  EXPECT_EQ(records[0]["songs"][0], "TAB\u25cbHERE");
+  const nlohmann::json rows = nlohmann::json::parse(exported);
+  EXPECT_EQ(rows[0]["title"], "He said \"hi\" \\ bye");
+  EXPECT_EQ(rows[0]["artist"], "Caf\u00e9 \u263a");
+  EXPECT_EQ(rows[0]["songs"][0], "TAB\u25cbHERE");
 
   // CSV doubles the quotes inside a quoted field, and reads them back the same.
   folder.write(music::fileName, musicBytes({album("He said \"hi\" \\ bye", "Caf\x82")}));
