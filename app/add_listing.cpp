@@ -92,7 +92,7 @@ void App::addListing() {
   door_.ClearScreen(0);
   const std::string choice = ask(*this, "\xFE ~~[^S^~]ave or [~^T^~]rash this listing : ~", 8, 1);
   if (upperCase(choice) == "T") return;
-  MusicFile(dataFolder_).appendRecord(listing);
+  if (!changeData([&] { MusicFile(dataFolder_).appendRecord(listing); })) return door_.ClearScreen(0);
   door_.ClearScreen(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/failure.h"
 #include "core/text.h"
 
 namespace vinylorn {
@@ -10,6 +11,17 @@ bool isDeletionCommand(std::string_view commandLine) { return upperCase(trimLeft
 
 App::App(Door& door, std::filesystem::path dataFolder, MonotonicClock& clock)
     : door_(door), dataFolder_(std::move(dataFolder)), clock_(clock) {}
+
+bool App::changeData(const std::function<void()>& change) {
+  try {
+    change();
+    return true;
+  } catch (const Failure& failure) {
+    if (failure.code != code::permissionDenied) throw;
+    notice(readOnlyText);
+    return false;
+  }
+}
 
 ShownRecord App::shownRecord() const {
   return {musicFile ? musicFile->identity() : FileIdentity{}, currentRecordNumber, currentRecord};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ inline constexpr const char* doorTitleText = "Marrowick's Vinylorn ";
 inline constexpr const char* doorVersionText = "1.0";
 // A vote or comment whose album was deleted or changed since it was shown.
 inline constexpr const char* albumGoneText = "This Album has been Changed or Removed.";
+// A vote, comment or listing the data files refuse (a read-only mount, file modes).
+inline constexpr const char* readOnlyText = "The database is read-only just now.";
 
 // True for the command line that runs the record-deletion mode: "DELETE" in
 // any letter case after leading blanks, and nothing after it.
@@ -58,6 +61,9 @@ class App {
   // A notice in light red on a line of its own ("No Records.", "You've
   // Already Rated this Album."), then the pause.
   void notice(std::string_view text);
+  // Runs a change of the data files. One that the files refuse to take is
+  // told to the caller (readOnlyText), who goes on; false then.
+  bool changeData(const std::function<void()>& change);
 
   // Record viewer and record menu.
   void browseRecords();

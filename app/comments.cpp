@@ -35,7 +35,8 @@ CommentRecord typeComment(App& app) {
 
 bool App::enterComment() {
   const std::string& callerName = door_.caller.callerName;
-  const CommentOutcome allowed = checkComment(dataFolder_, shownRecord(), callerName);
+  CommentOutcome allowed = CommentOutcome::Stored;
+  if (!changeData([&] { allowed = checkComment(dataFolder_, shownRecord(), callerName); })) return true;
   if (allowed != CommentOutcome::Stored) {
     notice(refusalFor(allowed));
     return true;
@@ -52,7 +53,8 @@ bool App::enterComment() {
   comment.authorName = upperCase(callerName);
   // The same caller may have saved a comment on this album from another node
   // meanwhile, or the sysop deleted it.
-  const CommentOutcome stored = storeComment(dataFolder_, shownRecord(), comment);
+  CommentOutcome stored = CommentOutcome::Stored;
+  if (!changeData([&] { stored = storeComment(dataFolder_, shownRecord(), comment); })) return true;
   if (stored != CommentOutcome::Stored) notice(refusalFor(stored));
   return true;
 }

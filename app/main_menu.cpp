@@ -53,6 +53,7 @@ void App::startApplication(std::string_view commandLine) {
   door_.CheckScreenSize();
   door_.colourForAnsi();
   if (const std::optional<std::string> warning = unsafeFolderWarning(dataFolder_)) door_.LogWarning(*warning);
+  if (const std::optional<std::string> warning = readOnlyDataWarning(dataFolder_)) door_.LogWarning(*warning);
 
   // From here an unexpected failure unwinds to main, which reports it.
   showOpening(*this);

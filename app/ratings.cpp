@@ -25,7 +25,8 @@ constexpr ScreenLine ratingScreen[] = {
 void App::rateRecord() {
   constexpr const char* alreadyRated = "You've Already Rated this Album.";
   const std::string& callerName = door_.caller.callerName;
-  const VoteOutcome allowed = checkVote(dataFolder_, shownRecord(), callerName);
+  VoteOutcome allowed = VoteOutcome::Stored;
+  if (!changeData([&] { allowed = checkVote(dataFolder_, shownRecord(), callerName); })) return;
   if (allowed != VoteOutcome::Stored)
     return notice(allowed == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
   door_.ClearScreen(0);
@@ -36,7 +37,8 @@ void App::rateRecord() {
   printHere("Enter Rating : ", {.foreground = 9, .newLine = false});
   const std::string rating = readReply(1);
   // Stored only now, with the rating: a caller who hangs up here leaves no vote.
-  const Vote vote = storeVote(dataFolder_, shownRecord(), callerName, ratingForReply(rating));
+  Vote vote;
+  if (!changeData([&] { vote = storeVote(dataFolder_, shownRecord(), callerName, ratingForReply(rating)); })) return;
   if (vote.outcome == VoteOutcome::Stored) currentRecord = vote.record;
   else
     notice(vote.outcome == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);

@@ -1,6 +1,7 @@
 // Little-endian field codecs for the binary data and drop files.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -51,8 +52,11 @@ inline std::string getText(std::string_view bytes, std::size_t offset, std::size
   return std::string(bytes.substr(offset, width));
 }
 
+// text cut or blank-filled to width, written over the bytes already there.
 inline void putText(std::string& bytes, std::size_t offset, std::size_t width, std::string_view text) {
-  bytes.replace(offset, width, fixedField(text, width));
+  const std::size_t kept = std::min(width, text.size());
+  bytes.replace(offset, kept, text.substr(0, kept));
+  bytes.replace(offset + kept, width - kept, width - kept, ' ');
 }
 
 }  // namespace vinylorn::le

@@ -3,12 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <array>
 #include <cstdio>
 
 #include "core/cp437.h"
+#include "core/little_endian.h"
 #include "core/text.h"
 #include "dbtool/data_files.h"
 #include "dbtool/record_fields.h"
+#include "dbtool/search_text.h"
 #include "dbtool/tool.h"
 
 namespace vinylorn::dbtool {
@@ -16,26 +20,40 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// A stored text field without its fill blanks, read in place.
+std::string_view storedText(std::string_view bytes, std::size_t offset, std::size_t width) {
+  std::string_view text = bytes.substr(offset, width);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 struct Filter {
-  std::optional<std::string> search;  // upper-cased CP437
+  std::optional<std::string> search;  // folded CP437 (foldedForSearch)
   std::optional<std::string> genre;
   std::optional<std::int16_t> year;
 
-  bool matches(const MusicRecord& record) const {
-    if (year && record.releaseYear != *year) return false;
-    if (genre && !contains(upperCase(record.genre), *genre)) return false;
+  // On the stored bytes of a record, which most records fail without being decoded.
+  bool matches(std::string_view bytes) const {
+    if (year && le::getInt16(bytes, music::releaseYearOffset) != *year) return false;
+    const auto holds = [&](std::size_t offset, std::size_t width, const std::string& part) {
+      return contains(foldedForSearch(bytes.substr(offset, width)), part);
+    };
+    if (genre && !holds(music::genreOffset, music::genreWidth, *genre)) return false;
     if (!search) return true;
-    if (contains(upperCase(record.title), *search) || contains(upperCase(record.artist), *search)) return true;
-    const auto holds = [&](const std::string& entry) { return contains(upperCase(entry), *search); };
-    return std::any_of(record.performers.begin(), record.performers.end(), holds) ||
-           std::any_of(record.songs.begin(), record.songs.end(), holds);
+    if (holds(music::titleOffset, music::titleWidth, *search) || holds(music::artistOffset, music::artistWidth, *search))
+      return true;
+    for (std::size_t i = 0; i < 10; ++i)
+      if (holds(music::performersOffset + i * music::entryWidth, music::entryWidth, *search)) return true;
+    for (std::size_t i = 0; i < 20; ++i)
+      if (holds(music::songsOffset + i * music::entryWidth, music::entryWidth, *search)) return true;
+    return false;
   }
 };
 
 Filter filterOf(const Arguments& arguments) {
   Filter filter;
-  if (const std::string* text = arguments.value("--search")) filter.search = upperCase(cp437Argument("--search", *text));
-  if (const std::string* text = arguments.value("--genre")) filter.genre = upperCase(cp437Argument("--genre", *text));
+  if (const std::string* text = arguments.value("--search")) filter.search = foldedForSearch(cp437Argument("--search", *text));
+  if (const std::string* text = arguments.value("--genre")) filter.genre = foldedForSearch(cp437Argument("--genre", *text));
   if (const std::string* text = arguments.value("--year")) {
     filter.year = parseYear(*text);
     if (!filter.year || trim(*text).empty()) throw UsageError("--year: \"" + *text + "\" is no year");
@@ -72,6 +90,79 @@ class Table {
   std::vector<std::vector<std::string>> rows_;
 };
 
+// The listing's columns of one record, read in place; the numbers are
+// written into the row's own room, so a row is filled, never copied.
+struct ListedRecord {
+  std::array<char, 24> numberRoom;
+  std::array<char, 8> yearRoom;
+  std::string_view number, title, artist, year, genre;
+  std::size_t stars = 0;
+
+  ListedRecord(const ListedRecord&) = delete;
+  ListedRecord() = default;
+  void fill(std::uint64_t k, std::string_view bytes) {
+    number = written(numberRoom, k);
+    year = written(yearRoom, le::getInt16(bytes, music::releaseYearOffset));
+    title = storedText(bytes, music::titleOffset, music::titleWidth);
+    artist = storedText(bytes, music::artistOffset, music::artistWidth);
+    genre = storedText(bytes, music::genreOffset, music::genreWidth);
+    stars = static_cast<std::size_t>(
+        starsOf(le::getDouble(bytes, music::ratingCountOffset), le::getDouble(bytes, music::ratingTotalOffset)));
+  }
+
+ private:
+  template <std::size_t N, typename Number>
+  static std::string_view written(std::array<char, N>& room, Number value) {
+    const auto result = std::to_chars(room.data(), room.data() + room.size(), value);
+    return std::string_view(room.data(), static_cast<std::size_t>(result.ptr - room.data()));
+  }
+};
+
+// The listing in two passes over the file, one for the column widths and
+// one for the lines, so that it holds no more than a block of records
+// however many it shows. Returns the records shown.
+std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64_t count, const Filter& filter) {
+  constexpr const char* headings[] = {"No.", "Title", "Artist", "Year", "Genre", "Stars"};
+  std::array<std::size_t, 6> widths{};
+  for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::string_view(headings[i]).size();
+  std::int64_t shownRows = 0;
+  ListedRecord row;
+  forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+    if (k > count || !filter.matches(bytes)) return;
+    row.fill(k, bytes);
+    const std::size_t cells[] = {row.number.size(), row.title.size(), row.artist.size(),
+                                 row.year.size(),   row.genre.size(), row.stars};
+    for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::max(widths[i], cells[i]);
+    ++shownRows;
+  });
+  // The lines gather in a buffer that goes out in large writes.
+  constexpr std::size_t outputBlock = 1 << 20;
+  std::string line, lines;
+  const auto printLine = [&](const std::array<std::string_view, 6>& cells) {
+    line.clear();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      line += cells[i];
+      if (i + 1 < cells.size()) line.append(widths[i] - std::min(widths[i], cells[i].size()) + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    lines += plain ? line : cp437::toUtf8(line);
+    lines += '\n';
+    if (lines.size() >= outputBlock) {
+      out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+      lines.clear();
+    }
+  };
+  printLine({headings[0], headings[1], headings[2], headings[3], headings[4], headings[5]});
+  forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+    if (k > count || !filter.matches(bytes)) return;
+    row.fill(k, bytes);
+    printLine({row.number, row.title, row.artist, row.year, row.genre, std::string_view("*****").substr(0, row.stars)});
+  });
+  out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  return shownRows;
+}
+
 json summaryJson(std::int64_t k, const MusicRecord& record) {
   return {{"number", k},           {"title", shown(record.title)}, {"artist", shown(record.artist)},
           {"releaseYear", record.releaseYear}, {"genre", shown(record.genre)},  {"stars", starsOf(record)}};
@@ -84,27 +175,17 @@ int listRecords(Context& context, const Arguments& arguments) {
   const Filter filter = filterOf(arguments);
   const RecordFile file = openMusicForReading(context);
   const std::int64_t count = wholeRecords(file, music::recordSize);
+  const auto last = static_cast<std::uint64_t>(count);
 
   if (context.json) {
     json rows = json::array();
-    for (std::int64_t k = 1; k <= count; ++k) {
-      const MusicRecord record = readMusicRecord(file, k);
-      if (filter.matches(record)) rows.push_back(summaryJson(k, record));
-    }
+    forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+      if (k <= last && filter.matches(bytes)) rows.push_back(summaryJson(static_cast<std::int64_t>(k), decodeMusicRecord(bytes)));
+    });
     context.out << rows.dump(2) << "\n";
     return exitSuccess;
   }
-  // The shown rows are kept for the column widths; a listing is for a person to read.
-  Table table({"No.", "Title", "Artist", "Year", "Genre", "Stars"});
-  std::int64_t shownRows = 0;
-  for (std::int64_t k = 1; k <= count; ++k) {
-    const MusicRecord record = readMusicRecord(file, k);
-    if (!filter.matches(record)) continue;
-    table.add({std::to_string(k), trimRight(record.title), trimRight(record.artist), std::to_string(record.releaseYear),
-               trimRight(record.genre), std::string(static_cast<std::size_t>(starsOf(record)), '*')});
-    ++shownRows;
-  }
-  table.print(context.out);
+  const std::int64_t shownRows = printListing(context.out, file, last, filter);
   context.out << shownRows << " of " << count << " records\n";
   return exitSuccess;
 }
@@ -123,8 +204,8 @@ int showRecordPages(Context& context, const Arguments& arguments) {
     shownRecord["runningTime"] = fields.runningTime;
     shownRecord["performers"] = fields.performers;
     shownRecord["songs"] = fields.songs;
-    shownRecord["ratingCount"] = record.ratingCount;
-    shownRecord["ratingTotal"] = record.ratingTotal;
+    shownRecord["ratingCount"] = figureJson<json>(record.ratingCount);
+    shownRecord["ratingTotal"] = figureJson<json>(record.ratingTotal);
     context.out << shownRecord.dump(2) << "\n";
     return exitSuccess;
   }
@@ -137,7 +218,8 @@ int showRecordPages(Context& context, const Arguments& arguments) {
   out << "Running time : " << fields.runningTime << "\n";
   out << "Rating       : " << std::string(static_cast<std::size_t>(starsOf(record)), '*');
   if (record.ratingCount > 0)
-    out << (starsOf(record) ? " " : "") << "(" << numberForExport(record.ratingCount) << " votes, average "
+    out << (starsOf(record) ? " " : "") << "(" << numberForExport(record.ratingCount)
+        << (record.ratingCount == 1 ? " vote" : " votes") << ", average "
         << averageText(averageOf(record)) << ")";
   else
     out << "no votes";
@@ -171,13 +253,18 @@ std::vector<Rated> topRated(const RecordFile& file, std::int64_t count) {
     return a.number < b.number;
   };
   std::vector<Rated> top;
-  for (std::int64_t k = 1; k <= count; ++k) {
-    MusicRecord record = readMusicRecord(file, k);
-    if (!(record.ratingCount > 0)) continue;
-    top.push_back({k, averageOf(record), record.ratingCount, std::move(record)});
+  forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+    const double votes = le::getDouble(bytes, music::ratingCountOffset);
+    if (static_cast<std::int64_t>(k) > count || !(votes > 0)) return;
+    const double average = le::getDouble(bytes, music::ratingTotalOffset) / votes;
+    const Rated candidate{static_cast<std::int64_t>(k), average, votes, {}};
+    // Most rated records rank below the tenth best: they are not decoded.
+    if (top.size() == topCount && !better(candidate, top.back())) return;
+    top.push_back(candidate);
+    top.back().record = decodeMusicRecord(bytes);
     std::sort(top.begin(), top.end(), better);
     if (top.size() > topCount) top.pop_back();
-  }
+  });
   return top;
 }
 
@@ -193,7 +280,7 @@ void printStatsJson(std::ostream& out, const Stats& stats) {
   for (const Rated& rated : stats.top) {
     json row = summaryJson(rated.number, rated.record);
     row["average"] = rated.average;
-    row["votes"] = rated.votes;
+    row["votes"] = figureJson<json>(rated.votes);
     best.push_back(row);
   }
   out << json{{"records", stats.records}, {"votes", stats.votes}, {"comments", stats.comments}, {"topRated", best}}

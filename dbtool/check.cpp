@@ -25,6 +25,8 @@ struct Report {
   bool repair = false;
   std::vector<Finding> findings;
   std::vector<std::string> backups;
+  // What taking the locks mended already.
+  std::vector<std::string> finished;
   void add(const char* file, std::string problem) { findings.push_back({file, std::move(problem)}); }
 };
 
@@ -47,15 +49,17 @@ bool inText(std::size_t offset) {
   return offset < music::ratingCountOffset && (offset < music::releaseYearOffset || offset >= music::genreOffset);
 }
 
-bool holdsZeroBytes(const std::string& bytes) {
-  for (std::size_t i = 0; i < music::ratingCountOffset; ++i)
-    if (inText(i) && bytes[i] == '\0') return true;
-  return false;
+bool holdsZeroBytes(std::string_view bytes) {
+  const auto zeroIn = [&](std::size_t from, std::size_t to) {
+    return bytes.substr(from, to - from).find('\0') != std::string_view::npos;
+  };
+  return zeroIn(0, music::releaseYearOffset) || zeroIn(music::genreOffset, music::ratingCountOffset);
 }
 
 // A record as the door would have written it: fill blanks for zero bytes in
 // its texts, no rating figures where they cannot be right.
-std::string mendedMusicRecord(std::string bytes) {
+std::string mendedMusicRecord(std::string_view stored) {
+  std::string bytes(stored);
   for (std::size_t i = 0; i < music::ratingCountOffset; ++i)
     if (inText(i) && bytes[i] == '\0') bytes[i] = ' ';
   const MusicRecord record = decodeMusicRecord(bytes);
@@ -73,19 +77,19 @@ std::int64_t checkMusic(LockedData& data, Report& report) {
   const auto count = static_cast<std::int64_t>(length / music::recordSize);
   const std::size_t before = report.findings.size();
   if (length % music::recordSize) report.add(name, partialTail(length, music::recordSize));
-  for (std::int64_t k = 1; k <= count; ++k) {
-    const std::string bytes = file.read(static_cast<std::uint64_t>(k - 1) * music::recordSize, music::recordSize);
-    const MusicRecord record = decodeMusicRecord(bytes);
-    if (!ratingFiguresRight(record.ratingCount, record.ratingTotal))
-      report.add(name, "record " + std::to_string(k) + ": rating figures " + numberForExport(record.ratingCount) +
-                           " votes totalling " + numberForExport(record.ratingTotal) + " cannot come from votes of 1 to 5");
+  forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+    const double votes = le::getDouble(bytes, music::ratingCountOffset);
+    const double total = le::getDouble(bytes, music::ratingTotalOffset);
+    if (!ratingFiguresRight(votes, total))
+      report.add(name, "record " + std::to_string(k) + ": rating figures " + numberForExport(votes) + " votes totalling " +
+                           numberForExport(total) + " cannot come from votes of 1 to 5");
     if (holdsZeroBytes(bytes)) report.add(name, "record " + std::to_string(k) + ": zero bytes in its texts");
-  }
+  });
   if (report.repair && report.findings.size() > before) {
     data.replaced(DataFile::Music, mend(report, file, [&](Replacement& replacement) {
-      for (std::int64_t k = 1; k <= count; ++k)
-        replacement.append(
-            mendedMusicRecord(file.read(static_cast<std::uint64_t>(k - 1) * music::recordSize, music::recordSize)));
+      forEachRecordOf(file, music::recordSize, [&](std::uint64_t, std::string_view bytes) {
+        replacement.append(mendedMusicRecord(bytes));
+      });
     }));
   }
   return count;
@@ -99,26 +103,24 @@ void checkEntries(LockedData& data, DataFile which, const char* entry, std::size
   const RecordFile& file = *held;
   const char* name = fileNameOf(which);
   const std::uint64_t length = file.length();
-  const std::uint64_t count = length / recordSize;
   const std::size_t before = report.findings.size();
   if (length % recordSize) report.add(name, partialTail(length, recordSize));
-  const auto problemOf = [&](const std::string& bytes) -> std::string {
+  const auto problemOf = [&](std::string_view bytes) -> std::string {
     const double stored = le::getDouble(bytes, numberOffset);
     const std::optional<std::int64_t> number = storedRecordNumber(stored);
     if (!number) return "names \"" + numberForExport(stored) + "\", which is no record number";
     if (*number > records) return "names record " + std::to_string(*number) + ", music.dat has " + std::to_string(records);
     return "";
   };
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::string problem = problemOf(file.read(i * recordSize, recordSize));
-    if (!problem.empty()) report.add(name, std::string(entry) + " " + std::to_string(i + 1) + " " + problem);
-  }
+  forEachRecordOf(file, recordSize, [&](std::uint64_t i, std::string_view bytes) {
+    const std::string problem = problemOf(bytes);
+    if (!problem.empty()) report.add(name, std::string(entry) + " " + std::to_string(i) + " " + problem);
+  });
   if (report.repair && report.findings.size() > before) {
     data.replaced(which, mend(report, file, [&](Replacement& replacement) {
-      for (std::uint64_t i = 0; i < count; ++i) {
-        const std::string bytes = file.read(i * recordSize, recordSize);
+      forEachRecordOf(file, recordSize, [&](std::uint64_t, std::string_view bytes) {
         if (problemOf(bytes).empty()) replacement.append(bytes);
-      }
+      });
     }));
   }
 }
@@ -127,22 +129,24 @@ void checkEntries(LockedData& data, DataFile which, const char* entry, std::size
 // differ (a vote stored without its rating, a rating without its vote).
 // The ratings themselves are only in the totals, so nothing can mend it.
 std::vector<std::string> voteMismatches(const RecordFile* music, const RecordFile* votes) {
-  std::map<std::int64_t, std::int64_t> votesOn;
-  const std::uint64_t voteCount = votes ? votes->length() / rating::recordSize : 0;
-  for (std::uint64_t i = 0; i < voteCount; ++i)
-    if (const std::optional<std::int64_t> number = storedRecordNumber(
-            le::getDouble(votes->read(i * rating::recordSize, rating::recordSize), rating::musicRecordNumberOffset)))
-      ++votesOn[*number];
-  std::vector<std::string> mismatches;
   const std::int64_t records = music ? musicRecordCount(*music) : 0;
-  for (std::int64_t k = 1; k <= records; ++k) {
-    const double count = readMusicRecord(*music, static_cast<std::int32_t>(k)).ratingCount;
-    const std::int64_t given = votesOn.count(k) ? votesOn[k] : 0;
+  std::vector<std::int64_t> votesOn(static_cast<std::size_t>(records) + 1);
+  if (votes)
+    forEachRecordOf(*votes, rating::recordSize, [&](std::uint64_t, std::string_view bytes) {
+      const std::optional<std::int64_t> number = storedRecordNumber(le::getDouble(bytes, rating::musicRecordNumberOffset));
+      if (number && *number <= records) ++votesOn[static_cast<std::size_t>(*number)];
+    });
+  std::vector<std::string> mismatches;
+  if (!music) return mismatches;
+  forEachRecordOf(*music, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
+    if (static_cast<std::int64_t>(k) > records) return;
+    const double count = le::getDouble(bytes, music::ratingCountOffset);
+    const std::int64_t given = votesOn[k];
     if (count != static_cast<double>(given))
       mismatches.push_back("record " + std::to_string(k) + ": " + std::to_string(given) +
                            (given == 1 ? " vote" : " votes") + " in rating.dat, a rating count of " +
                            numberForExport(count) + " in music.dat");
-  }
+  });
   return mismatches;
 }
 
@@ -171,6 +175,17 @@ void checkTrivia(const std::filesystem::path& path, Report& report) {
   *held = mend(report, held->file, [&](Replacement& replacement) { replacement.append(mended); });
 }
 
+// Scratch files are looked for under the locks of every file they replace,
+// so each one found is left by a process that ended part way; its file is
+// whole without it.
+void checkScratchFiles(const Context& context, Report& report) {
+  const std::optional<LockedFile> trivia = lockExisting(dataPath(context, trivia::fileName));
+  for (const std::filesystem::path& scratch : scratchFilesIn(context.folder)) {
+    report.findings.push_back({scratch.filename().string(), "a scratch copy left by a rewrite that was cut short"});
+    if (report.repair) removeFile(scratch, toolFileLocation);
+  }
+}
+
 }  // namespace
 
 int checkFiles(Context& context, const Arguments& arguments) {
@@ -185,12 +200,16 @@ int checkFiles(Context& context, const Arguments& arguments) {
                   {{DataFile::Music, IfMissing::Skip}, {DataFile::Ratings, IfMissing::Skip},
                    {DataFile::Comments, IfMissing::Skip}},
                   toolFileLocation);
+  if (data.finishedJournal())
+    report.finished.push_back(std::string(journalName) +
+                              ": a deletion had been cut short between its renames; they are finished now");
   const bool music = data.file(DataFile::Music) != nullptr;
   const std::int64_t records = music ? checkMusic(data, report) : 0;
   checkEntries(data, DataFile::Ratings, "vote", rating::recordSize, rating::musicRecordNumberOffset, records, report);
   checkEntries(data, DataFile::Comments, "comment", comments::recordSize, comments::musicRecordNumberOffset, records,
                report);
   checkTrivia(dataPath(context, trivia::fileName), report);
+  checkScratchFiles(context, report);
   const std::vector<std::string> mismatches = voteMismatches(data.file(DataFile::Music), data.file(DataFile::Ratings));
   for (const std::string& mismatch : mismatches) context.err << "vinylorn-db: " << mismatch << "\n";
 
@@ -200,11 +219,13 @@ int checkFiles(Context& context, const Arguments& arguments) {
     for (const Finding& finding : report.findings)
       findings.push_back({{"file", finding.file}, {"problem", finding.problem}});
     context.out << json{{"records", records},    {"findings", findings}, {"repaired", report.repair && damaged},
-                        {"backups", report.backups}, {"voteMismatches", mismatches}}
+                        {"backups", report.backups}, {"voteMismatches", mismatches},
+                        {"finished", report.finished}}
                        .dump(2)
                 << "\n";
   } else {
     if (!music) context.out << "No music.dat yet: the door creates it with its first listing.\n";
+    for (const std::string& finished : report.finished) context.out << finished << "\n";
     for (const Finding& finding : report.findings) context.out << finding.file << ": " << finding.problem << "\n";
     if (!damaged) context.out << "No damage found.\n";
     else if (report.repair) context.out << report.findings.size() << " problems mended.\n";

@@ -1,8 +1,10 @@
 // comments N and comments remove K.
 #include <nlohmann/json.hpp>
 
+#include "core/little_endian.h"
 #include "core/text.h"
 #include "dbtool/data_files.h"
+#include "dbtool/locked_files.h"
 #include "dbtool/record_fields.h"
 #include "dbtool/tool.h"
 
@@ -25,46 +27,66 @@ std::string recordNumberText(double number) {
 
 int listComments(Context& context, std::int32_t k) {
   const std::optional<RecordFile> file = openForReading(context, comments::fileName);
-  const std::int64_t count = file ? wholeRecords(*file, comments::recordSize) : 0;
   json found = json::array();
-  for (std::int64_t i = 1; i <= count; ++i) {
-    const CommentRecord comment =
-        decodeCommentRecord(file->read(static_cast<std::uint64_t>(i - 1) * comments::recordSize, comments::recordSize));
-    if (comment.musicRecordNumber != k) continue;
-    if (context.json) {
-      found.push_back({{"comment", i}, {"author", shown(comment.authorName)}, {"lines", shownLines(comment)}});
-      continue;
-    }
-    context.out << "Comment " << i << " by " << shown(comment.authorName) << ":\n";
-    for (const std::string& line : shownLines(comment)) context.out << "  " << line << "\n";
-    context.out << "\n";
-    found.push_back(i);
-  }
+  if (file)
+    forEachRecordOf(*file, comments::recordSize, [&](std::uint64_t i, std::string_view bytes) {
+      if (le::getDouble(bytes, comments::musicRecordNumberOffset) != k) return;
+      const CommentRecord comment = decodeCommentRecord(bytes);
+      if (context.json) {
+        found.push_back({{"comment", i}, {"author", shown(comment.authorName)}, {"lines", shownLines(comment)}});
+        return;
+      }
+      context.out << "Comment " << i << " by " << shown(comment.authorName) << ":\n";
+      for (const std::string& line : shownLines(comment)) context.out << "  " << line << "\n";
+      context.out << "\n";
+      found.push_back(i);
+    });
   if (context.json) context.out << found.dump(2) << "\n";
-  else context.out << found.size() << " comments on record " << k << "\n";
+  else context.out << found.size() << (found.size() == 1 ? " comment" : " comments") << " on record " << k << "\n";
   return exitSuccess;
 }
 
+std::string commentText(std::int32_t k, const CommentRecord& comment) {
+  std::string text = "Comment " + std::to_string(k) + " by " + shown(comment.authorName) + " on record " +
+                     recordNumberText(comment.musicRecordNumber) + " will be removed:\n";
+  for (const std::string& line : shownLines(comment)) text += "  " + line + "\n";
+  return text;
+}
+
+std::int64_t commentCount(const RecordFile* file) { return file ? wholeRecords(*file, comments::recordSize) : 0; }
+
+std::string commentBytes(const RecordFile& file, std::int32_t k) {
+  return file.read(static_cast<std::uint64_t>(k - 1) * comments::recordSize, comments::recordSize);
+}
+
 int removeComment(Context& context, std::int32_t k) {
-  requireFolder(context);
+  const std::optional<RecordFile> before = openForReading(context, comments::fileName);
+  const std::int64_t countBefore = commentCount(before ? &*before : nullptr);
+  if (k > countBefore)
+    throw ToolError("no comment " + std::to_string(k) + ": comments.dat has " + std::to_string(countBefore));
+  const std::string asked = commentBytes(*before, k);
+  const CommentRecord removed = decodeCommentRecord(asked);
+  confirmChange(context, commentText(k, removed), "Remove it?");
+
   LockedData data(context.folder, {{DataFile::Comments, IfMissing::Skip}}, toolFileLocation);
   const RecordFile* file = data.file(DataFile::Comments);
-  const std::int64_t count = file ? wholeRecords(*file, comments::recordSize) : 0;
-  if (k > count) throw ToolError("no comment " + std::to_string(k) + ": comments.dat has " + std::to_string(count));
-  const CommentRecord removed = decodeCommentRecord(
-      file->read(static_cast<std::uint64_t>(k - 1) * comments::recordSize, comments::recordSize));
+  if (k > commentCount(file) || commentBytes(*file, k) != asked)
+    throw ToolError("comment " + std::to_string(k) + " changed meanwhile: nothing changed");
+  const std::string backup = saveBackup(file->path()).string();
   data.replaced(DataFile::Comments,
                 *rewriteRecords(*file, comments::recordSize, toolFileLocation, allBut(static_cast<std::uint64_t>(k))));
   if (context.json) {
     context.out << json{{"removed", k},
                         {"author", shown(removed.authorName)},
                         {"record", recordNumberText(removed.musicRecordNumber)},
-                        {"lines", shownLines(removed)}}
+                        {"lines", shownLines(removed)},
+                        {"backup", backup}}
                        .dump(2)
                 << "\n";
   } else {
     context.out << "Removed comment " << k << " by " << shown(removed.authorName) << " on record "
-                << recordNumberText(removed.musicRecordNumber) << "\n";
+                << recordNumberText(removed.musicRecordNumber) << "\n"
+                << "Saved the old file as " << backup << "\n";
   }
   return exitSuccess;
 }

@@ -1,5 +1,7 @@
 #include "dbtool/csv.h"
 
+#include <algorithm>
+
 namespace vinylorn::dbtool {
 
 namespace {
@@ -28,9 +30,12 @@ class CsvReader {
       ++line_;
       return endRow();
     }
-    field_ += c;
+    // Plain text up to the next comma or line end, taken at once.
+    std::size_t end = at_ + 1;
+    while (end < text_.size() && text_[end] != ',' && text_[end] != '\n' && text_[end] != '\r') ++end;
+    field_.append(text_.substr(at_, end - at_));
     rowStarted_ = true;
-    ++at_;
+    at_ = end;
   }
 
   // CR LF or LF; a lone CR is text.
@@ -54,8 +59,11 @@ class CsvReader {
         ++at_;
         break;
       }
-      if (text_[at_] == '\n') ++line_;
-      field_ += text_[at_++];
+      const std::size_t end = std::min(text_.find('"', at_), text_.size());
+      const std::string_view part = text_.substr(at_, end - at_);
+      line_ += static_cast<int>(std::count(part.begin(), part.end(), '\n'));
+      field_.append(part);
+      at_ = end;
     }
     rowStarted_ = true;
   }

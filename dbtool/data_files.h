@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dbtool/locked_files.h"
 #include "dbtool/tool.h"
@@ -36,5 +38,11 @@ LockedData lockMusic(const Context& context);
 std::int64_t wholeRecords(const RecordFile& file, std::size_t recordSize);
 
 MusicRecord readMusicRecord(const RecordFile& file, std::int64_t k);
+
+// Each whole record of the file from the first, numbered from 1, read many
+// at a time: a pass over the whole file costs about a read of it. The view
+// is valid during the call.
+using RecordVisitor = std::function<void(std::uint64_t number, std::string_view bytes)>;
+void forEachRecordOf(const RecordFile& file, std::size_t recordSize, const RecordVisitor& visit);
 
 }  // namespace vinylorn::dbtool

@@ -1,11 +1,14 @@
 #include "dbtool/record_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "core/cp437.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/utf8.h"
 
 namespace vinylorn::dbtool {
 namespace {
@@ -30,14 +33,14 @@ template <std::size_t N>
 void checkEntries(std::string_view name, const std::vector<std::string>& given, std::array<std::string, N>& into,
                   CheckedRecord& checked) {
   std::vector<std::string>& problems = checked.problems;
-  std::vector<std::string> entries = given;
-  while (!entries.empty() && trimRight(entries.back()).empty()) entries.pop_back();
-  if (entries.size() > N) {
-    problems.push_back(std::to_string(entries.size()) + " " + std::string(name) + "s, at most " + std::to_string(N));
+  std::size_t count = given.size();
+  while (count > 0 && trimRight(given[count - 1]).empty()) --count;
+  if (count > N) {
+    problems.push_back(std::to_string(count) + " " + std::string(name) + "s, at most " + std::to_string(N));
     return;
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    CheckedText entry = checkedText(std::string(name) + " " + std::to_string(i + 1), entries[i], music::entryWidth);
+  for (std::size_t i = 0; i < count; ++i) {
+    CheckedText entry = checkedText(std::string(name) + " " + std::to_string(i + 1), given[i], music::entryWidth);
     if (!entry.problem.empty()) problems.push_back(entry.problem);
     if (!entry.warning.empty()) checked.warnings.push_back(entry.warning);
     into[i] = upperCase(entry.text);
@@ -46,7 +49,16 @@ void checkEntries(std::string_view name, const std::vector<std::string>& given, 
 
 }  // namespace
 
-std::string shown(std::string_view field) { return cp437::toUtf8(trimRight(field)); }
+std::string utf8Of(std::string_view cp437) {
+  const bool plain = std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  return plain ? std::string(cp437) : cp437::toUtf8(cp437);
+}
+
+std::string shown(std::string_view field) {
+  std::string_view text = field;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return utf8Of(text);
+}
 
 std::string numberForExport(double value) {
   char buffer[32];
@@ -68,16 +80,68 @@ RecordFields fieldsOf(const MusicRecord& record) {
   return fields;
 }
 
+std::optional<ForeignCharacter> firstForeignCharacter(std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const utf8::Decoded decoded = utf8::decodeFirst(utf8.substr(at));
+    if (decoded.kind != utf8::Decoded::Kind::Character) {
+      char name[64];
+      std::snprintf(name, sizeof name, "the byte 0x%02X (no UTF-8)", static_cast<unsigned char>(utf8[at]));
+      return ForeignCharacter{at, name};
+    }
+    if (!cp437::fromUnicode(decoded.codePoint)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(decoded.codePoint));
+      return ForeignCharacter{at, "\"" + std::string(utf8.substr(at, decoded.length)) + "\" (" + code + ")"};
+    }
+    at += decoded.length;
+  }
+  return std::nullopt;
+}
+
+TextPosition positionOf(std::string_view text, std::size_t offset, TextPosition start) {
+  TextPosition at = start;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else if ((byte & 0xC0) != 0x80) {  // a character's first byte
+      ++at.column;
+    }
+  }
+  return at;
+}
+
+// Plain ASCII is its own code page 437 (control codes included), which
+// most texts are: they skip the decoding.
+std::optional<std::string> cp437Text(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(utf8);
+  return cp437::fromUtf8(utf8);
+}
+
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
-  const std::optional<std::string> bytes = cp437::fromUtf8(utf8);
-  if (!bytes) return {"", std::string(name) + ": not UTF-8 text, or a character code page 437 lacks", ""};
-  const std::string plain = replaceControlCharacters(*bytes);
-  std::string warning = plain == *bytes ? "" : std::string(name) + ": control characters became blanks";
-  std::string text = trimRight(plain);
-  if (text.size() > width)
-    return {text, std::string(name) + ": " + std::to_string(text.size()) + " characters, at most " + std::to_string(width),
-            warning};
-  return {text, "", warning};
+  std::optional<std::string> bytes = cp437Text(utf8);
+  if (!bytes) {
+    const std::optional<ForeignCharacter> foreign = firstForeignCharacter(utf8);
+    return {"", std::string(name) + ": " + (foreign ? foreign->name : std::string("a character")) +
+                    " is not in code page 437", ""};
+  }
+  std::string text = std::move(*bytes);
+  bool replaced = false;
+  for (char& c : text)
+    if (isControlCharacter(c)) {
+      c = ' ';
+      replaced = true;
+    }
+  std::string warning = replaced ? std::string(name) + ": control characters became blanks" : "";
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (text.size() > width) {
+    std::string problem = std::string(name) + ": " + std::to_string(text.size()) + " characters, at most " +
+                          std::to_string(width);
+    return {std::move(text), std::move(problem), std::move(warning)};
+  }
+  return {std::move(text), "", std::move(warning)};
 }
 
 bool ratingFiguresRight(double count, double total) {
@@ -131,8 +195,10 @@ CheckedRecord checkedRecord(const RecordFields& fields) {
   return checked;
 }
 
-int starsOf(const MusicRecord& record) {
-  const double average = record.ratingTotal == 0 ? 0 : record.ratingTotal / record.ratingCount;
+int starsOf(const MusicRecord& record) { return starsOf(record.ratingCount, record.ratingTotal); }
+
+int starsOf(double ratingCount, double ratingTotal) {
+  const double average = ratingTotal == 0 ? 0 : ratingTotal / ratingCount;
   return average > 0 ? roundHalfEven(std::min(average, 5.0)) : 0;
 }
 

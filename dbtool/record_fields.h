@@ -20,9 +20,20 @@ struct RecordFields {
 
 // A stored field for people: fill blanks removed, CP437 shown as UTF-8.
 std::string shown(std::string_view field);
+// CP437 text as UTF-8; printable ASCII, which most texts are, as it is.
+std::string utf8Of(std::string_view cp437);
 
 // The shortest text that reads back as the same double.
 std::string numberForExport(double value);
+
+// A rating figure as a whole number when it is one (as votes give them), so
+// that JSON shows 3, not 3.0; anything else as it is.
+template <typename Json>
+Json figureJson(double value) {
+  if (value > -9.0e15 && value < 9.0e15 && value == static_cast<double>(static_cast<long long>(value)))
+    return Json(static_cast<long long>(value));
+  return Json(value);
+}
 
 // Every field of the record; performers and songs up to the last filled entry.
 RecordFields fieldsOf(const MusicRecord& record);
@@ -50,6 +61,23 @@ struct CheckedText {
 };
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width);
 
+// The first character of a UTF-8 text that code page 437 lacks, or the
+// first byte that is no UTF-8: where it is (a byte offset) and how to name
+// it ("\"€\" (U+20AC)", "the byte 0xFF (no UTF-8)").
+struct ForeignCharacter {
+  std::size_t offset = 0;
+  std::string name;
+};
+std::optional<ForeignCharacter> firstForeignCharacter(std::string_view utf8);
+
+// Line and column (from 1, in characters) of a byte offset in a text that
+// starts at line, column.
+struct TextPosition {
+  int line = 1;
+  int column = 1;
+};
+TextPosition positionOf(std::string_view text, std::size_t offset, TextPosition start = {});
+
 // True when votes from 1 to 5 can add up to these figures (none: both 0).
 bool ratingFiguresRight(double count, double total);
 
@@ -58,5 +86,6 @@ std::optional<std::int16_t> parseYear(std::string_view text);
 
 // Stars of the record display: the average rating made whole, 0 unrated.
 int starsOf(const MusicRecord& record);
+int starsOf(double ratingCount, double ratingTotal);
 
 }  // namespace vinylorn::dbtool

@@ -8,6 +8,7 @@
 
 #include "core/cp437.h"
 #include "core/failure.h"
+#include "core/text.h"
 #include "dbtool/csv.h"
 #include "dbtool/record_fields.h"
 
@@ -28,7 +29,7 @@ const std::vector<Verb>& verbs() {
       {"list", "list [--search TEXT] [--genre G] [--year Y]",
        "Lists the records with number, title, artist, year, genre and stars. --search keeps records whose\n"
        "title, artist, a performer or a song holds TEXT, --genre those whose genre holds G (both ignoring\n"
-       "the case of a-z, as the door's searches do), --year those of year Y.\n",
+       "letter case and accents: \"motorhead\" finds \"Motörhead\"), --year those of year Y.\n",
        {"--search", "--genre", "--year"}, {}, listRecords},
       {"show", "show N", "Shows both pages of record N: its fields and rating, the performers and the songs.\n", {}, {},
        showRecordPages},
@@ -48,25 +49,35 @@ const std::vector<Verb>& verbs() {
        "long are cut and characters outside code page 437 become \"?\", as warnings; what the export\n"
        "lacks (genre, running time, performers, songs) stays blank.\n",
        {"--format", "--discogs"}, {"--skip-bad"}, importRecords},
-      {"edit", "edit N [--title T] [--artist A] [--year Y] [--genre G] [--time T]",
-       "Changes fields of record N in place, under the file's lock. A text too long for its field is\n"
-       "refused, not cut.\n",
-       {"--title", "--artist", "--year", "--genre", "--time"}, {}, editRecord},
+      {"edit", "edit N [--title T] [--artist A] [--year Y] [--genre G] [--time T] [--performers \"P; P\"] [--songs \"S; S\"]",
+       "Changes the given fields of record N; its rating stays. --performers and --songs give the whole\n"
+       "list, entries parted by \";\" (upper-cased as the door stores them; \"\" empties it). A text too\n"
+       "long for its field is refused, not cut; --title and --artist may not be empty, --year must be\n"
+       "a number. On a terminal the changes are shown and asked about first (--yes does not ask).\n"
+       "music.dat is then written anew beside the old one and renamed over it, under its lock, after\n"
+       "a copy of the old file is kept as music.dat.bak-YYYYMMDD-HHMMSS. A record that changed\n"
+       "since it was shown is left alone.\n",
+       {"--title", "--artist", "--year", "--genre", "--time", "--performers", "--songs"}, {}, editRecord},
       {"delete", "delete N",
        "Removes record N from music.dat; the records behind it move down one number, and so do their\n"
-       "votes and comments, while the votes and comments of record N are removed. Each file is replaced\n"
-       "whole under its lock, so doors running at the same time lose nothing.\n",
+       "votes and comments, while the votes and comments of record N are removed. On a terminal what\n"
+       "will go is shown and asked about first (--yes does not ask). Copies of the old files are kept\n"
+       "as NAME.bak-YYYYMMDD-HHMMSS; each file is replaced whole under its lock, so doors running at\n"
+       "the same time lose nothing.\n",
        {}, {}, deleteRecord},
       {"comments", "comments N | comments remove K",
        "comments N lists the comments on record N with their numbers; comments remove K removes\n"
-       "comment K from comments.dat, under its lock.\n",
+       "comment K from comments.dat, under its lock, after showing it and asking on a terminal (--yes\n"
+       "does not ask) and keeping a copy of the old file as comments.dat.bak-YYYYMMDD-HHMMSS.\n",
        {}, {}, moderateComments},
       {"check", "check [--repair]",
        "Reads every data file and reports partial records at a file's end, records that cannot be\n"
-       "right, votes and comments naming records that do not exist, and a broken trivia.dat. Exit\n"
-       "status 3 when damage is found. --repair mends it after saving a copy of each file it changes\n"
-       "as NAME.bak-YYYYMMDD-HHMMSS: partial records are cut off, bad rating figures reset, bad or\n"
-       "stray votes and comments removed, and trivia.dat rewritten. A record whose votes in rating.dat\n"
+       "right, votes and comments naming records that do not exist, a broken trivia.dat and scratch\n"
+       "copies NAME.$$$ left by a rewrite that was cut short. A deletion cut short between its renames\n"
+       "(vinylorn.jnl) is finished and said. Exit status 3 when damage is found. --repair mends it\n"
+       "after saving a copy of each file it changes as NAME.bak-YYYYMMDD-HHMMSS: partial records are\n"
+       "cut off, bad rating figures reset, bad or stray votes and comments removed, trivia.dat\n"
+       "rewritten and scratch copies removed. A record whose votes in rating.dat\n"
        "and rating count differ is named on the error stream; the ratings are only in the totals, so\n"
        "that cannot be mended.\n",
        {}, {"--repair"}, checkFiles},
@@ -92,6 +103,8 @@ constexpr const char* toolHelp =
     "\n"
     "  --folder DIR  the door's folder with music.dat, rating.dat, comments.dat, trivia.dat (default .)\n"
     "  --json        output for scripts instead of people\n"
+    "  --yes         no question before a change, also on a terminal (delete, edit, comments remove)\n"
+    "  --version     the version\n"
     "\n"
     "Verbs:\n";
 
@@ -173,6 +186,7 @@ struct CommandLine {
   const Verb* verb = nullptr;
   std::vector<std::string> words;
   bool help = false;
+  bool version = false;
 };
 
 void readCommandLine(const std::vector<std::string>& args, Context& context, CommandLine& command) {
@@ -180,6 +194,10 @@ void readCommandLine(const std::vector<std::string>& args, Context& context, Com
     const std::string& word = args[i];
     if (word == "--help" || word == "-h") {
       command.help = true;
+    } else if (word == "--version") {
+      command.version = true;
+    } else if (word == "--yes") {
+      context.yes = true;
     } else if (word == "--json") {
       context.json = true;
     } else if (word == "--folder" || word.rfind("--folder=", 0) == 0) {
@@ -222,11 +240,25 @@ int reportError(std::exception_ptr error, const Verb* verb, std::ostream& err) {
 
 }  // namespace
 
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Context context{".", false, out, err};
+void confirmChange(Context& context, const std::string& change, const std::string& question) {
+  if (context.yes || !context.answers) return;
+  context.err << change << question << " [y/N] " << std::flush;
+  std::string answer;
+  std::getline(*context.answers, answer);
+  const std::string reply = trim(answer);
+  if (reply != "y" && reply != "Y" && reply != "yes" && reply != "YES" && reply != "Yes")
+    throw ToolError("nothing changed");
+}
+
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream* answers) {
+  Context context{".", false, out, err, answers};
   CommandLine command;
   try {
     readCommandLine(args, context, command);
+    if (command.version) {
+      out << toolVersionText << "\n";
+      return exitSuccess;
+    }
     if (!command.verb) {
       printToolHelp(command.help ? out : err);
       return command.help ? exitSuccess : exitUsage;

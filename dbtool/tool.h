@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <map>
 #include <ostream>
 #include <stdexcept>
@@ -29,6 +30,10 @@ struct Context {
   bool json = false;
   std::ostream& out;
   std::ostream& err;
+  // The sysop's answers when the tool runs on a terminal, else nullptr: a
+  // script is not asked.
+  std::istream* answers = nullptr;
+  bool yes = false;  // --yes: no question even on a terminal
 };
 
 // A verb's words after its name: options with their values, bare flags and
@@ -41,8 +46,18 @@ struct Arguments {
   const std::string* value(const std::string& option) const;
 };
 
+inline constexpr const char* toolVersionText = "vinylorn-db 1.0";
+
 // The whole command line after the program name; returns the exit status.
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// answers is the terminal the sysop answers questions on, nullptr when the
+// tool does not run on one.
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            std::istream* answers = nullptr);
+
+// Before a change: what it will do, told and asked about on the terminal
+// unless --yes was given. It returns when the change may go ahead; a "no"
+// is a ToolError.
+void confirmChange(Context& context, const std::string& change, const std::string& question);
 
 // The verbs, each given its parsed words.
 int listRecords(Context& context, const Arguments& arguments);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/failure.h"
@@ -168,6 +169,18 @@ std::optional<RecordFile> RecordFile::openForReading(std::filesystem::path path,
   if (!fd || !isRegular(fd.get())) return std::nullopt;
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return RecordFile(std::move(path), location, O_RDONLY | O_CLOEXEC, std::move(fd));
+}
+
+RecordFile RecordFile::unnamed(const std::filesystem::path& folder, int location) {
+  FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!fd) {
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string name = (folder / ".vinylorn-XXXXXX").string();
+    fd = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd) throwFileFailure(errno, location, "create", name);
+    ::unlink(name.c_str());
+  }
+  return RecordFile(folder, location, O_RDWR | O_CLOEXEC, std::move(fd));
 }
 
 std::uint64_t RecordFile::length() const {

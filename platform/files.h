@@ -73,6 +73,9 @@ class RecordFile {
   // The file when it exists and is a regular file that can be read; nullopt
   // otherwise.
   static std::optional<RecordFile> openForReading(std::filesystem::path path, int location);
+  // A new file in folder that has no name: it holds work in progress and
+  // goes with its last descriptor, also when the process is killed.
+  static RecordFile unnamed(const std::filesystem::path& folder, int location);
 
   std::uint64_t length() const;
   // Up to size bytes at offset; fewer at the end of the file.

@@ -75,7 +75,10 @@ CommentOutcome storeComment(const std::filesystem::path& folder, const ShownReco
 
 void forEachCommentOn(const std::filesystem::path& folder, std::int32_t k,
                       const std::function<void(const CommentRecord&)>& show) {
-  const RecordFile file(folder / fileName, commentFileLocation);
+  settleRenumbering(folder, commentFileLocation);
+  std::error_code error;
+  if (!std::filesystem::exists(folder / fileName, error)) return;
+  const RecordFile file(folder / fileName, commentFileLocation, RecordFile::Mode::ReadOnly);
   const std::uint64_t count = commentCount(file);
   for (std::uint64_t i = 0; i < count; ++i) {
     const CommentRecord comment = readComment(file, i);

@@ -1,11 +1,18 @@
 #include "records/data_locks.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 
 #include "core/text.h"
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
+#include "records/trivia_file.h"
 
 namespace vinylorn {
 namespace {
@@ -60,6 +67,7 @@ LockedData::LockedData(const std::filesystem::path& folder, std::initializer_lis
         held_[0] ? readWholeFile(folder / journalName) : std::optional<std::string>();
     if (journal) {
       finishJournal(folder, *journal, location);
+      finishedJournal_ = true;
       held_[0].reset();
       continue;
     }
@@ -81,6 +89,22 @@ void LockedData::replaced(DataFile which, LockedFile now) {
   held = std::move(now);
 }
 
+void settleRenumbering(const std::filesystem::path& folder, int location) {
+  std::error_code error;
+  if (!std::filesystem::exists(folder / journalName, error)) return;
+  const LockedData settled(folder, {{DataFile::Music, IfMissing::Skip}}, location);
+}
+
+std::vector<std::filesystem::path> scratchFilesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const char* name : {music::fileName, rating::fileName, comments::fileName, trivia::fileName, journalName}) {
+    const std::filesystem::path scratch = scratchPathFor(folder / name);
+    struct stat st {};
+    if (::lstat(scratch.c_str(), &st) == 0) found.push_back(scratch);
+  }
+  return found;
+}
+
 LockedAlbum lockShownAlbum(const std::filesystem::path& folder, const ShownRecord& shown, DataFile entries,
                            int location) {
   LockedData data(folder, {{DataFile::Music, IfMissing::Create}, {entries, IfMissing::Create}}, location);
@@ -93,6 +117,23 @@ std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& fold
   std::error_code ignored;
   return "the data folder " + std::filesystem::absolute(folder, ignored).lexically_normal().string() +
          " is writable by every user, who can point its data files anywhere";
+}
+
+std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& folder) {
+  std::string refused;
+  for (const char* name : {music::fileName, rating::fileName, comments::fileName}) {
+    const std::filesystem::path path = folder / name;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) continue;
+    if (::access(path.c_str(), W_OK) != 0) refused += std::string(refused.empty() ? "" : ", ") + name + " (" + std::strerror(errno) + ")";
+  }
+  // Replacements and new files need the folder itself.
+  if (refused.empty() && ::access(folder.c_str(), W_OK) != 0)
+    refused = "the folder (" + std::string(std::strerror(errno)) + ")";
+  if (refused.empty()) return std::nullopt;
+  std::error_code ignored;
+  return "the data files in " + std::filesystem::absolute(folder, ignored).lexically_normal().string() +
+         " cannot be written: " + refused + "; callers can browse and search, but not rate, comment or add listings";
 }
 
 void commitTogether(const std::filesystem::path& folder, LockedData& data,

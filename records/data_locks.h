@@ -46,11 +46,26 @@ class LockedData {
   // The new file of a Replacement, still locked, in place of the old one;
   // both stay locked until the whole operation ends.
   void replaced(DataFile which, LockedFile now);
+  // True when a journal was found and its renames finished on the way in.
+  bool finishedJournal() const { return finishedJournal_; }
 
  private:
   std::array<std::optional<LockedFile>, dataFileCount> held_;
   std::vector<LockedFile> old_;
+  bool finishedJournal_ = false;
 };
+
+// For readers, which take no lock: while a journal is there, the data files
+// are between two states, so the reader waits for music.dat's lock, under
+// which the renumbering ends or its renames are finished. Without a journal
+// (almost always) this costs one look at the folder.
+void settleRenumbering(const std::filesystem::path& folder, int location);
+
+// The scratch files a rewrite of a data file, trivia.dat or the journal
+// writes (NAME.$$$), those of them that exist. Under the locks of the data
+// files (and trivia.dat's) no live process writes one, so any found then is
+// left by a process that ended part way.
+std::vector<std::filesystem::path> scratchFilesIn(const std::filesystem::path& folder);
 
 // The entries file of the shown album (rating.dat or comments.dat) locked
 // with music.dat, both created when missing, and the album's number now
@@ -66,6 +81,11 @@ LockedAlbum lockShownAlbum(const std::filesystem::path& folder, const ShownRecor
 // write in the data folder: anyone who can may point its data files
 // anywhere. nullopt for a folder that is safe.
 std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& folder);
+
+// What to tell the sysop at start-up when the data files cannot be written
+// (a read-only mount, file modes): callers can browse and search, but their
+// votes, comments and listings are refused. nullopt when they can.
+std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& folder);
 
 // Renames flushed replacements of several data files into place as one
 // step: the journal names them first, so that a process killed between two

@@ -82,8 +82,27 @@ void writeMusicRecord(RecordFile& file, std::int32_t k, const MusicRecord& recor
   file.write(offsetOf(k), encodeMusicRecord(record));
 }
 
-MusicFile::MusicFile(const std::filesystem::path& folder)
-    : folder_(folder), file_(folder / fileName, musicFileLocation) {}
+namespace {
+
+// The reader's music.dat once a renumbering under way has ended, opened
+// only for reading, so a data folder on a read-only mount can be browsed;
+// a missing one is created empty as the first listing would.
+RecordFile settledMusicFile(const std::filesystem::path& folder) {
+  settleRenumbering(folder, musicFileLocation);
+  std::error_code error;
+  const std::filesystem::path path = folder / fileName;
+  if (!std::filesystem::exists(path, error)) return RecordFile(path, musicFileLocation);
+  return RecordFile(path, musicFileLocation, RecordFile::Mode::ReadOnly);
+}
+
+}  // namespace
+
+MusicFile::MusicFile(const std::filesystem::path& folder) : folder_(folder), file_(settledMusicFile(folder)) {}
+
+void MusicFile::writeRecord(std::int32_t k, const MusicRecord& record) {
+  LockedData data(folder_, {{DataFile::Music, IfMissing::Create}}, musicFileLocation);
+  writeMusicRecord(*data.file(DataFile::Music), k, record);
+}
 
 std::int32_t MusicFile::appendRecord(const MusicRecord& record) {
   LockedData data(folder_, {{DataFile::Music, IfMissing::Create}}, musicFileLocation);

@@ -65,7 +65,8 @@ void readMusicRecords(const RecordFile& file, std::int32_t first, std::int32_t c
 // Record k (k = musicRecordCount + 1 appends).
 void writeMusicRecord(RecordFile& file, std::int32_t k, const MusicRecord& record);
 
-// "music.dat" opened for random access by record number.
+// "music.dat" opened for reading by record number; changes take the file's
+// lock and a descriptor of their own.
 class MusicFile {
  public:
   explicit MusicFile(const std::filesystem::path& folder);
@@ -74,7 +75,8 @@ class MusicFile {
   void readRecords(std::int32_t first, std::int32_t count, std::string& bytes) const {
     readMusicRecords(file_, first, count, bytes);
   }
-  void writeRecord(std::int32_t k, const MusicRecord& record) { writeMusicRecord(file_, k, record); }
+  // Record k written under the file's lock.
+  void writeRecord(std::int32_t k, const MusicRecord& record);
   // Appends under the file's lock; returns the new record's number.
   std::int32_t appendRecord(const MusicRecord& record);
   // The file on disk these records are read from.

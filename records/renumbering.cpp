@@ -97,7 +97,8 @@ Renumbered renumberComments(const std::filesystem::path& folder, std::int64_t k)
   return renumber(folder, commentEntries, k);
 }
 
-std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::int32_t k, int location) {
+std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::int32_t k, int location,
+                                     const DeletionCheck& goAhead) {
   LockedData data(folder,
                   {{DataFile::Music, IfMissing::Skip}, {DataFile::Ratings, IfMissing::Skip},
                    {DataFile::Comments, IfMissing::Skip}},
@@ -106,6 +107,7 @@ std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::i
   const std::int64_t count = music ? musicRecordCount(*music) : 0;
   if (k < 1 || k > count) return std::nullopt;
   Deletion deletion{readMusicRecord(*music, k), count - 1, {}, {}};
+  if (goAhead && !goAhead(deletion.record)) return std::nullopt;
 
   std::vector<std::unique_ptr<Replacement>> copies;
   std::vector<std::pair<DataFile, Replacement*>> renames;

@@ -59,7 +59,11 @@ struct Deletion {
 // all three files locked first, the three new files written and flushed,
 // then renamed into place together (commitTogether), and released only
 // after the last rename, so no node votes, comments or appends under old and
-// new numbers mixed. nullopt when music.dat has no record k (any more).
-std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::int32_t k, int location);
+// new numbers mixed. nullopt when music.dat has no record k (any more), or
+// when goAhead, given record k under the locks before anything is written,
+// says no (the sysop's tool keeps its copies of the files there).
+using DeletionCheck = std::function<bool(const MusicRecord&)>;
+std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::int32_t k, int location,
+                                     const DeletionCheck& goAhead = {});
 
 }  // namespace vinylorn

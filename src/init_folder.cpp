@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -48,12 +50,16 @@ int initNodeFolder(const std::filesystem::path& folder, std::ostream& out, std::
     return 1;
   }
 
+  // The kit's own files, whichever folder holds them: data/ has more (the
+  // database's source text) that a node folder has no use for.
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(share, error))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  if (error) {
-    errors << "vinylorn: cannot read " << share.string() << ": " << error.message() << "\n";
-    return 1;
+  std::istringstream names(VINYLORN_KIT);
+  for (std::string name; names >> name;) {
+    if (!std::filesystem::is_regular_file(share / name, error)) {
+      errors << "vinylorn: the kit in " << share.string() << " lacks " << name << "\n";
+      return 1;
+    }
+    files.push_back(share / name);
   }
 
   int copied = 0;

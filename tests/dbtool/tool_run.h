@@ -26,6 +26,16 @@ inline ToolResult runDb(const std::filesystem::path& folder, std::vector<std::st
   return {status, out.str(), err.str()};
 }
 
+// As a sysop at a terminal who types answers.
+inline ToolResult runDbAnswering(const std::filesystem::path& folder, std::vector<std::string> args,
+                                 const std::string& answers) {
+  args.insert(args.begin(), {"--folder", folder.string()});
+  std::ostringstream out, err;
+  std::istringstream typed(answers);
+  const int status = dbtool::runTool(args, out, err, &typed);
+  return {status, out.str(), err.str()};
+}
+
 inline MusicRecord album(std::string title, std::string artist, std::int16_t year = 1970) {
   MusicRecord record;
   record.title = std::move(title);

@@ -95,7 +95,12 @@ TEST(TransferTest, AFileWithABadRowIsRefusedWithItsLineAndNothingIsWritten) {
        "song 1: 31 characters, at most 30"},
       {"21 songs over several lines", "csv",
        csvFile("\"Multi\nline\",Band,1,,,,\"" + numbered("S", 21, "\n") + "\"\r\n"), 3, "21 songs, at most 20"},
-      {"character outside CP437", "csv", csvFile("T \xE2\x82\xAC,Band,1,,,,\r\n"), 3, "title: not UTF-8 text, or a character"},
+      {"character outside CP437", "csv", csvFile("T \xE2\x82\xAC,Band,1,,,,\r\n"), 3,
+       "title: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437 (line 3, column 3)"},
+      {"no UTF-8 in a song on its second line", "csv", csvFile("T,Band,1,,,,\"ONE\nTW\xFF\"\r\n"), 3,
+       "song 2: the byte 0xFF (no UTF-8) is not in code page 437 (line 4, column 3)"},
+      {"character outside CP437 in JSON", "json", "[{\"title\":\"Good\"},\n {\"artist\":\"Band\",\n  \"title\":\"T \xE2\x82\xAC\"}]",
+       2, "title: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437 (line 3, column 14)"},
       {"more fields than columns", "csv", csvFile("T,Band,1,,,,,extra\r\n"), 3, "8 fields, the header has 7"},
       {"11 performers", "json",
        "[\n {\"title\":\"Good\"},\n {\"title\":\"T\",\n  \"performers\":[\"" + numbered("P", 11, "\",\"") + "\"]}\n]\n", 3,
@@ -132,7 +137,7 @@ TEST(TransferTest, ImportStoresPerformersAndSongsUpperCasedAndAppends) {
       "runningTime":"42:00","performers":["Lee Morgan \\ trumpet"],"songs":["Moment's notice","Locomotion"]}])");
   const ToolResult result = runDb(folder.path(), {"import", "--format", "json", (files / "in.json").string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("Imported 1 records as numbers 2 to 2"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Imported 1 record as numbers 2 to 2"), std::string::npos) << result.out;
   MusicRecord expected = album("Blue Train", "John Coltrane", 1958);
   expected.genre = "Jazz";
   expected.runningTime = "42:00";

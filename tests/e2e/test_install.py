@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""A fresh install: cmake --install to a temporary prefix (the door and the
-node monitor, each with its man page), --init a node folder from the
+"""A fresh install: cmake --install to a temporary prefix (the door, the
+database tool and the node monitor, each with its man page), --init a node folder from the
 installed kit, and a remote run from that folder reaches the main menu."""
 import os
 import subprocess
@@ -21,7 +21,8 @@ def installed_door_sets_up_a_node_folder_that_runs():
                      "DOOR.SYS", "xdown.bat", "ydown.bat", "zdown.bat"):
             check(os.path.isfile(os.path.join(share, name)), f"{name} is not installed")
         check(os.access(os.path.join(share, "zdown.bat"), os.X_OK), "the transfer scripts are not executable")
-        for program, option in (("vinylorn", "--init"), ("vinylorn-monitor", "--detach-key")):
+        for program, option in (("vinylorn", "--init"), ("vinylorn-db", "--skip-bad"),
+                                ("vinylorn-monitor", "--detach-key")):
             page = os.path.join(prefix, "share", "man", "man1", program + ".1")
             check(os.path.isfile(page), f"no man page {program}(1)")
             shown = subprocess.run(["man", "-l", page], capture_output=True, text=True,
@@ -30,8 +31,10 @@ def installed_door_sets_up_a_node_folder_that_runs():
                 check(option in shown.stdout and "SYNOPSIS" in shown.stdout, f"the {program} man page does not render")
 
         monitor = os.path.join(prefix, "bin", "vinylorn-monitor")
+        tool = os.path.join(prefix, "bin", "vinylorn-db")
         for program, option, expected in ((installed, "--version", "vinylorn 1.0"), (installed, "--help", "--init DIR"),
-                                          (monitor, "--version", "vinylorn-monitor 1.0")):
+                                          (monitor, "--version", "vinylorn-monitor 1.0"),
+                                          (tool, "--version", "vinylorn-db 1.0")):
             answer = subprocess.run([program, option], capture_output=True, text=True)
             check(answer.returncode == 0 and expected in answer.stdout, f"{program} {option}: {answer.stdout!r}")
 
@@ -51,6 +54,13 @@ def installed_door_sets_up_a_node_folder_that_runs():
         check(published.returncode == 0, f"publish --bulletins failed: {published.stderr}")
         check(sorted(os.listdir(bulletins)) == ["bulletin.ans", "bulletin.asc", "bulletin.inc.html"],
               f"bulletins written: {os.listdir(bulletins)}")
+
+        # A build tree's --init copies the same kit from data/.
+        from_build = os.path.join(prefix, "from-build")
+        built = subprocess.run([BINARY, "--init", from_build], capture_output=True, text=True)
+        check(built.returncode == 0, f"--init from the build tree failed: {built.stderr}")
+        check(sorted(os.listdir(from_build)) == sorted(os.listdir(share)),
+              f"the build tree's kit {sorted(os.listdir(from_build))} is not the installed {sorted(os.listdir(share))}")
 
         # A second --init keeps what the sysop has changed.
         with open(os.path.join(node, "door.cfg"), "rb") as config:

@@ -2,10 +2,14 @@
 """A deletion killed (SIGKILL, by strace's fault injection) at every write,
 flush, rename and removal it makes, in DELETE mode and in vinylorn-db
 delete: each of music.dat, rating.dat and comments.dat is then wholly old or
-wholly new, and once vinylorn-db check has run (any locker of music.dat
-would do) the three are one state, old or new, and check finds no damage."""
+wholly new; a reader that comes next sees every comment on its own album;
+vinylorn-db check names every scratch file and journal left, and once
+check --repair has run the three are one state, old or new, nothing of the
+deletion is left and check finds no damage."""
 import contextlib
+import json
 import os
+import shutil
 import struct
 import subprocess
 
@@ -47,6 +51,55 @@ DELETIONS = {
 }
 
 
+def title_of(music, k):
+    return music[(k - 1) * MUSIC_SIZE:(k - 1) * MUSIC_SIZE + 40].decode("cp437").rstrip()
+
+
+def tool_json(folder, *words):
+    done = subprocess.run([TOOL, "--folder", folder, "--json", *words], capture_output=True, timeout=60)
+    return json.loads(done.stdout) if done.returncode == 0 else None
+
+
+def misplaced_comments(folder, old_music):
+    """Comments a reader finds on another album than the one they were
+    written on ("On k" for the old record k), read as the tool reads."""
+    old_number = {title_of(old_music, k): k for k in range(1, len(old_music) // MUSIC_SIZE + 1)}
+    stats = tool_json(folder, "stats")
+    wrong = []
+    for k in range(1, stats["records"] + 1):
+        shown = tool_json(folder, "show", str(k))
+        found = tool_json(folder, "comments", str(k))
+        for entry in found:
+            if entry["lines"] != [f"On {old_number.get(shown['title'])}"]:
+                wrong.append(f"record {k} ({shown['title']}) shows {entry['lines']}")
+    return wrong
+
+
+def left_behind(folder):
+    """The scratch files and journal in the folder, and the files the journal names."""
+    names = sorted(name for name in os.listdir(folder) if name.endswith(".$$$") or name == "vinylorn.jnl")
+    journal = os.path.join(folder, "vinylorn.jnl")
+    named = open(journal).read().split() if os.path.exists(journal) else []
+    return names, named
+
+
+def check_names_what_is_left(folder, where):
+    """check names each scratch file and the journal; a scratch file the
+    journal names is its rename, finished under the lock instead."""
+    names, named = left_behind(folder)
+    checked = subprocess.run([TOOL, "--folder", folder, "check"], capture_output=True, timeout=60)
+    problems = []
+    report = checked.stdout.decode()
+    stale = [name for name in names if name != "vinylorn.jnl" and name.replace(".$$$", ".dat") not in named]
+    for name in names:
+        covered = name in stale or name == "vinylorn.jnl"
+        if covered and f"{name}:" not in report:
+            problems.append(f"{where}: check does not name {name}: {report!r}")
+    if checked.returncode != (3 if stale else 0):
+        problems.append(f"{where}: check exits {checked.returncode} for {names}: {report!r}")
+    return problems
+
+
 def run(command, stdin, folder, step=None, when=None):
     inject = ["strace", "-f", "-o", "/dev/null", "-e", f"trace={step}",
               "-e", f"inject={step}:signal=KILL:when={when}"] if step else []
@@ -79,13 +132,19 @@ def every_step_leaves_old_or_new():
                     for index, file in enumerate(FILES):
                         if now[index] not in (old[index], new[index]):
                             problems.append(f"{where}: {file} is neither old nor new")
+                    with temporary_folder("vinylorn-reader-") as copy:
+                        shutil.copytree(folder, copy, dirs_exist_ok=True)
+                        problems += [f"{where}: {wrong}" for wrong in misplaced_comments(copy, old[0])]
+                    problems += check_names_what_is_left(folder, where)
+                    repaired = subprocess.run([TOOL, "--folder", folder, "check", "--repair"], capture_output=True,
+                                              timeout=60)
                     checked = subprocess.run([TOOL, "--folder", folder, "check"], capture_output=True, timeout=60)
-                    if checked.returncode != 0 or checked.stdout != b"No damage found.\n":
-                        problems.append(f"{where}: check says {checked.stdout!r} {checked.stderr!r}")
+                    if repaired.returncode != 0 or checked.returncode != 0 or checked.stdout != b"No damage found.\n":
+                        problems.append(f"{where}: after the repair check says {checked.stdout!r} {checked.stderr!r}")
                     if state(folder) not in (old, new):
                         problems.append(f"{where}: after check the files are not one state")
-                    if os.path.exists(os.path.join(folder, "vinylorn.jnl")):
-                        problems.append(f"{where}: the journal is left after check")
+                    if left_behind(folder)[0]:
+                        problems.append(f"{where}: {left_behind(folder)[0]} left after check --repair")
     print(f"{kills} killed deletions")
     for problem in problems[:20]:
         print(problem)

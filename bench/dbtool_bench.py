@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""vinylorn-db at the scale of a league: import, stats, check, list and
+export of 100,000 and 1,000,000 records, each beside the plain operation on
+the same bytes in the same run.
+
+Usage: dbtool_bench.py [VINYLORN_DB] [COUNT ...]
+
+- import: beside copying the music.dat it made and syncing the copy; with
+  its peak memory (the rows are read one at a time, so it stays the same
+  whatever the input's size);
+- stats, check, list: beside reading music.dat in 64 KB blocks;
+- export (CSV and JSON): beside writing the same bytes to a file.
+Each figure is the best of three runs, the files in the page cache.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+TOOL = sys.argv[1] if len(sys.argv) > 1 else "build/dbtool/vinylorn-db"
+COUNTS = [int(word) for word in sys.argv[2:]] or [100_000, 1_000_000]
+RUNS = 3
+
+
+def write_csv(path, count):
+    with open(path, "w", encoding="utf-8", newline="") as out:
+        out.write("title,artist,releaseYear,genre,runningTime,performers,songs,ratingCount,ratingTotal\r\n")
+        for k in range(count):
+            performers = "\n".join(f"Player {k % 97} {n}" for n in range(3))
+            songs = "\n".join(f"Song {n} of record {k}" for n in range(8))
+            out.write(f"Album number {k},Band {k % 5003},{1950 + k % 70},Rock,42:{k % 60:02},"
+                      f"\"{performers}\",\"{songs}\",0,0\r\n")
+
+
+def tool_run(folder, *words):
+    """Seconds and peak memory (KB) of one run of the tool. The memory is
+    measured by GNU time: this process's own rusage of a child would count
+    the pages of the fork before the tool replaced it."""
+    with tempfile.NamedTemporaryFile("r") as peak:
+        start = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, TOOL, "--folder", folder, *words],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        seconds = time.perf_counter() - start
+        if done.returncode != 0:
+            sys.exit(f"vinylorn-db {' '.join(words)} failed with {done.returncode}")
+        return seconds, int(peak.read().split()[-1])
+
+
+def best(measure):
+    return min(measure() for _ in range(RUNS))
+
+
+def copy_and_sync(source, target):
+    start = time.perf_counter()
+    with open(source, "rb") as old, open(target, "wb") as new:
+        while block := old.read(1 << 20):
+            new.write(block)
+        new.flush()
+        os.fsync(new.fileno())
+    return time.perf_counter() - start
+
+
+def block_read(path):
+    start = time.perf_counter()
+    with open(path, "rb", buffering=0) as source:
+        while source.read(65536):
+            pass
+    return time.perf_counter() - start
+
+
+def plain_write(source, target):
+    """Writing the bytes of source to target, source already in memory."""
+    with open(source, "rb") as data:
+        content = data.read()
+    start = time.perf_counter()
+    with open(target, "wb") as out:
+        for at in range(0, len(content), 1 << 20):
+            out.write(content[at:at + (1 << 20)])
+    return time.perf_counter() - start
+
+
+def bench(count, scratch):
+    csv = os.path.join(scratch, "in.csv")
+    write_csv(csv, count)
+    folder = os.path.join(scratch, "door")
+    music = os.path.join(folder, "music.dat")
+    imports = []
+    for _ in range(RUNS):
+        os.makedirs(folder, exist_ok=True)
+        if os.path.exists(music):
+            os.remove(music)
+        imports.append(tool_run(folder, "import", "--format", "csv", csv))
+    import_seconds = min(seconds for seconds, _ in imports)
+    peak = max(kb for _, kb in imports)
+    copy_seconds = best(lambda: copy_and_sync(music, os.path.join(scratch, "copy.dat")))
+    os.remove(os.path.join(scratch, "copy.dat"))
+    os.remove(csv)
+    print(f"{count:,} records, music.dat {os.path.getsize(music) / 1e6:,.0f} MB")
+    print(f"  import      {import_seconds:7.3f} s  {import_seconds / copy_seconds:5.2f}x a copy and sync of music.dat "
+          f"({copy_seconds:.3f} s); peak memory {peak / 1024:,.1f} MB")
+    read_seconds = best(lambda: block_read(music))
+    for verb in (["stats"], ["check"], ["list"]):
+        seconds = best(lambda: tool_run(folder, *verb)[0])
+        print(f"  {verb[0]:<10}  {seconds:7.3f} s  {seconds / read_seconds:5.2f}x a 64 KB block read loop "
+              f"of music.dat ({read_seconds:.3f} s)")
+    for form in ("csv", "json"):
+        exported = os.path.join(scratch, f"out.{form}")
+        seconds = best(lambda: tool_run(folder, "export", "--format", form, exported)[0])
+        written = best(lambda: plain_write(exported, os.path.join(scratch, "plain")))
+        print(f"  export {form:<4} {seconds:7.3f} s  {seconds / written:5.2f}x writing the same "
+              f"{os.path.getsize(exported) / 1e6:,.0f} MB ({written:.3f} s)")
+        os.remove(exported)
+        os.remove(os.path.join(scratch, "plain"))
+    os.remove(music)
+
+
+def main():
+    for count in COUNTS:
+        with tempfile.TemporaryDirectory(prefix="vinylorn-db-bench-", dir=os.environ.get("BENCH_DIR")) as scratch:
+            bench(count, scratch)
+
+
+main()
