@@ -1,5 +1,6 @@
 #include "league/events.h"
 
+#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -41,7 +42,11 @@ std::optional<std::string> unescapeText(std::string_view text, std::size_t width
     int value = 0;
     if (i + 2 >= text.size()) return std::nullopt;
     const auto [end, error] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-    if (error != std::errc() || end != text.data() + i + 3) return std::nullopt;
+    // Only the escapes the writer makes, in its upper-case digits: a text
+    // has one spelling, so equal events are equal lines.
+    if (error != std::errc() || end != text.data() + i + 3 || !escaped(static_cast<unsigned char>(value)) ||
+        std::islower(static_cast<unsigned char>(text[i + 1])) || std::islower(static_cast<unsigned char>(text[i + 2])))
+      return std::nullopt;
     out += static_cast<char>(value);
     i += 2;
   }
@@ -63,7 +68,8 @@ template <typename Number>
 std::optional<Number> numberField(std::string_view text) {
   Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || std::to_string(value) != text)
+    return std::nullopt;
   return value;
 }
 

@@ -47,6 +47,10 @@ TEST(EventsTest, LinesThatAreNoEventAreRefused) {
       "C|21:1/200#1|21:1/100|ANN|a|b|c|d",    // four lines
       "C|21:1/200#1|21:1/100|ANN|%4|b|c|d|e", // cut escape
       "C|21:1/200#1|21:1/100|ANN|%zz|b|c|d|e",
+      "V|21:1/200#1|21:1/100|ANN|04",         // one spelling of each number and text
+      "A|21:1/200#1|01|" + fields,
+      "V|21:1/200#1|21:1/100|%41NN|3",
+      "C|21:1/200#1|21:1/100|ANN|%7c|b|c|d|e",
       "A|21:1/200#1|0|" + fields,             // versions start at 1
       "A|21:1/200#1|1|" + fields + "|",
       "A|21:1/200#1|1|" + std::string(41, 'T') + fields.substr(1),
