@@ -1,6 +1,5 @@
 #include "league/events.h"
 
-#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -31,6 +30,13 @@ std::string escapeText(std::string_view text) {
   return out;
 }
 
+// The value of an upper-case hex digit, -1 for anything else.
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::optional<std::string> unescapeText(std::string_view text, std::size_t width) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -39,15 +45,12 @@ std::optional<std::string> unescapeText(std::string_view text, std::size_t width
       out += text[i];
       continue;
     }
-    int value = 0;
     if (i + 2 >= text.size()) return std::nullopt;
-    const auto [end, error] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-    // Only the escapes the writer makes, in its upper-case digits: a text
-    // has one spelling, so equal events are equal lines.
-    if (error != std::errc() || end != text.data() + i + 3 || !escaped(static_cast<unsigned char>(value)) ||
-        std::islower(static_cast<unsigned char>(text[i + 1])) || std::islower(static_cast<unsigned char>(text[i + 2])))
-      return std::nullopt;
-    out += static_cast<char>(value);
+    const int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
+    // Only the escapes the writer makes: a text has one spelling, so equal
+    // events are equal lines.
+    if (high < 0 || low < 0 || !escaped(static_cast<unsigned char>(high * 16 + low))) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
     i += 2;
   }
   if (out.size() > width) return std::nullopt;

@@ -51,6 +51,7 @@ TEST(EventsTest, LinesThatAreNoEventAreRefused) {
       "A|21:1/200#1|01|" + fields,
       "V|21:1/200#1|21:1/100|%41NN|3",
       "C|21:1/200#1|21:1/100|ANN|%7c|b|c|d|e",
+      "V|21:1/200#1|21:1/100|J%-8E|3",
       "A|21:1/200#1|0|" + fields,             // versions start at 1
       "A|21:1/200#1|1|" + fields + "|",
       "A|21:1/200#1|1|" + std::string(41, 'T') + fields.substr(1),
