@@ -3,6 +3,7 @@
 // does not allow is put back.
 #include <gtest/gtest.h>
 
+#include "league/packet.h"
 #include "tests/league/board_view.h"
 #include "tests/league/league_fixture.h"
 #include "tests/league/local_changes.h"
@@ -77,6 +78,30 @@ TEST(ExchangeTest, AnEditByTheOriginTravelsAndOneByAnotherBoardIsPutBack) {
   EXPECT_EQ(league.send(2).refused.size(), 1u);
   EXPECT_NE(numberOf(folder(2), "Kind of Blue"), 0);
   EXPECT_EQ(numberOf(folder(2), "Kind of Green"), 0);
+}
+
+// A packet that has come the number of hops of league.cfg (2) is taken but
+// goes no further.
+TEST(ExchangeTest, TheCoordinatorForwardsAPacketOnlyUpToTheHopLimit) {
+  TestLeague league(3);
+  const TestBoard& member = league.board(1);
+  auto packetWithHops = [&](std::uint64_t sequence, int hops) {
+    const std::string line = league::encodeEvent({.kind = league::EventKind::Album,
+                                                  .album = "21:1/101#" + std::to_string(sequence), .version = 1,
+                                                  .fields = league::albumFields(listing("Hops " + std::to_string(sequence), "M"))});
+    std::string bytes = league::buildPacket(leagueName, league::addressText(member.address), sequence, {line},
+                                            member.keys.secretKey);
+    for (int hop = 0; hop < hops; ++hop) bytes = league::forwardedPacket(league::parsePacket(bytes));
+    return bytes;
+  };
+  league.deliver(0, packetWithHops(1, 1));
+  const league::TossReport once = league.toss(0);
+  EXPECT_EQ(once.packets, 1u);
+  EXPECT_EQ(once.forwarded, 1u);
+  league.deliver(0, packetWithHops(2, 2));
+  const league::TossReport twice = league.toss(0);
+  EXPECT_EQ(twice.packets, 1u);
+  EXPECT_EQ(twice.forwarded, 0u);
 }
 
 TEST(ExchangeTest, ABusyNodeKeepsItsPacketsForTheNextSend) {
