@@ -24,6 +24,17 @@ FileLock exclusiveUse(const LeagueFile& league) {
   return file.lock();
 }
 
+// A board whose ledger is gone would take every record for a new listing
+// and number its packets from 1 again, which the others refuse as replays.
+Replica loadLedger(const LeagueFile& league) {
+  std::error_code error;
+  const std::optional<std::string> log = std::filesystem::exists(league.ledger(), error) ? std::nullopt : readWholeFile(league.log());
+  if (log && log->find(" sent ") != std::string::npos)
+    throw LeagueError(league.ledger().string() + " is missing, but " + league.log().string() +
+                      " shows packets this board sent: put the ledger back from a backup before sending or tossing");
+  return loadReplica(league.ledger());
+}
+
 Board boardOf(const Membership& membership) {
   return {membership.league.address, membership.league.role == Role::Coordinator};
 }
@@ -191,7 +202,7 @@ std::vector<FtnAddress> linksOf(const Membership& membership) {
 SendReport sendChanges(const Membership& membership, const std::string& now) {
   const LeagueFile& league = membership.league;
   const FileLock exclusive = exclusiveUse(league);
-  Replica replica = loadReplica(league.ledger());
+  Replica replica = loadLedger(league);
   const LocalChanges changes = collectLocalChanges(league.folder, replica, boardOf(membership));
   for (const std::string& refusal : changes.refused) writeLog(league, now, "refused " + refusal);
   std::vector<Event> events = std::move(replica.outbox);
@@ -221,7 +232,7 @@ SendReport sendChanges(const Membership& membership, const std::string& now) {
 TossReport tossInbound(const Membership& membership, const std::string& now) {
   const LeagueFile& league = membership.league;
   const FileLock exclusive = exclusiveUse(league);
-  Replica replica = loadReplica(league.ledger());
+  Replica replica = loadLedger(league);
   TossReport report;
   const std::vector<std::filesystem::path> files = inboundPackets(league);
   if (files.empty()) return report;

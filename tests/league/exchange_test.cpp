@@ -104,6 +104,20 @@ TEST(ExchangeTest, TheCoordinatorForwardsAPacketOnlyUpToTheHopLimit) {
   EXPECT_EQ(twice.forwarded, 0u);
 }
 
+TEST(ExchangeTest, ABoardThatLostItsLedgerAfterSendingStopsRatherThanListEverythingAgain) {
+  TestLeague league(2);
+  addListing(league.board(1).folder, "Once", "Only");
+  league.send(1);
+  std::filesystem::remove(league.board(1).folder / "league.ldg");
+  EXPECT_THROW(
+      try { league.send(1); } catch (const league::LeagueError& error) {
+        EXPECT_NE(std::string(error.what()).find("put the ledger back from a backup"), std::string::npos);
+        throw;
+      },
+      league::LeagueError);
+  EXPECT_THROW(league.toss(1), league::LeagueError);
+}
+
 TEST(ExchangeTest, ABusyNodeKeepsItsPacketsForTheNextSend) {
   TestLeague league(2);
   addListing(league.board(1).folder, "Waiting", "Busy");
