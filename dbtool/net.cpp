@@ -68,8 +68,8 @@ int signRoster(Context& context, const Arguments& arguments) {
   return exitSuccess;
 }
 
-int send(Context& context) {
-  const SendReport report = sendChanges(membershipOf(context), timeNow());
+int send(Context& context, const Arguments& arguments) {
+  const SendReport report = sendChanges(membershipOf(context), timeNow(), arguments.has("--all"));
   for (const std::string& refusal : report.refused) context.err << "vinylorn-db: refused " << refusal << "\n";
   if (context.json) {
     context.out << json{{"events", report.events}, {"packets", report.packets}, {"refused", report.refused}, {"busy", report.busy}}.dump()
@@ -118,7 +118,7 @@ int runNet(Context& context, const Arguments& arguments) {
     const std::string& what = words[0];
     if (what == "keygen" && words.size() == 1) return makeKeys(context);
     if (what == "roster" && words.size() >= 2 && words[1] == "sign") return signRoster(context, arguments);
-    if (what == "send" && words.size() == 1) return send(context);
+    if (what == "send" && words.size() == 1) return send(context, arguments);
     if (what == "toss" && words.size() == 1) return toss(context);
     if (what == "status" && words.size() == 1) {
       printStatus(membershipOf(context), context.out);

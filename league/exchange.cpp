@@ -154,6 +154,24 @@ void forward(const Membership& membership, const Accepted& accepted, TossReport&
   }
 }
 
+// The events of this board as the replica holds them now.
+std::vector<Event> ownEvents(const Replica& replica, const Board& board) {
+  const std::string self = addressText(board.address);
+  std::vector<Event> events;
+  for (const auto& [album, state] : replica.albums) {
+    const bool own = *originOf(album) == board.address;
+    if (state.removed && (own || board.coordinator))
+      events.push_back({.kind = EventKind::Removal, .album = album, .board = self});
+    else if (!state.removed && own && !state.fields.empty())
+      events.push_back({.kind = EventKind::Album, .album = album, .version = state.version, .fields = state.fields});
+  }
+  for (const auto* entries : {&replica.votes, &replica.comments})
+    for (const auto& [album, byCaller] : *entries)
+      for (const auto& [key, event] : byCaller)
+        if (event.board == self) events.push_back(event);
+  return events;
+}
+
 std::vector<std::filesystem::path> inboundPackets(const LeagueFile& league) {
   std::vector<std::filesystem::path> files;
   std::error_code error;
@@ -199,7 +217,7 @@ std::vector<FtnAddress> linksOf(const Membership& membership) {
   return links;
 }
 
-SendReport sendChanges(const Membership& membership, const std::string& now) {
+SendReport sendChanges(const Membership& membership, const std::string& now, bool everything) {
   const LeagueFile& league = membership.league;
   const FileLock exclusive = exclusiveUse(league);
   Replica replica = loadLedger(league);
@@ -208,13 +226,19 @@ SendReport sendChanges(const Membership& membership, const std::string& now) {
   std::vector<Event> events = std::move(replica.outbox);
   replica.outbox.clear();
   events.insert(events.end(), changes.events.begin(), changes.events.end());
+  const std::uint64_t supersedes = everything ? replica.nextSequence - 1 : 0;
+  if (everything) {
+    const std::vector<Event> own = ownEvents(replica, boardOf(membership));
+    events.insert(events.end(), own.begin(), own.end());
+  }
   SendReport report;
   report.events = events.size();
   report.refused = changes.refused;
   if (!events.empty())
     for (const std::vector<std::string>& lines : packetsOf(events)) {
       const std::uint64_t sequence = replica.nextSequence++;
-      const std::string bytes = buildPacket(league.league, addressText(league.address), sequence, lines, membership.secretKey);
+      const std::string bytes =
+          buildPacket(league.league, addressText(league.address), sequence, lines, membership.secretKey, supersedes);
       const std::string name = packetFileName(league.address, sequence);
       for (const FtnAddress& link : linksOf(membership)) {
         spoolPacket(league, link, name, bytes);
@@ -248,6 +272,7 @@ TossReport tossInbound(const Membership& membership, const std::string& now) {
       applyEvents(league.folder, replica, accepted.events, boardOf(membership));
       OriginState& origin = replica.origins[accepted.packet.header.origin];
       origin.take(accepted.packet.header.sequence);
+      origin.supersede(accepted.packet.header.supersedes);
       origin.lastIn = now;
       forward(membership, accepted, report);
       saveReplica(replica, league.ledger());
@@ -292,7 +317,7 @@ void printStatus(const Membership& membership, std::ostream& out) {
     }
     const std::string gaps = in->second.gaps();
     out << "from " << address << " (" << board.name << "): last in at " << in->second.lastIn << ", every packet up to #"
-        << in->second.upTo << (gaps.empty() ? "" : "; missing: " + gaps + " (ask " + address + " to send them again)")
+        << in->second.upTo << (gaps.empty() ? "" : "; missing: " + gaps + " (its sysop's net send --all makes up for them)")
         << "\n";
   }
   out << replica.held.size() << " events held for albums not yet here; " << filesIn(league.quarantine())

@@ -36,7 +36,11 @@ struct SendReport {
   std::vector<std::string> refused;  // local changes not allowed here, undone
   std::vector<std::string> busy;     // links whose outbound was busy: tried again next time
 };
-SendReport sendChanges(const Membership& membership, const std::string& now);
+// With everything, all of this board's own events go too (its albums as
+// they are, its removals, its callers' votes and comments), in packets that
+// supersede every earlier one: what a board sends when another is missing
+// some of its packets.
+SendReport sendChanges(const Membership& membership, const std::string& now, bool everything = false);
 
 struct TossReport {
   std::size_t packets = 0;

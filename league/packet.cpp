@@ -13,7 +13,7 @@ constexpr std::string_view magic = "VLNP";
 constexpr char format = 1;
 constexpr std::size_t hopsOffset = 5, leagueOffset = 8, leagueWidth = 32, originOffset = 40, originWidth = 24;
 constexpr std::size_t sequenceOffset = 64, lengthOffset = 72, countOffset = 76, signatureOffset = 80;
-constexpr std::size_t tailOffset = 144;
+constexpr std::size_t supersedesOffset = 144, tailOffset = 152;
 
 void putText(std::string& header, std::size_t offset, std::size_t width, std::string_view text) {
   if (text.size() > width) throw std::invalid_argument("packet header text too long: " + std::string(text));
@@ -53,18 +53,20 @@ std::string headerBytes(const PacketHeader& header) {
   le::putBytes(bytes, sequenceOffset, header.sequence, 8);
   le::putBytes(bytes, lengthOffset, header.bodyLength, 4);
   le::putBytes(bytes, countOffset, header.eventCount, 4);
+  le::putBytes(bytes, supersedesOffset, header.supersedes, 8);
   return bytes;
 }
 
 }  // namespace
 
 std::string buildPacket(std::string_view league, std::string_view origin, std::uint64_t sequence,
-                        const std::vector<std::string>& eventLines, std::string_view secretKey) {
+                        const std::vector<std::string>& eventLines, std::string_view secretKey,
+                        std::uint64_t supersedes) {
   std::string body;
   for (const std::string& line : eventLines) body += line + "\n";
   if (body.size() > maxPacketBody) throw std::invalid_argument("packet body over the limit");
   PacketHeader header{0, std::string(league), std::string(origin), sequence, static_cast<std::uint32_t>(body.size()),
-                      static_cast<std::uint32_t>(eventLines.size()), {}};
+                      static_cast<std::uint32_t>(eventLines.size()), {}, supersedes};
   std::string bytes = headerBytes(header);
   bytes.replace(signatureOffset, signatureSize, signBytes(signedBytes(bytes, body), secretKey));
   return bytes + body;
@@ -84,7 +86,9 @@ PacketHeader decodePacketHeader(std::string_view bytes) {
   header.bodyLength = static_cast<std::uint32_t>(le::getBytes(bytes, lengthOffset, 4));
   header.eventCount = static_cast<std::uint32_t>(le::getBytes(bytes, countOffset, 4));
   header.signature = std::string(bytes.substr(signatureOffset, signatureSize));
+  header.supersedes = le::getBytes(bytes, supersedesOffset, 8);
   if (header.sequence == 0) throw PacketRefused("sequence number 0");
+  if (header.supersedes >= header.sequence) throw PacketRefused("supersedes packets after its own");
   if (header.bodyLength > maxPacketBody)
     throw PacketRefused("too large: " + std::to_string(header.bodyLength) + " bytes of events, at most " +
                         std::to_string(maxPacketBody));

@@ -13,7 +13,10 @@
 //       76      4  number of events
 //       80     64  Ed25519 signature of the origin board over the header with
 //                  hops and signature zero, followed by the events
-//      144     16  zero
+//      144      8  every packet of the origin up to this sequence is
+//                  superseded: this one and those after it hold all the
+//                  origin's events (0 for an ordinary packet)
+//      152      8  zero
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,7 @@ struct PacketHeader {
   std::uint32_t bodyLength = 0;
   std::uint32_t eventCount = 0;
   std::string signature;
+  std::uint64_t supersedes = 0;
 };
 
 // Why a packet is refused; nothing of it is applied.
@@ -53,7 +57,8 @@ struct Packet {
 
 // The packet's bytes, signed with the origin's secret key.
 std::string buildPacket(std::string_view league, std::string_view origin, std::uint64_t sequence,
-                        const std::vector<std::string>& eventLines, std::string_view secretKey);
+                        const std::vector<std::string>& eventLines, std::string_view secretKey,
+                        std::uint64_t supersedes = 0);
 // A PacketRefused for a header that is none: too short, another magic or
 // format, fields that are not zero-filled text, a body over the limit.
 PacketHeader decodePacketHeader(std::string_view bytes);

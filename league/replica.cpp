@@ -84,6 +84,11 @@ void OriginState::take(std::uint64_t sequence) {
   }
 }
 
+void OriginState::supersede(std::uint64_t sequence) {
+  upTo = std::max(upTo, sequence);
+  take(upTo);
+}
+
 std::string OriginState::gaps() const {
   std::string text;
   std::uint64_t next = upTo + 1;

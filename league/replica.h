@@ -37,6 +37,9 @@ struct OriginState {
   std::string lastIn;                  // when its last packet came
   bool seen(std::uint64_t sequence) const { return sequence <= upTo || above.count(sequence); }
   void take(std::uint64_t sequence);
+  // Every sequence up to this one counts as taken: later packets hold
+  // what they held.
+  void supersede(std::uint64_t sequence);
   // "4-5, 9": the sequences missing below the highest taken.
   std::string gaps() const;
 };

@@ -3,6 +3,8 @@
 // does not allow is put back.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "league/packet.h"
 #include "tests/league/board_view.h"
 #include "tests/league/league_fixture.h"
@@ -116,6 +118,30 @@ TEST(ExchangeTest, ABoardThatLostItsLedgerAfterSendingStopsRatherThanListEveryth
       },
       league::LeagueError);
   EXPECT_THROW(league.toss(1), league::LeagueError);
+}
+
+TEST(ExchangeTest, APacketLostOnTheWayIsMadeUpForBySendingEverything) {
+  TestLeague league(2);
+  const std::filesystem::path member = league.board(1).folder;
+  addListing(member, "Lost", "Member");
+  ASSERT_TRUE(castVote(member, 1, "ANN", 3));
+  league.send(1);
+  league.collect(1);  // the mailer loses it
+  addListing(member, "Kept", "Member");
+  league.send(1);
+  for (const auto& [to, bytes] : league.collect(1)) league.deliver(to, bytes);
+  league.toss(0);
+  std::ostringstream gap;
+  league::printStatus(league.board(0).membership(), gap);
+  EXPECT_NE(gap.str().find("every packet up to #0; missing: 1"), std::string::npos) << gap.str();
+
+  league::sendChanges(league.board(1).membership(), "now", true);
+  for (const auto& [to, bytes] : league.collect(1)) league.deliver(to, bytes);
+  league.toss(0);
+  EXPECT_EQ(viewOf(league.board(0).folder, league.board(0).address), viewOf(member, league.board(1).address));
+  std::ostringstream healed;
+  league::printStatus(league.board(0).membership(), healed);
+  EXPECT_NE(healed.str().find("every packet up to #3\n"), std::string::npos) << healed.str();
 }
 
 TEST(ExchangeTest, ABusyNodeKeepsItsPacketsForTheNextSend) {

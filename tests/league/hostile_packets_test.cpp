@@ -128,7 +128,7 @@ TEST(HostilePacketsTest, APacketTakenBeforeIsAReplayAndAGapIsNamed) {
 
   std::ostringstream status;
   league::printStatus(league.board(0).membership(), status);
-  EXPECT_NE(status.str().find("every packet up to #1; missing: 2 (ask 21:1/101 to send them again)"), std::string::npos)
+  EXPECT_NE(status.str().find("every packet up to #1; missing: 2 (its sysop's net send --all makes up for them)"), std::string::npos)
       << status.str();
   EXPECT_NE(status.str().find("1 packets in quarantine"), std::string::npos) << status.str();
 }
