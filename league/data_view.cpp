@@ -91,12 +91,19 @@ void appendComment(LockedData& data, std::int32_t k, const Event& comment, const
   file.write(count * comments::recordSize, encodeCommentRecord(record));
 }
 
-// The album put back as the league holds it, with its votes and comments.
+// The album put back as the league holds it, with its votes (this board's
+// callers in rating.dat again, so none of them rates it twice) and comments.
 void restoreAlbum(LockedData& data, Replica& replica, const std::string& album, const FtnAddress& self) {
   RecordFile& music = *data.file(DataFile::Music);
   const std::int32_t k = musicRecordCount(music) + 1;
   writeMusicRecord(music, k, recordWithVotes(replica, album));
   replica.albums[album].number = k;
+  RecordFile& ratings = *data.file(DataFile::Ratings);
+  if (const auto found = replica.votes.find(album); found != replica.votes.end())
+    for (const auto& [key, vote] : found->second)
+      if (vote.board == addressText(self))
+        ratings.write(ratings.length() / rating::recordSize * rating::recordSize,
+                      encodeRatingRecord({vote.caller, static_cast<double>(k)}));
   if (const auto found = replica.comments.find(album); found != replica.comments.end())
     for (const auto& [key, comment] : found->second) appendComment(data, k, comment, self);
 }

@@ -61,6 +61,7 @@ TEST(ExchangeTest, ListingsVotesCommentsAndRemovalsReachEveryBoard) {
   ASSERT_EQ(refused.refused.size(), 1u);
   EXPECT_NE(refused.refused[0].find("only its origin board or the coordinator may remove it"), std::string::npos);
   EXPECT_EQ(viewOf(folder(2), league.board(2).address), viewOf(folder(0), league.board(0).address));
+  EXPECT_FALSE(castVote(folder(2), numberOf(folder(2), "Blue Train"), "ANN", 1));  // ANN of 1/102 rated it before
 
   deleteRecord(folder(1), numberOf(folder(1), "Blue Train"), 0);
   carry(league, 1);
