@@ -284,8 +284,6 @@ TossReport tossInbound(const Membership& membership, const std::string& now) {
                                 (origin.gaps().empty() ? "" : "; missing from it: " + origin.gaps()));
     } catch (const PacketRefused& refused) {
       quarantine(league, file);
-      ++replica.quarantined;
-      saveReplica(replica, league.ledger());
       report.quarantined.push_back(file.filename().string() + ": " + refused.what());
       writeLog(league, now, "quarantined " + file.filename().string() + ": " + refused.what());
     }
@@ -321,7 +319,13 @@ void printStatus(const Membership& membership, std::ostream& out) {
         << "\n";
   }
   out << replica.held.size() << " events held for albums not yet here; " << filesIn(league.quarantine())
-      << " packets in quarantine (" << league.quarantine().string() << ", see " << league.log().string() << ")\n";
+      << " packets in quarantine (" << league.quarantine().string() << ", the reasons in " << league.log().string() << ")\n";
+  std::vector<std::string> refused;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(league.quarantine(), error))
+    refused.push_back(entry.path().filename().string());
+  std::sort(refused.begin(), refused.end());
+  for (const std::string& name : refused) out << "  " << name << "\n";
 }
 
 bool checkDigest(const Replica& replica, const std::string& theirs, std::ostream& out) {

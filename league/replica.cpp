@@ -174,7 +174,6 @@ Replica loadReplica(const std::filesystem::path& ledger) {
     const json stored = json::parse(*text);
     replica.nextSerial = stored.at("serial").get<std::uint64_t>();
     replica.nextSequence = stored.at("sequence").get<std::uint64_t>();
-    replica.quarantined = stored.at("quarantined").get<std::uint64_t>();
     for (const auto& [id, album] : stored.at("albums").items())
       replica.albums[id] = {album.at(0).get<std::uint32_t>(), album.at(1).get<std::string>(), album.at(2).get<bool>(),
                             album.at(3).get<std::int32_t>()};
@@ -211,7 +210,7 @@ void saveReplica(const Replica& replica, const std::filesystem::path& ledger) {
   for (const auto& [address, origin] : replica.origins) origins[address] = originJson(origin);
   for (const auto& [address, link] : replica.links) links[address] = json::array({link.lastSequence, link.lastOut});
   const json stored = {{"serial", replica.nextSerial}, {"sequence", replica.nextSequence},
-                       {"quarantined", replica.quarantined}, {"albums", albums}, {"entries", entries},
+                       {"albums", albums}, {"entries", entries},
                        {"held", held}, {"outbox", outbox}, {"origins", origins}, {"links", links}};
   replaceFile(ledger, stored.dump() + "\n", ledgerLocation);
 }

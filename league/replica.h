@@ -61,7 +61,6 @@ struct Replica {
   std::vector<Event> outbox;
   std::map<std::string, OriginState> origins;
   std::map<std::string, LinkState> links;
-  std::uint64_t quarantined = 0;
 };
 
 enum class Change { None, Added, Edited, Removed, Voted, Commented, Held };

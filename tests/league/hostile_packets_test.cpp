@@ -131,6 +131,7 @@ TEST(HostilePacketsTest, APacketTakenBeforeIsAReplayAndAGapIsNamed) {
   EXPECT_NE(status.str().find("every packet up to #1; missing: 2 (its sysop's net send --all makes up for them)"), std::string::npos)
       << status.str();
   EXPECT_NE(status.str().find("1 packets in quarantine"), std::string::npos) << status.str();
+  EXPECT_NE(status.str().find("\n  p3.vlp\n"), std::string::npos) << status.str();
 }
 
 }  // namespace
