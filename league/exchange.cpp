@@ -266,6 +266,7 @@ TossReport tossInbound(const Membership& membership, const std::string& now) {
   for (const std::string& refusal : changes.refused) writeLog(league, now, "refused " + refusal);
   report.refused = std::move(changes.refused);
   replica.outbox.insert(replica.outbox.end(), changes.events.begin(), changes.events.end());
+  saveReplica(replica, league.ledger());
   for (const std::filesystem::path& file : files) {
     try {
       const Accepted accepted = acceptPacket(membership, replica, file);
