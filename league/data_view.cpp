@@ -67,18 +67,18 @@ std::optional<std::int32_t> recordNumber(double stored) {
   return static_cast<std::int32_t>(*number);
 }
 
+// Record k with new texts and its votes as they are, music.dat replaced
+// whole (as every edit replaces it, so a caller's album on screen is looked
+// for again), read and written in one piece each.
 void rewriteTexts(LockedData& data, std::int32_t k, const std::string& fields) {
   RecordFile& music = *data.file(DataFile::Music);
-  MusicRecord record = readMusicRecord(music, k);
-  const MusicRecord texts = *recordOfFields(fields);
-  record = MusicRecord{texts.title, texts.artist, texts.releaseYear, texts.genre, texts.runningTime,
-                       texts.performers, texts.songs, record.ratingCount, record.ratingTotal};
-  if (std::optional<LockedFile> replaced = rewriteRecords(
-          music, music::recordSize, leagueLocation,
-          [&](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
-            return i == static_cast<std::uint64_t>(k) ? encodeMusicRecord(record) : bytes;
-          }))
-    data.replaced(DataFile::Music, std::move(*replaced));
+  std::string bytes = music.read(0, static_cast<std::size_t>(music.length()));
+  const std::size_t at = static_cast<std::size_t>(k - 1) * music::recordSize;
+  bytes.replace(at, textBytes, encodeMusicRecord(*recordOfFields(fields)).substr(0, textBytes));
+  Replacement replacement(music.path(), leagueLocation);
+  replacement.append(bytes);
+  replacement.flush();
+  data.replaced(DataFile::Music, replacement.commit());
 }
 
 void appendComment(LockedData& data, std::int32_t k, const Event& comment, const FtnAddress& self) {

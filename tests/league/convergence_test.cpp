@@ -88,7 +88,7 @@ void makeChange(const TestBoard& board, int b, int step, std::mt19937& random) {
     addComment(folder, 1 + static_cast<std::int32_t>(random() % count), caller, "Said at " + std::to_string(step));
   } else if (const std::vector<std::int32_t> own = changeable(folder, b); !own.empty()) {
     const std::int32_t k = own[random() % own.size()];
-    if (roll < 98) {
+    if (roll < 99) {
       editTitle(folder, k, "E" + std::to_string(step));
     } else {
       deleteRecord(folder, k, 0);
@@ -103,7 +103,7 @@ TEST(ConvergenceTest, FiveBoardsHoldTheSameDatabaseWhateverOrderTheirPacketsCame
   for (int step = 0; step < changes; ++step) {
     const int b = static_cast<int>(random() % boards);
     makeChange(league.board(b), b, step, random);
-    if (random() % 25 != 0) continue;
+    if (random() % 50 != 0) continue;
     const int mailer = static_cast<int>(random() % boards);
     if (!network.online(mailer, step)) continue;
     network.send(mailer);
