@@ -81,6 +81,17 @@ const std::vector<Verb>& verbs() {
        "and rating count differ is named on the error stream; the ratings are only in the totals, so\n"
        "that cannot be mended.\n",
        {}, {"--repair"}, checkFiles},
+      {"net", "net keygen | roster sign FILE | send [--all] | toss | status | digest | check FILE",
+       "The board's side of a league of boards sharing one music database through their mailer (league.cfg).\n"
+       "keygen makes the board's key pair (league.key) and prints the public key for the roster; roster sign\n"
+       "FILE signs a roster as the coordinator into league.roster; send puts what changed here since the\n"
+       "last send into signed packets in the mailer's outbound (--all: every event of this board, which\n"
+       "makes up for packets another board is missing); toss takes the packets of the secure\n"
+       "inbound (refused ones go to league.bad/, with the reason in league.log); status lists the links,\n"
+       "what waits to go, the last packets in and out, gaps and refused packets; digest prints a summary\n"
+       "per origin board, and check FILE compares another board's digest with this board's (exit status 3\n"
+       "when they differ).\n",
+       {}, {"--all"}, runNet},
       {"publish", "publish [--incremental] DIR | publish --bulletins [--templates T] DIR",
        "Writes the database as a static web site into DIR: the newest, top rated and most commented\n"
        "albums and the trivia champion, a page per album with its comments, pages by artist, genre and\n"

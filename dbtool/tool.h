@@ -69,6 +69,7 @@ int editRecord(Context& context, const Arguments& arguments);
 int deleteRecord(Context& context, const Arguments& arguments);
 int moderateComments(Context& context, const Arguments& arguments);
 int checkFiles(Context& context, const Arguments& arguments);
+int runNet(Context& context, const Arguments& arguments);
 int publishDatabase(Context& context, const Arguments& arguments);
 
 // A record number from the command line, 1 or more.

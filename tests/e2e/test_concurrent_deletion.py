@@ -287,4 +287,5 @@ def entries_follow_their_albums():
         check(not board.file("HNGWAY.ERR"), "HNGWAY.ERR: " + board.file("HNGWAY.ERR").decode("cp437"))
 
 
-run_cases([entries_follow_their_albums])
+if __name__ == "__main__":
+    run_cases([entries_follow_their_albums])

@@ -1,0 +1,346 @@
+#include "league/data_view.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "core/text.h"
+#include "records/caller_name.h"
+#include "records/comments.h"
+#include "records/data_locks.h"
+#include "records/ratings.h"
+#include "records/renumbering.h"
+
+namespace vinylorn::league {
+namespace {
+
+constexpr int leagueLocation = 950;
+constexpr std::size_t textBytes = music::ratingCountOffset;  // what an album's fields fill
+constexpr std::size_t eventsPerLock = 256;
+
+LockedData lockAll(const std::filesystem::path& folder) {
+  return LockedData(folder,
+                    {{DataFile::Music, IfMissing::Create},
+                     {DataFile::Ratings, IfMissing::Create},
+                     {DataFile::Comments, IfMissing::Create}},
+                    leagueLocation);
+}
+
+std::string textsOf(const std::string& fields) { return encodeMusicRecord(*recordOfFields(fields)).substr(0, textBytes); }
+
+MusicRecord recordWithVotes(const Replica& replica, const std::string& album) {
+  MusicRecord record = *recordOfFields(replica.albums.at(album).fields);
+  const Totals totals = votesOf(replica, album);
+  record.ratingCount = totals.count;
+  record.ratingTotal = totals.total;
+  return record;
+}
+
+std::vector<std::string> allTexts(const RecordFile& music) {
+  std::vector<std::string> texts;
+  const std::int32_t count = musicRecordCount(music);
+  std::string block;
+  for (std::int32_t first = 1; first <= count; first += 256) {
+    readMusicRecords(music, first, std::min<std::int32_t>(256, count - first + 1), block);
+    for (std::size_t at = 0; at + music::recordSize <= block.size(); at += music::recordSize)
+      texts.push_back(block.substr(at, textBytes));
+  }
+  return texts;
+}
+
+// Each record of a file of fixed records.
+template <typename Visit>
+void forEachStored(const RecordFile& file, std::size_t size, Visit visit) {
+  const std::uint64_t count = file.length() / size;
+  std::string block;
+  for (std::uint64_t first = 0; first < count; first += 512) {
+    file.readInto(first * size, static_cast<std::size_t>(std::min<std::uint64_t>(512, count - first) * size), block);
+    for (std::size_t at = 0; at + size <= block.size(); at += size) visit(std::string_view(block).substr(at, size));
+  }
+}
+
+std::optional<std::int32_t> recordNumber(double stored) {
+  const std::optional<std::int64_t> number = storedRecordNumber(stored);
+  if (!number) return std::nullopt;
+  return static_cast<std::int32_t>(*number);
+}
+
+// Record k with new texts and its votes as they are, music.dat replaced
+// whole (as every edit replaces it, so a caller's album on screen is looked
+// for again), read and written in one piece each.
+void rewriteTexts(LockedData& data, std::int32_t k, const std::string& fields) {
+  RecordFile& music = *data.file(DataFile::Music);
+  std::string bytes = music.read(0, static_cast<std::size_t>(music.length()));
+  const std::size_t at = static_cast<std::size_t>(k - 1) * music::recordSize;
+  bytes.replace(at, textBytes, encodeMusicRecord(*recordOfFields(fields)).substr(0, textBytes));
+  Replacement replacement(music.path(), leagueLocation);
+  replacement.append(bytes);
+  replacement.flush();
+  data.replaced(DataFile::Music, replacement.commit());
+}
+
+void appendComment(LockedData& data, std::int32_t k, const Event& comment, const FtnAddress& self) {
+  CommentRecord record;
+  record.authorName = storedAuthor(comment, self);
+  record.musicRecordNumber = k;
+  record.lines = comment.lines;
+  RecordFile& file = *data.file(DataFile::Comments);
+  const std::uint64_t count = file.length() / comments::recordSize;
+  file.write(count * comments::recordSize, encodeCommentRecord(record));
+}
+
+// The album put back as the league holds it, with its votes (this board's
+// callers in rating.dat again, so none of them rates it twice) and comments.
+void restoreAlbum(LockedData& data, Replica& replica, const std::string& album, const FtnAddress& self) {
+  RecordFile& music = *data.file(DataFile::Music);
+  const std::int32_t k = musicRecordCount(music) + 1;
+  writeMusicRecord(music, k, recordWithVotes(replica, album));
+  replica.albums[album].number = k;
+  RecordFile& ratings = *data.file(DataFile::Ratings);
+  if (const auto found = replica.votes.find(album); found != replica.votes.end())
+    for (const auto& [key, vote] : found->second)
+      if (vote.board == addressText(self))
+        ratings.write(ratings.length() / rating::recordSize * rating::recordSize,
+                      encodeRatingRecord({vote.caller, static_cast<double>(k)}));
+  if (const auto found = replica.comments.find(album); found != replica.comments.end())
+    for (const auto& [key, comment] : found->second) appendComment(data, k, comment, self);
+}
+
+// New votes of this board's callers: their names are in rating.dat, their
+// ratings only in the album's total, so the total's growth is shared out
+// among them (it is exact when one caller voted between two sends).
+void collectVotes(const RecordFile& ratings, Replica& replica, const AlbumNumbers& numbers, const RecordFile& music,
+                  const Board& board, LocalChanges& changes) {
+  std::unordered_map<std::int32_t, std::vector<std::string>> votersOf;
+  forEachStored(ratings, rating::recordSize, [&](std::string_view bytes) {
+    const RatingRecord vote = decodeRatingRecord(bytes);
+    if (const std::optional<std::int32_t> k = recordNumber(vote.musicRecordNumber))
+      votersOf[*k].push_back(comparableCallerName(vote.voterName));
+  });
+  const std::string self = addressText(board.address);
+  for (const auto& [album, k] : numbers.numberOf) {
+    const auto voters = votersOf.find(k);
+    if (voters == votersOf.end()) continue;
+    std::vector<std::string> fresh;
+    const auto& known = replica.votes[album];
+    for (const std::string& name : voters->second)
+      if (!name.empty() && !known.count(self + "|" + name) &&
+          std::find(fresh.begin(), fresh.end(), name) == fresh.end())
+        fresh.push_back(name);
+    if (fresh.empty()) continue;
+    const MusicRecord record = readMusicRecord(music, k);
+    const int growth = static_cast<int>(record.ratingTotal) - votesOf(replica, album).total;
+    const int share = growth / static_cast<int>(fresh.size());
+    int rest = growth - share * static_cast<int>(fresh.size());
+    for (const std::string& name : fresh) {
+      const int rating = std::clamp(share + (rest > 0 ? 1 : 0), 1, 5);
+      if (rest > 0) --rest;
+      Event vote{.kind = EventKind::Vote, .album = album, .board = self, .caller = name, .rating = rating};
+      mergeEvent(replica, vote);
+      changes.events.push_back(vote);
+    }
+  }
+}
+
+void collectComments(const RecordFile& file, Replica& replica, const AlbumNumbers& numbers, const Board& board,
+                     LocalChanges& changes) {
+  std::unordered_map<std::int32_t, std::string> albumAt;
+  for (const auto& [album, k] : numbers.numberOf) albumAt[k] = album;
+  const std::string self = addressText(board.address);
+  std::map<std::string, std::set<std::string>> authorsOf;
+  for (const auto& [album, byCaller] : replica.comments)
+    for (const auto& [key, comment] : byCaller) authorsOf[album].insert(comparableCallerName(storedAuthor(comment, board.address)));
+  forEachStored(file, comments::recordSize, [&](std::string_view bytes) {
+    const CommentRecord comment = decodeCommentRecord(bytes);
+    const std::optional<std::int32_t> k = recordNumber(comment.musicRecordNumber);
+    const auto album = k ? albumAt.find(*k) : albumAt.end();
+    const std::string name = comparableCallerName(comment.authorName);
+    if (album == albumAt.end() || name.empty() || !authorsOf[album->second].insert(name).second) return;
+    Event event{.kind = EventKind::Comment, .album = album->second, .board = self, .caller = name};
+    for (std::size_t i = 0; i < 5; ++i) event.lines[i] = trimRight(comment.lines[i]);
+    mergeEvent(replica, event);
+    changes.events.push_back(event);
+  });
+}
+
+// A sysop's edit changes a field or two and keeps the record where it was
+// (or where a deletion before it moved it): the record of an album no
+// longer found, when a record that is no album of the replica has its
+// title or its artist as before; the one at its last number first.
+std::optional<std::int32_t> editedRecord(const RecordFile& music, const AlbumState& state,
+                                         const std::set<std::int32_t>& unassigned) {
+  const MusicRecord before = *recordOfFields(state.fields);
+  auto same = [&](std::int32_t k) {
+    const MusicRecord now = readMusicRecord(music, k);
+    return now.title == before.title || now.artist == before.artist;
+  };
+  if (unassigned.count(state.number) && same(state.number)) return state.number;
+  for (const std::int32_t k : unassigned)
+    if (same(k)) return k;
+  return std::nullopt;
+}
+
+bool mayChange(const std::string& album, const Board& board, bool removal) {
+  return *originOf(album) == board.address || (removal && board.coordinator);
+}
+
+}  // namespace
+
+AlbumNumbers numberAlbums(const RecordFile& music, Replica& replica) {
+  AlbumNumbers numbers;
+  numbers.file = music.identity();
+  const std::vector<std::string> texts = allTexts(music);
+  std::unordered_map<std::string, std::vector<std::int32_t>> recordsWith;
+  for (std::size_t i = 0; i < texts.size(); ++i) recordsWith[texts[i]].push_back(static_cast<std::int32_t>(i + 1));
+  std::vector<bool> taken(texts.size() + 1, false);
+  std::vector<std::pair<std::string, std::string>> rest;  // album, texts
+  for (auto& [album, state] : replica.albums) {
+    if (state.removed || state.fields.empty()) continue;
+    std::string wanted = textsOf(state.fields);
+    const std::int32_t k = state.number;
+    if (k >= 1 && k <= static_cast<std::int32_t>(texts.size()) && !taken[k] && texts[k - 1] == wanted) {
+      taken[k] = true;
+      numbers.numberOf[album] = k;
+    } else {
+      rest.emplace_back(album, std::move(wanted));
+    }
+  }
+  for (const auto& [album, wanted] : rest) {
+    const auto found = recordsWith.find(wanted);
+    const auto free = found == recordsWith.end()
+                          ? std::vector<std::int32_t>::const_iterator()
+                          : std::find_if(found->second.begin(), found->second.end(), [&](std::int32_t k) { return !taken[k]; });
+    if (found == recordsWith.end() || free == found->second.end()) {
+      numbers.unmatched.push_back(album);
+      continue;
+    }
+    taken[*free] = true;
+    numbers.numberOf[album] = *free;
+    replica.albums[album].number = *free;
+  }
+  for (std::int32_t k = 1; k <= static_cast<std::int32_t>(texts.size()); ++k)
+    if (!taken[k]) numbers.unassigned.push_back(k);
+  return numbers;
+}
+
+std::string storedAuthor(const Event& comment, const FtnAddress& self) {
+  const std::optional<FtnAddress> board = parseAddress(comment.board);
+  if (!board || *board == self) return comment.caller;
+  const std::string suffix = " @" + shortAddressText(*board);
+  return trimRight(leftPart(comment.caller, comments::authorNameWidth - std::min(suffix.size(), std::size_t{20}))) + suffix;
+}
+
+LocalChanges collectLocalChanges(const std::filesystem::path& folder, Replica& replica, const Board& board) {
+  LocalChanges changes;
+  LockedData data = lockAll(folder);
+  const RecordFile& music = *data.file(DataFile::Music);
+  AlbumNumbers numbers = numberAlbums(music, replica);
+  std::set<std::int32_t> unassigned(numbers.unassigned.begin(), numbers.unassigned.end());
+  std::vector<std::string> toRestore;
+  std::vector<std::pair<std::int32_t, std::string>> toRewrite;
+  const std::string self = addressText(board.address);
+  for (const std::string& album : numbers.unmatched) {
+    AlbumState& state = replica.albums[album];
+    if (const std::optional<std::int32_t> edited = editedRecord(music, state, unassigned)) {
+      unassigned.erase(*edited);
+      state.number = *edited;
+      const std::string fields = albumFields(readMusicRecord(music, state.number));
+      if (mayChange(album, board, false)) {
+        Event edit{.kind = EventKind::Album, .album = album, .version = state.version + 1, .fields = fields};
+        mergeEvent(replica, edit);
+        changes.events.push_back(edit);
+        numbers.numberOf[album] = state.number;
+      } else {
+        toRewrite.emplace_back(state.number, state.fields);
+        numbers.numberOf[album] = state.number;
+        changes.refused.push_back("the edit of album " + album + " (record " + std::to_string(state.number) +
+                                  "): only its origin board may edit it; its fields are put back");
+      }
+    } else if (mayChange(album, board, true)) {
+      Event removal{.kind = EventKind::Removal, .album = album, .board = self};
+      mergeEvent(replica, removal);
+      changes.events.push_back(removal);
+    } else {
+      toRestore.push_back(album);
+      changes.refused.push_back("the removal of album " + album +
+                                ": only its origin board or the coordinator may remove it; it is put back");
+    }
+  }
+  for (const std::int32_t k : unassigned) {
+    const std::string album = globalId(board.address, replica.nextSerial++);
+    Event added{.kind = EventKind::Album, .album = album, .version = 1, .fields = albumFields(readMusicRecord(music, k))};
+    mergeEvent(replica, added);
+    replica.albums[album].number = k;
+    numbers.numberOf[album] = k;
+    changes.events.push_back(added);
+  }
+  collectVotes(*data.file(DataFile::Ratings), replica, numbers, music, board, changes);
+  collectComments(*data.file(DataFile::Comments), replica, numbers, board, changes);
+  for (const auto& [k, fields] : toRewrite) rewriteTexts(data, k, fields);
+  for (const std::string& album : toRestore) restoreAlbum(data, replica, album, board.address);
+  return changes;
+}
+
+void applyEvents(const std::filesystem::path& folder, Replica& replica, const std::vector<Event>& events,
+                 const Board& board) {
+  std::deque<Event> waiting(events.begin(), events.end());
+  std::optional<AlbumNumbers> numbers;
+  while (!waiting.empty()) {
+    std::optional<std::int32_t> toDelete;
+    {
+      LockedData data = lockAll(folder);
+      for (std::size_t done = 0; done < eventsPerLock && !waiting.empty() && !toDelete; ++done) {
+        if (!numbers || numbers->file != data.file(DataFile::Music)->identity())
+          numbers = numberAlbums(*data.file(DataFile::Music), replica);
+        const Event event = std::move(waiting.front());
+        waiting.pop_front();
+        const Merged merged = mergeEvent(replica, event);
+        const auto found = numbers->numberOf.find(event.album);
+        const std::optional<std::int32_t> k =
+            found == numbers->numberOf.end() ? std::nullopt : std::optional<std::int32_t>(found->second);
+        RecordFile& music = *data.file(DataFile::Music);
+        switch (merged.change) {
+          case Change::Added: {
+            const std::int32_t at = musicRecordCount(music) + 1;
+            writeMusicRecord(music, at, recordWithVotes(replica, event.album));
+            replica.albums[event.album].number = at;
+            numbers->numberOf[event.album] = at;
+            for (Event& held : releaseHeld(replica, event.album)) waiting.push_front(std::move(held));
+            break;
+          }
+          case Change::Edited:
+            if (k) {
+              rewriteTexts(data, *k, event.fields);
+              numbers->file = data.file(DataFile::Music)->identity();
+            }
+            break;
+          case Change::Removed:
+            if (k) toDelete = *k;
+            break;
+          case Change::Voted:
+            if (k) {
+              MusicRecord record = readMusicRecord(music, *k);
+              record.ratingCount += merged.countDelta;
+              record.ratingTotal += merged.ratingDelta;
+              writeMusicRecord(music, *k, record);
+            }
+            break;
+          case Change::Commented:
+            if (k) appendComment(data, *k, event, board.address);
+            break;
+          case Change::None:
+          case Change::Held:
+            break;
+        }
+      }
+    }
+    if (toDelete) {
+      vinylorn::deleteRecord(folder, *toDelete, leagueLocation);
+      numbers.reset();
+    }
+  }
+}
+
+}  // namespace vinylorn::league
