@@ -14,6 +14,7 @@
 #include "door/screen_layout.h"
 #include "dropfiles/drop_file.h"
 #include "platform/files.h"
+#include "platform/port.h"
 
 namespace vinylorn {
 
@@ -163,6 +164,14 @@ void tellCaller(Door& door) {
   endOnConfigurationError(door);
 }
 
+// DOOR32.SYS comm type 0 says nobody is on the line, yet some boards write
+// it beside the caller's connected socket: a live socket is a caller.
+void takeADoor32SocketAsTheCaller(CallerRecord& caller) {
+  if (caller.dropFileType == DropFileType::Door32Sys && caller.connectSpeed == "LOCAL" &&
+      isConnectedSocket(caller.door32Handle))
+    caller.connectSpeed = caller.portSpeed;
+}
+
 // No caller has more than a day left. A board that writes more into
 // DOOR32.SYS has its time line wrong (one writes seconds there); the call
 // goes on with what it says, and the sysop is told.
@@ -192,6 +201,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
     } catch (const DropFileStop& stop) {
       endOnDropFileStop(*this, stop);
     }
+    takeADoor32SocketAsTheCaller(caller);
     warnOfImpossibleTime(*this);
   }
 
