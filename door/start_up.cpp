@@ -234,7 +234,7 @@ void Door::applyLocalDefaults() {
   caller.localDisplay = true;
   caller.ansiMode = true;
   caller.colourMode = true;
-  caller.logonTime = timeText().substr(0, 5);
+  caller.logonTime = clockTimeText(clock().now());
   caller.logonMinute = minuteOfDay(caller.logonTime);
   const ClockReading today = clock().now();
   caller.lastCallDate = twoDigitText(today.month) + twoDigitText(today.day) + twoDigitText(today.year % 100);
