@@ -13,6 +13,7 @@
 #include "core/cp437.h"
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "core/pc_colours.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "records/data_locks.h"
@@ -41,8 +42,7 @@ class LocalText {
   }
   void print(std::string_view text, int colour) {
     if (terminal_) {
-      static constexpr int ansiDigit[] = {0, 4, 2, 6, 1, 5, 3, 7};
-      write("\x1b[0;" + std::string(colour > 7 ? "1;" : "") + "3" + std::to_string(ansiDigit[colour & 7]) + "m");
+      write("\x1b[0;" + std::string(colour > 7 ? "1;" : "") + "3" + std::to_string(ansiColourOfPc(colour)) + "m");
       // Line ends stay line ends; every other byte shows as its PC glyph.
       for (char c : text) write(c == '\n' ? std::string_view("\n") : cp437::glyphUtf8(static_cast<unsigned char>(c)));
     } else {
