@@ -11,6 +11,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "door/door.h"
+#include "door/exit_status.h"
 #include "door/screen_layout.h"
 #include "dropfiles/drop_file.h"
 #include "platform/files.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr int configurationLocation = 10;
 constexpr int commandLineLocation = 5;
 constexpr int portLocation = 15;
-// A run that ends on a configuration error is no success for the board.
-constexpr int configurationErrorStatus = 2;
 
 // The words of the command line that are options rather than the path.
 struct CommandWords {
@@ -118,7 +117,7 @@ void tellCaller(Door& door) {
     if (door.port()) door.port()->close();
   } catch (...) {
   }
-  throw ProgramEnd{configurationErrorStatus};
+  throw ProgramEnd{exitBadSetup};
 }
 
 // What the readers' stops show on the local screen before the run ends.
