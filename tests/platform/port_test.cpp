@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -26,11 +25,13 @@
 #include "platform/terminal_settings.h"
 #include "platform/utf8_port.h"
 #include "tests/support/fakes.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace vinylorn {
 namespace {
 
 using namespace std::string_literals;
+using testing::PseudoTerminal;
 
 constexpr char IAC = '\xFF', DO = '\xFD', WILL = '\xFB', SB = '\xFA', SE = '\xF0';
 
@@ -547,24 +548,6 @@ TEST(ConnectingPort, NobodyListeningIsAFailure) {
   }
 }
 
-struct PseudoTerminal {
-  Descriptor master, slave;
-  PseudoTerminal() {
-    int m = -1, s = -1;
-    winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 30;
-    EXPECT_EQ(openpty(&m, &s, nullptr, nullptr, &size), 0);
-    master.fd = m;
-    slave.fd = s;
-  }
-  termios settings() const {
-    termios t{};
-    tcgetattr(slave.fd, &t);
-    return t;
-  }
-};
-
 bool isRaw(const termios& t) {
   return !(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) && !(t.c_oflag & OPOST) && !(t.c_iflag & (ICRNL | ISTRIP)) &&
          (t.c_cflag & CSIZE) == CS8 && t.c_cc[VMIN] == 1;
@@ -575,8 +558,8 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
   PseudoTerminal terminal;
   ASSERT_FALSE(isRaw(terminal.settings()));
   Child child([&] {
-    dup2(terminal.slave.fd, 0);
-    dup2(terminal.slave.fd, 1);
+    dup2(terminal.slave(), 0);
+    dup2(terminal.slave(), 1);
     auto check = [](bool ok, const char* what) { return ok ? ""s : what + "; "s; };
     std::string problems;
     {
@@ -597,8 +580,8 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
     problems += check(!isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "raw after destruction");
     return problems;
   });
-  EXPECT_EQ(readFrom(terminal.master.fd, 6), "ready\n");  // no CR added: no output processing
-  writeTo(terminal.master.fd, "\x03\r");
+  EXPECT_EQ(readFrom(terminal.master(), 6), "ready\n");  // no CR added: no output processing
+  writeTo(terminal.master(), "\x03\r");
   EXPECT_EQ(child.report(), "");
   EXPECT_FALSE(isRaw(terminal.settings()));
 }
@@ -688,9 +671,9 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
   termios board = line.settings();
   cfsetspeed(&board, B9600);
   board.c_cflag |= HUPCL;
-  ASSERT_EQ(tcsetattr(line.slave.fd, TCSANOW, &board), 0);
+  ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &board), 0);
 
-  auto port = makeTtyPort(ttyname(line.slave.fd), 60, clock);
+  auto port = makeTtyPort(ttyname(line.slave()), 60, clock);
   port->open();
   termios set = line.settings();
   EXPECT_TRUE(isRaw(set));
@@ -701,14 +684,14 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
   EXPECT_FALSE(port->carrierLost());  // no modem lines on a pseudo-terminal
   EXPECT_EQ(port->windowSize(), (std::pair{100, 30}));
 
-  writeTo(line.master.fd, "\x03\r");
+  writeTo(line.master(), "\x03\r");
   EXPECT_EQ(typed(*port, 2), "\x03\r");
   port->sendText("out\n");
   port->flush();
-  EXPECT_EQ(readFrom(line.master.fd, 4), "out\n");
+  EXPECT_EQ(readFrom(line.master(), 4), "out\n");
 
   // The idle refresh puts the line settings back when something changed them.
-  ASSERT_EQ(tcsetattr(line.slave.fd, TCSANOW, &board), 0);
+  ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &board), 0);
   port->refresh();
   EXPECT_TRUE(isRaw(line.settings()));
 
@@ -718,7 +701,7 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
   EXPECT_TRUE(back.c_cflag & HUPCL);
 
   port->open();
-  line.master.reset();
+  line.hangUp();
   EXPECT_TRUE(port->carrierLost());
 }
 
@@ -727,15 +710,15 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
 TEST(TtyPort, WritesInBlocksASlowLineTakesQuickly) {
   testing::FakeMonotonicClock clock;
   PseudoTerminal line;
-  auto port = makeTtyPort(ttyname(line.slave.fd), 60, clock);
+  auto port = makeTtyPort(ttyname(line.slave()), 60, clock);
   port->open();
   ASSERT_EQ(port->outputBlock(), 256u);
   port->sendText(std::string(300, 'x'));
-  EXPECT_EQ(readFrom(line.master.fd, 256), std::string(256, 'x'));
-  pollfd more{line.master.fd, POLLIN, 0};
+  EXPECT_EQ(readFrom(line.master(), 256), std::string(256, 'x'));
+  pollfd more{line.master(), POLLIN, 0};
   EXPECT_EQ(poll(&more, 1, 0), 0);  // the rest waits for the next block or a flush
   port->flush();
-  EXPECT_EQ(readFrom(line.master.fd, 44), std::string(44, 'x'));
+  EXPECT_EQ(readFrom(line.master(), 44), std::string(44, 'x'));
 }
 
 TEST(TtyPort, ADeviceThatIsNoTerminalIsAFailure) {
