@@ -9,7 +9,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "platform/stream_port.h"
 #include "platform/terminal_settings.h"
 #include "platform/utf8_port.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fakes.h"
 #include "tests/support/pseudo_terminal.h"
 
@@ -31,7 +31,9 @@ namespace vinylorn {
 namespace {
 
 using namespace std::string_literals;
+using testing::inChild;
 using testing::PseudoTerminal;
+using testing::ReportingChild;
 
 constexpr char IAC = '\xFF', DO = '\xFD', WILL = '\xFB', SB = '\xFA', SE = '\xF0';
 
@@ -92,53 +94,6 @@ struct SocketPair {
   }
 };
 
-// Runs body in a child process (for process-wide things: standard streams,
-// signal dispositions, the hang-up flag). report() waits for it and returns
-// what it reported: empty when all went well.
-class Child {
- public:
-  explicit Child(const std::function<std::string()>& body) {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      ::close(ends[0]);
-      std::string result;
-      try {
-        result = body();
-      } catch (const std::exception& e) {
-        result = std::string("exception: ") + e.what();
-      }
-      (void)!write(ends[1], result.data(), result.size());
-      _exit(0);
-    }
-    ::close(ends[1]);
-    report_.fd = ends[0];
-  }
-
-  std::string report() {
-    if (pid_ < 0) return "fork failed";
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = read(report_.fd, buffer, sizeof buffer)) > 0;) {
-      result.append(buffer, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    waitpid(std::exchange(pid_, -1), &status, 0);
-    if (!WIFEXITED(status)) return "child died with signal " + std::to_string(WTERMSIG(status));
-    return result;
-  }
-
-  ~Child() {
-    if (pid_ > 0) report();
-  }
-
- private:
-  pid_t pid_ = -1;
-  Descriptor report_;
-};
-
-std::string inChild(const std::function<std::string()>& body) { return Child(body).report(); }
 
 TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
   testing::FakeMonotonicClock clock;
@@ -557,7 +512,7 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
   testing::FakeMonotonicClock clock;
   PseudoTerminal terminal;
   ASSERT_FALSE(isRaw(terminal.settings()));
-  Child child([&] {
+  ReportingChild child([&] {
     dup2(terminal.slave(), 0);
     dup2(terminal.slave(), 1);
     auto check = [](bool ok, const char* what) { return ok ? ""s : what + "; "s; };
