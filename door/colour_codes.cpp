@@ -103,8 +103,9 @@ AnsiColourPieces AnsiColour(int foreground, int background, bool colourMode,
   if (!colourMode) return {esc + "[1;37;", "40m"};
   if (foreground < 0 || foreground > 15) foreground = 15;
   if (background < 0 || background > 7) background = 0;
-  std::string fore = esc + (foreground > 7 ? "[1;3" : "[0;3") + static_cast<char>('0' + ansiColourOfPc(foreground)) + ";";
-  std::string back = std::string("4") + static_cast<char>('0' + ansiColourOfPc(background)) + "m";
+  const auto digit = [](int colour) { return static_cast<char>('0' + ansiColourOfPc(colour)); };
+  std::string fore = esc + (foreground > 7 ? "[1;3" : "[0;3") + digit(foreground) + ";";
+  std::string back = std::string("4") + digit(background) + "m";
   return {fore, back};
 }
 

@@ -74,7 +74,8 @@ class ReportingChild {
     if (child_.pid() < 0) return "fork failed";
     std::string result;
     char buffer[512];
-    for (ssize_t n; (n = ::read(reading_, buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(reading_, buffer, sizeof buffer)) > 0;)
+      result.append(buffer, static_cast<std::size_t>(n));
     const int status = child_.wait();
     if (status > 128) return "child died with signal " + std::to_string(status - 128);
     return result;
