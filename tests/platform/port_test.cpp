@@ -510,7 +510,7 @@ bool isRaw(const termios& t) {
 
 TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
   testing::FakeMonotonicClock clock;
-  PseudoTerminal terminal;
+  PseudoTerminal terminal(30, 100);
   ASSERT_FALSE(isRaw(terminal.settings()));
   ReportingChild child([&] {
     dup2(terminal.slave(), 0);
@@ -622,7 +622,7 @@ TEST(StdioPort, ClosingWaitsUntilTheBoardHasReadTheOutput) {
 
 TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
   testing::FakeMonotonicClock clock;
-  PseudoTerminal line;
+  PseudoTerminal line(30, 100);
   termios board = line.settings();
   cfsetspeed(&board, B9600);
   board.c_cflag |= HUPCL;
@@ -664,7 +664,7 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
 // the block a socket gets, and the door looks for a stop key between blocks.
 TEST(TtyPort, WritesInBlocksASlowLineTakesQuickly) {
   testing::FakeMonotonicClock clock;
-  PseudoTerminal line;
+  PseudoTerminal line(30, 100);
   auto port = makeTtyPort(ttyname(line.slave()), 60, clock);
   port->open();
   ASSERT_EQ(port->outputBlock(), 256u);

@@ -26,7 +26,7 @@ class PseudoTerminal {
   // waitFor() look at what came.
   enum class Reading { ByTest, Always };
 
-  explicit PseudoTerminal(int rows = 30, int columns = 100, Reading reading = Reading::ByTest) {
+  PseudoTerminal(int rows, int columns, Reading reading = Reading::ByTest) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
