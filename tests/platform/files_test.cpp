@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "core/failure.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
