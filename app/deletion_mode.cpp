@@ -13,7 +13,9 @@
 #include "core/cp437.h"
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "core/pc_colours.h"
 #include "core/text.h"
+#include "door/exit_status.h"
 #include "platform/files.h"
 #include "records/data_locks.h"
 #include "records/renumbering.h"
@@ -41,8 +43,7 @@ class LocalText {
   }
   void print(std::string_view text, int colour) {
     if (terminal_) {
-      static constexpr int ansiDigit[] = {0, 4, 2, 6, 1, 5, 3, 7};
-      write("\x1b[0;" + std::string(colour > 7 ? "1;" : "") + "3" + std::to_string(ansiDigit[colour & 7]) + "m");
+      write("\x1b[0;" + std::string(colour > 7 ? "1;" : "") + "3" + std::to_string(ansiColourOfPc(colour)) + "m");
       // Line ends stay line ends; every other byte shows as its PC glyph.
       for (char c : text) write(c == '\n' ? std::string_view("\n") : cp437::glyphUtf8(static_cast<unsigned char>(c)));
     } else {
@@ -74,23 +75,23 @@ int runDeletion(const std::filesystem::path& folder, std::FILE* input, LocalText
   out.print("There are Currently " + numberText(n) + " Music Records.\n\n\n", 15);
   out.print("Enter Record Number to Delete [Enter  Q  to Abort and Quit]: ", 13);
   const std::string reply = readLine(input);
-  if (upperCase(reply) == "Q") return 0;
+  if (upperCase(reply) == "Q") return exitOrderly;
 
   // 32 bits, as in the viewer: every record of a large database can be deleted.
   const std::int32_t k = roundHalfEvenChecked32(readNumber(reply)).value_or(0);
   if (k < 1 || k > n) {
     out.print("No Such Record!.\n", 13);
-    return 0;
+    return exitOrderly;
   }
   const std::filesystem::path base = folder.empty() ? std::filesystem::path(".") : folder;
   if (!deleteRecord(base, k, deletionLocation)) {
     // Another deletion took the last records meanwhile.
     out.print("No Such Record!.\n", 13);
-    return 0;
+    return exitOrderly;
   }
   out.print("\n", 15);
   out.print(numberText(k) + " Has Been Deleted.\n", 12);
-  return 0;
+  return exitOrderly;
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ int deleteRecordMode(const std::filesystem::path& dataFolder, std::FILE* input, 
     out.print("\n", 7);
     std::fprintf(stderr, "vinylorn: %s (%s)\n", std::string(failureName(failure.code)).c_str(),
                  failure.detail.c_str());
-    return 1;
+    return exitFailure;
   }
 }
 

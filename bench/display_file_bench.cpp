@@ -27,14 +27,14 @@
 #include <vector>
 
 #include "bench/screen_file.h"
+#include "bench/support/scratch_folder.h"
+#include "bench/support/stand_ins.h"
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/port.h"
 #include "platform/stream_port.h"
 #include "platform/sysop_console.h"
-#include "tests/support/fakes.h"
-#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -121,14 +121,14 @@ Line makeLine(Kind kind, Descriptors& descriptors) {
 }
 
 double displayFileRound(const std::string& content, Kind kind, bool mirror) {
-  testing::TempDir dir;
+  bench::ScratchFolder dir;
   dir.write("big.ans", content);
-  testing::FakeClock fakeClock;
+  bench::QuickClock quickClock;
   SystemClock lineClock;  // the caller's line waits for room in real time
   auto console = makeHeadlessConsole();
-  testing::FakeProcessRunner processes;
+  bench::NoProcesses processes;
   MapEnvironment environment;
-  Door door(DoorPlatform{fakeClock, *console, processes, environment,
+  Door door(DoorPlatform{quickClock, *console, processes, environment,
                          [](const CallerRecord&) { return std::unique_ptr<Port>(); }, dir.path()});
   door.caller.ansiMode = true;
   door.caller.colourMode = true;
@@ -202,7 +202,7 @@ double firstByteRound(const std::vector<std::string>& command, const std::filesy
 }
 
 double doorFirstByteRound(const std::filesystem::path& binary, const std::filesystem::path& data) {
-  testing::TempDir node;
+  bench::ScratchFolder node;
   std::filesystem::copy(data, node.path(), std::filesystem::copy_options::recursive);
   return firstByteRound({binary.string(), "--stdio", "door.cfg"}, node.path());
 }

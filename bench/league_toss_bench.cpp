@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/league_boards.h"
 #include "league/exchange.h"
 #include "league/packet.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
-#include "tests/league/league_fixture.h"
-#include "tests/league/local_changes.h"
 
 namespace vinylorn {
 namespace {
@@ -26,10 +25,22 @@ struct Workload {
   std::vector<std::string> eventLines;
 };
 
+MusicRecord listing(int a) {
+  MusicRecord record;
+  record.title = "Album " + std::to_string(a);
+  record.artist = "Artist " + std::to_string(a % 977);
+  record.releaseYear = 1977;
+  record.genre = "Rock";
+  record.runningTime = "41:10";
+  record.performers[0] = "ONE PLAYER";
+  record.songs[0] = "FIRST SONG";
+  return record;
+}
+
 Workload makeWorkload() {
   Workload work;
   for (int a = 1; a <= albums; ++a) {
-    MusicRecord record = testing::listing("Album " + std::to_string(a), "Artist " + std::to_string(a % 977));
+    MusicRecord record = listing(a);
     const std::string id = "21:1/100#" + std::to_string(a);
     work.eventLines.push_back(league::encodeEvent(
         {.kind = league::EventKind::Album, .album = id, .version = 1, .fields = league::albumFields(record)}));
@@ -59,9 +70,9 @@ double appendDirectly(const Workload& work, const std::filesystem::path& folder)
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-double tossPacket(const Workload& work, const testing::TestLeague& league) {
-  const testing::TestBoard& from = league.board(0);
-  const std::string bytes = league::buildPacket(testing::leagueName, league::addressText(from.address), 1,
+double tossPacket(const Workload& work, const bench::TwoBoardLeague& league) {
+  const bench::LeagueBoard& from = league.board(0);
+  const std::string bytes = league::buildPacket(bench::benchLeagueName, league::addressText(from.address), 1,
                                                 work.eventLines, from.keys.secretKey);
   league.deliver(1, bytes);
   const auto start = std::chrono::steady_clock::now();
@@ -78,9 +89,9 @@ double tossPacket(const Workload& work, const testing::TestLeague& league) {
 int main() {
   using namespace vinylorn;
   const Workload work = makeWorkload();
-  testing::TempDir plain;
+  bench::ScratchFolder plain;
   const double direct = appendDirectly(work, plain.path());
-  testing::TestLeague league(2);
+  bench::TwoBoardLeague league;
   const double tossed = tossPacket(work, league);
   std::printf("appending %d music and %d rating records directly: %.3f s\n", albums, albums * votesPerAlbum, direct);
   std::printf("net toss of the packet: %.3f s = %.1fx appending them directly\n", tossed, tossed / direct);

@@ -17,7 +17,7 @@
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
-#include "tests/support/temp_dir.h"
+#include "bench/support/scratch_folder.h"
 
 namespace vinylorn {
 namespace {
@@ -101,7 +101,7 @@ double writePlainFiles(const fs::path& folder, const SiteSize& size) {
 }
 
 void measure(int albums) {
-  testing::TempDir temp;
+  bench::ScratchFolder temp;
   const fs::path door = temp / "door";
   fs::create_directory(door);
   generateDatabase(door, albums);

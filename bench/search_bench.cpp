@@ -23,7 +23,7 @@
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
-#include "tests/support/temp_dir.h"
+#include "bench/support/scratch_folder.h"
 
 namespace vinylorn {
 namespace {
@@ -176,7 +176,7 @@ int main(int, char** argv) {
   std::printf("%9s %14s %10s %8s %11s %8s %8s\n", "records", "plain read s", "search s", "ratio", "caller KB",
               "peak KB", "growth");
   for (int records : {10000, 100000}) {
-    testing::TempDir folder;
+    bench::ScratchFolder folder;
     inChild([&] { generateMusicFile(folder.path(), records); });
     inChild([&] { measure(folder.path(), records); });
   }

@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "core/pc_colours.h"
+
 namespace vinylorn {
 
 namespace {
@@ -99,12 +101,11 @@ AnsiColourPieces AnsiColour(int foreground, int background, bool colourMode,
                             std::string_view escapeChar) {
   std::string esc(escapeChar);
   if (!colourMode) return {esc + "[1;37;", "40m"};
-  // ANSI numbers the colours red-green-blue; the PC blue-green-red.
-  static constexpr std::array<char, 8> ansiDigit{'0', '4', '2', '6', '1', '5', '3', '7'};
   if (foreground < 0 || foreground > 15) foreground = 15;
   if (background < 0 || background > 7) background = 0;
-  std::string fore = esc + (foreground > 7 ? "[1;3" : "[0;3") + ansiDigit[foreground % 8] + ";";
-  std::string back = std::string("4") + ansiDigit[background] + "m";
+  const auto digit = [](int colour) { return static_cast<char>('0' + ansiColourOfPc(colour)); };
+  std::string fore = esc + (foreground > 7 ? "[1;3" : "[0;3") + digit(foreground) + ";";
+  std::string back = std::string("4") + digit(background) + "m";
   return {fore, back};
 }
 

@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "door/door.h"
+#include "door/exit_status.h"
 #include "door/pc_font.h"
 #include "door/screen_layout.h"
 #include "dropfiles/drop_file.h"
@@ -17,8 +18,6 @@ namespace vinylorn {
 
 namespace {
 
-// A reported failure is no success for the board.
-constexpr int failureStatus = 1;
 constexpr unsigned char fullBlock = 219;
 
 // Blanks that centre a text on a plain caller's 80 columns.
@@ -32,7 +31,7 @@ std::string centringPad(std::string_view measured) {
 
 void Door::DoorExit(std::string_view option) {
   // A second exit (the carrier lost during the farewell) ends where it is.
-  if (exiting_) throw ProgramEnd{0};
+  if (exiting_) throw ProgramEnd{exitOrderly};
   exiting_ = true;
 
   if (startUp_.localRun) {
@@ -41,14 +40,14 @@ void Door::DoorExit(std::string_view option) {
     screen().print("Returning you to DOS");
     screen().newLine();
     refreshConsole(true);
-    throw ProgramEnd{0};
+    throw ProgramEnd{exitOrderly};
   }
 
   if (upperCase(option) == "Y") sayFarewell();
   writeDropFileBack();
   if (port_) port_->close();
   refreshConsole(true);
-  throw ProgramEnd{0};
+  throw ProgramEnd{exitOrderly};
 }
 
 void Door::sayFarewell() {
@@ -123,7 +122,7 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
     if (port_) port_->close();
   } catch (...) {
   }
-  throw ProgramEnd{failureStatus};
+  throw ProgramEnd{exitFailure};
 }
 
 // A failure at start-up finds the connection not yet open: it is opened for

@@ -11,9 +11,11 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "door/door.h"
+#include "door/exit_status.h"
 #include "door/screen_layout.h"
 #include "dropfiles/drop_file.h"
 #include "platform/files.h"
+#include "platform/port.h"
 
 namespace vinylorn {
 
@@ -22,8 +24,6 @@ namespace {
 constexpr int configurationLocation = 10;
 constexpr int commandLineLocation = 5;
 constexpr int portLocation = 15;
-// A run that ends on a configuration error is no success for the board.
-constexpr int configurationErrorStatus = 2;
 
 // The words of the command line that are options rather than the path.
 struct CommandWords {
@@ -117,7 +117,7 @@ void tellCaller(Door& door) {
     if (door.port()) door.port()->close();
   } catch (...) {
   }
-  throw ProgramEnd{configurationErrorStatus};
+  throw ProgramEnd{exitBadSetup};
 }
 
 // What the readers' stops show on the local screen before the run ends.
@@ -163,6 +163,14 @@ void tellCaller(Door& door) {
   endOnConfigurationError(door);
 }
 
+// DOOR32.SYS comm type 0 says nobody is on the line, yet some boards write
+// it beside the caller's connected socket: a live socket is a caller.
+void takeADoor32SocketAsTheCaller(CallerRecord& caller) {
+  if (caller.dropFileType == DropFileType::Door32Sys && caller.connectSpeed == "LOCAL" &&
+      isConnectedSocket(caller.door32Handle))
+    caller.connectSpeed = caller.portSpeed;
+}
+
 // No caller has more than a day left. A board that writes more into
 // DOOR32.SYS has its time line wrong (one writes seconds there); the call
 // goes on with what it says, and the sysop is told.
@@ -192,6 +200,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
     } catch (const DropFileStop& stop) {
       endOnDropFileStop(*this, stop);
     }
+    takeADoor32SocketAsTheCaller(caller);
     warnOfImpossibleTime(*this);
   }
 
@@ -224,7 +233,7 @@ void Door::applyLocalDefaults() {
   caller.localDisplay = true;
   caller.ansiMode = true;
   caller.colourMode = true;
-  caller.logonTime = timeText().substr(0, 5);
+  caller.logonTime = clockTimeText(clock().now());
   caller.logonMinute = minuteOfDay(caller.logonTime);
   const ClockReading today = clock().now();
   caller.lastCallDate = twoDigitText(today.month) + twoDigitText(today.day) + twoDigitText(today.year % 100);

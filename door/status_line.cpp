@@ -145,7 +145,7 @@ void Door::DrawStatusLine() {
   rows.field(lowerRow, 60, "HOME=Help");
   MinutesField left = minutesField(caller.minutesLeft);
   rows.field(lowerRow, left.column, left.text);
-  rows.field(lowerRow, 75, timeText().substr(0, 5));
+  rows.field(lowerRow, 75, clockTimeText(clock().now()));
 
   rows.draw(screen(), output_);
   refreshConsole(false);

@@ -151,7 +151,7 @@ void Door::SysopChat() {
 
   const CallerActivity chatting(*this, "chat");
   ClearScreen(0);
-  PrintText("Sysop CHAT active at " + timeText().substr(0, 5), {.foreground = 15, .newLine = true});
+  PrintText("Sysop CHAT active at " + clockTimeText(clock().now()), {.foreground = 15, .newLine = true});
   std::int16_t startMinute = MinuteOfDay();
   setInChat(true);
   placeCursor(3, 1);
@@ -163,7 +163,7 @@ void Door::SysopChat() {
 
   input_.text().clear();
   NewLines(2);
-  PrintText("Sysop CHAT ended at " + timeText().substr(0, 5), {.foreground = 15, .newLine = true});
+  PrintText("Sysop CHAT ended at " + clockTimeText(clock().now()), {.foreground = 15, .newLine = true});
   int chatMinutes = MinuteOfDay() - startMinute;
   if (chatMinutes < 0) chatMinutes += 1440;
   giveSysopMinutes(caller, chatMinutes);

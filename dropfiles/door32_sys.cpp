@@ -5,7 +5,6 @@
 #include "core/text.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/text_lines.h"
-#include "platform/port.h"
 
 namespace vinylorn {
 namespace {
@@ -38,9 +37,7 @@ void readDoor32Sys(CallerRecord& caller, const DropFileContext& context) {
   readLineRules(door32Lines, lines, caller, lineCode);
 
   caller.portSpeed = lines.line(3);
-  // Some boards write comm type 0 beside a live socket: the socket decides.
-  const bool local = caller.door32CommType == 0 && !isConnectedSocket(caller.door32Handle);
-  caller.connectSpeed = local ? std::string("LOCAL") : lines.line(3);
+  caller.connectSpeed = caller.door32CommType == 0 ? std::string("LOCAL") : lines.line(3);
 
   // 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics: all but plain text
   // understand ANSI colour and positioning.

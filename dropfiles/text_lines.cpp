@@ -159,14 +159,6 @@ void setLogonTime(CallerRecord& caller, std::string time) {
   caller.logonTime = std::move(time);
 }
 
-std::string clockTimeText(const ClockReading& now) {
-  return twoDigitText(now.hour) + ":" + twoDigitText(now.minute);
-}
-
-std::string clockDateText(const ClockReading& now) {
-  return twoDigitText(now.month) + "-" + twoDigitText(now.day) + "-" + twoDigitText(now.year);
-}
-
 const std::string& keptLine(const CallerRecord& caller, int line) {
   static const std::string none;
   auto it = caller.keptLines.find(line);

@@ -71,10 +71,6 @@ std::int16_t numberAtLeastOne(std::string_view text, int location);
 // logonTime and logonMinute from an hh:mm text.
 void setLogonTime(CallerRecord& caller, std::string time);
 
-// The clock as "hh:mm" and as "mm-dd-yy".
-std::string clockTimeText(const ClockReading& now);
-std::string clockDateText(const ClockReading& now);
-
 // The kept line, or an empty text when none was kept.
 const std::string& keptLine(const CallerRecord& caller, int line);
 

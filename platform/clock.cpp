@@ -8,7 +8,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/numbers.h"
+
 namespace vinylorn {
+
+std::string clockTimeText(const ClockReading& reading) {
+  return twoDigitText(reading.hour) + ":" + twoDigitText(reading.minute);
+}
+
+std::string clockDateText(const ClockReading& reading) {
+  return twoDigitText(reading.month) + "-" + twoDigitText(reading.day) + "-" + twoDigitText(reading.year);
+}
 
 ClockReading SystemClock::now() {
   std::time_t t = std::time(nullptr);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <span>
+#include <string>
 
 namespace vinylorn {
 
@@ -23,6 +24,11 @@ class Clock {
   // the only place an idle door waits, so it never spins.
   virtual void waitForInput(std::span<const int> descriptors) = 0;
 };
+
+// A reading as "hh:mm", as boards write the time of a call and the door
+// shows it, and as "mm-dd-yy".
+std::string clockTimeText(const ClockReading& reading);
+std::string clockDateText(const ClockReading& reading);
 
 // Time that only goes forward, in milliseconds from an arbitrary start, for
 // limits that a change of the time of day must not stretch or cut: how long

@@ -4,14 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "core/pc_colours.h"
+
 namespace vinylorn::console {
 namespace {
 
 constexpr int maxParameterValue = 9999;
-
-// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
-// to the PC's (black, blue, green, cyan, red, magenta, brown, grey).
-constexpr std::array<std::uint8_t, 8> pcColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr bool isParameterByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
 constexpr bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
@@ -24,10 +22,10 @@ inline std::uint8_t withRendition(std::uint8_t attribute, int rendition) {
     return static_cast<std::uint8_t>((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
   }
   if (rendition >= 30 && rendition <= 37) {
-    return static_cast<std::uint8_t>((attribute & 0xF8) | pcColourOfAnsi[rendition - 30]);
+    return static_cast<std::uint8_t>((attribute & 0xF8) | pcColourOfAnsi(rendition - 30));
   }
   if (rendition >= 40 && rendition <= 47) {
-    return static_cast<std::uint8_t>((attribute & 0x8F) | (pcColourOfAnsi[rendition - 40] << 4));
+    return static_cast<std::uint8_t>((attribute & 0x8F) | (pcColourOfAnsi(rendition - 40) << 4));
   }
   return attribute;
 }

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "door/exit_status.h"
+
 namespace vinylorn {
 
 namespace {
@@ -39,7 +41,7 @@ int initNodeFolder(const std::filesystem::path& folder, std::ostream& out, std::
   if (!kit) {
     errors << "vinylorn: the sample screens and data are not installed (no " VINYLORN_DATADIR "/vinylorn "
               "beside the program, no " VINYLORN_SOURCE_DATA ")\n";
-    return 1;
+    return exitFailure;
   }
   const std::filesystem::path& share = *kit;
   std::error_code error;
@@ -47,7 +49,7 @@ int initNodeFolder(const std::filesystem::path& folder, std::ostream& out, std::
   if (error || !std::filesystem::is_directory(folder)) {
     errors << "vinylorn: cannot make the folder " << folder.string() << ": "
            << (error ? error.message() : "a file of that name is in the way") << "\n";
-    return 1;
+    return exitFailure;
   }
 
   // The kit's own files, whichever folder holds them: data/ has more (the
@@ -57,7 +59,7 @@ int initNodeFolder(const std::filesystem::path& folder, std::ostream& out, std::
   for (std::string name; names >> name;) {
     if (!std::filesystem::is_regular_file(share / name, error)) {
       errors << "vinylorn: the kit in " << share.string() << " lacks " << name << "\n";
-      return 1;
+      return exitFailure;
     }
     files.push_back(share / name);
   }
@@ -73,7 +75,7 @@ int initNodeFolder(const std::filesystem::path& folder, std::ostream& out, std::
     if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error)) {
       errors << "vinylorn: cannot copy " << source.string() << " to " << target.string() << ": "
              << error.message() << "\n";
-      return 1;
+      return exitFailure;
     }
     ++copied;
   }
@@ -84,7 +86,7 @@ int initNodeFolder(const std::filesystem::path& folder, std::ostream& out, std::
       << "(for example /sbbs/node1/DOOR32.SYS), line 2 your board's name, lines 3 and 4\n"
       << "your first and last name. Then start the door from this folder, for example\n"
       << "  cd " << folder.string() << " && vinylorn --stdio door.cfg\n";
-  return 0;
+  return exitOrderly;
 }
 
 }  // namespace vinylorn

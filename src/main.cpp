@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "core/failure.h"
 #include "door/door.h"
+#include "door/exit_status.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/monitor_endpoint.h"
@@ -26,7 +27,6 @@
 namespace vinylorn {
 namespace {
 
-constexpr int badOptionStatus = 2;
 constexpr int mainLocation = 0;
 
 bool sameFile(int first, int second) {
@@ -89,7 +89,7 @@ int report(Door& door, int failureCode, int location, const std::string& detail)
     return end.status;
   } catch (...) {
   }
-  return 1;
+  return exitFailure;
 }
 
 int runApplication(App& app, Door& door, const std::string& commandLine) {
@@ -146,15 +146,15 @@ int run(int argc, const char* const* argv) {
     options = parseOptions({argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)});
   } catch (const OptionError& error) {
     std::cerr << "vinylorn: " << error.what() << "\nTry 'vinylorn --help'.\n";
-    return badOptionStatus;
+    return exitBadSetup;
   }
   if (options.help) {
     std::cout << usageText();
-    return 0;
+    return exitOrderly;
   }
   if (options.version) {
     std::cout << versionText << "\n";
-    return 0;
+    return exitOrderly;
   }
   if (!options.initFolder.empty()) return initNodeFolder(options.initFolder, std::cout, std::cerr);
   if (isDeletionCommand(options.commandLine)) return deleteRecordMode(".", stdin, stdout);
@@ -167,7 +167,7 @@ int run(int argc, const char* const* argv) {
     return result.status;
   } catch (const std::exception& error) {
     sysopNote(options, std::string("vinylorn: ") + error.what());
-    return 1;
+    return exitFailure;
   }
 }
 

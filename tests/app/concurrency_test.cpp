@@ -2,7 +2,6 @@
 // comment made by forked processes through the door's own operations must be
 // there exactly once afterwards.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "records/comments.h"
 #include "records/ratings.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace vinylorn::testing {
 namespace {
@@ -78,11 +78,9 @@ TEST(SharedDataFiles, NodesActingAtOnceLoseAndDoubleNothing) {
 
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
+  std::vector<ChildProcess> children;
   for (int node = 0; node < nodes; ++node) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.emplace_back([&, node] {
       close(gate[1]);
       char ignored;
       // Every node starts when the parent closes the gate.
@@ -94,16 +92,15 @@ TEST(SharedDataFiles, NodesActingAtOnceLoseAndDoubleNothing) {
       } catch (const std::exception& e) {
         std::fprintf(stderr, "node %d: %s\n", node, e.what());
       }
-      _exit(ok ? 0 : 1);
-    }
-    children.push_back(pid);
+      return ok ? 0 : 1;
+    });
+    ASSERT_GE(children.back().pid(), 0);
   }
   close(gate[0]);
   close(gate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "node process " << pid;
+  for (ChildProcess& child : children) {
+    const pid_t pid = child.pid();
+    EXPECT_EQ(child.wait(), 0) << "node process " << pid;
   }
 
   // music.dat: the shared records with every rating, and every appended record once.

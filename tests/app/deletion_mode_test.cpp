@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "app/app.h"
 #include "records/comments.h"
 #include "records/ratings.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
@@ -169,18 +169,14 @@ TEST(DeletionMode, ACopyThatDoesNotFitLeavesNoScratchFile) {
   std::vector<int> all;
   for (int i = 1; i <= 100; ++i) all.push_back(i);
   dir.write("music.dat", records(all));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  ChildProcess child([&dir] {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{80 * music::recordSize, 80 * music::recordSize};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(deleteWith(dir, "1").status);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+    return deleteWith(dir, "1").status;
+  });
+  ASSERT_GE(child.pid(), 0);
+  EXPECT_EQ(child.wait(), 1);
   EXPECT_EQ(dir.read("music.dat"), records(all));
   EXPECT_FALSE(dir.exists("music.$$$"));
 }
@@ -195,15 +191,11 @@ TEST(DeletionMode, AKilledRunLeavesTheOldOrTheNewDatabaseWhole) {
     SCOPED_TRACE(delay);
     TempDir dir;
     dir.write("music.dat", before);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      _exit(deleteWith(dir, "1").status);
-    }
+    ChildProcess child([&dir] { return deleteWith(dir, "1").status; });
+    ASSERT_GE(child.pid(), 0);
     usleep(static_cast<useconds_t>(delay));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    child.kill(SIGKILL);
+    child.wait();
     const std::string now = dir.read("music.dat");
     EXPECT_TRUE(now == before || now == after) << "music.dat has " << now.size() << " bytes";
   }

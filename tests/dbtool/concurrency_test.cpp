@@ -2,13 +2,13 @@
 // the same folder keeps appending through its own operations: nothing the
 // door writes meanwhile may be lost or doubled.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
 
 #include "core/text.h"
 #include "tests/dbtool/tool_run.h"
+#include "tests/support/child_process.h"
 
 namespace vinylorn::testing {
 namespace {
@@ -50,9 +50,8 @@ TEST(ConcurrencyTest, CommentsRemoveAndDeleteLoseNothingADoorWritesMeanwhile) {
   folder.write(music::fileName, musicBytes(records));
   folder.write(comments::fileName, commentBytes(victimComments));
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(runDoorWriter(folder.path()));
+  ChildProcess writer([&folder] { return runDoorWriter(folder.path()); });
+  ASSERT_GE(writer.pid(), 0);
 
   // The victims were stored first, so comment 1 and record 2 are always a victim's.
   int removedComments = 0, deletedRecords = 0;
@@ -64,10 +63,7 @@ TEST(ConcurrencyTest, CommentsRemoveAndDeleteLoseNothingADoorWritesMeanwhile) {
     EXPECT_EQ(deleted.status, 0) << deleted.err;
     deletedRecords += deleted.out.find("/ Goes") != std::string::npos;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(writer.wait(), 0);
   EXPECT_EQ(removedComments, victims);
   EXPECT_EQ(deletedRecords, victims);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -324,6 +326,42 @@ TEST_F(StartUp, AUtf8CallerNameShowsAsItsLettersOnTheStatusRows) {
   ASSERT_EQ(startUp("door.cfg"), std::nullopt);
   EXPECT_EQ(door->caller.callerName, "Jos\x82 M\x81ller");
   EXPECT_NE(door->screen().rowText(24).find("Jos\x82 M\x81ller"), std::string::npos) << door->screen().rowText(24);
+}
+
+// DOOR32.SYS comm type 0 is a local run only when its handle is no live
+// socket: some boards write 0 beside the caller's connected socket.
+TEST_F(StartUp, TheDoor32HandleDecidesBetweenLocalAndRemote) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  struct Case {
+    const char* name;
+    std::string commType;
+    std::string handle;
+    bool local;
+  };
+  const Case cases[] = {
+      {"0 with a connected socket", "0", std::to_string(pair[0]), false},
+      {"0 with a pipe", "0", std::to_string(pipeEnds[0]), true},
+      {"0 with no handle", "0", "0", true},
+      {"0 with a closed number", "0", "999", true},
+      {"2 with a connected socket", "2", std::to_string(pair[0]), false},
+  };
+  dir.write("door.cfg", crlf({"DOOR32.SYS", "Test BBS", "Ada", "Marrowick"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeDoor();
+    dir.write("door32.sys", crlf({c.commType, c.handle, "38400", "Mystic", "7", "Ann Example", "annex", "50", "60",
+                                  "1", "1"}));
+    ASSERT_EQ(startUp("door.cfg"), std::nullopt);
+    EXPECT_EQ(door->caller.connectSpeed == "LOCAL", c.local);
+    EXPECT_EQ(door->caller.localMode, c.local);
+    if (!c.local) {
+      EXPECT_EQ(door->caller.connectSpeed, "38400");
+    }
+  }
+  for (int end : {pair[0], pair[1], pipeEnds[0], pipeEnds[1]}) close(end);
 }
 
 TEST_F(StartUp, BrokenConfigurationIsReportedAtLocationTen) {

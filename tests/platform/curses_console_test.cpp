@@ -2,18 +2,15 @@
 // pyte, a real terminal emulator, and keys are typed into the terminal's side.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -25,6 +22,7 @@
 #include "core/text.h"
 #include "platform/local_screen.h"
 #include "platform/sysop_console.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn {
@@ -32,73 +30,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A pseudo-terminal whose terminal side is read all the time, so drawing
-// never blocks on a full buffer.
-class PseudoTerminal {
- public:
-  PseudoTerminal(int rows, int columns) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    char name[256];
-    if (openpty(&master_, &slave_, name, nullptr, &size) != 0) throw std::runtime_error("openpty");
-    path_ = name;
-    reader_ = std::thread([this] { readAll(); });
-  }
-  ~PseudoTerminal() {
-    if (master_ >= 0) hangUp();
-    ::close(slave_);
-  }
-
-  const std::string& path() const { return path_; }
-  // The other end goes away, as when the sysop's window is closed.
-  void hangUp() {
-    stop_ = true;
-    reader_.join();
-    ::close(master_);
-    master_ = -1;
-  }
-  int slave() const { return slave_; }
-  void type(std::string_view bytes) const { EXPECT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-
-  std::string received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-  void clearReceived() {
-    std::lock_guard lock(mutex_);
-    received_.clear();
-  }
-  // Waits until the output holds `text` (or gives up after a while).
-  bool waitFor(std::string_view text) {
-    for (int i = 0; i < 200; ++i) {
-      if (received().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
- private:
-  void readAll() {
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      char buffer[4096];
-      ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) continue;
-      std::lock_guard lock(mutex_);
-      received_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string received_;
-};
+using testing::PseudoTerminal;
+// Drawing never waits for the test to read the terminal.
+constexpr auto readAlways = PseudoTerminal::Reading::Always;
 
 class CursesConsoleTest : public ::testing::Test {
  protected:
@@ -196,7 +130,7 @@ TEST_F(CursesConsoleTest, DrawsCp437GlyphsInPcColoursWithTheCursorInPlace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
     ::setenv("TERM", c.term, 1);
-    PseudoTerminal terminal(25, 80);
+    PseudoTerminal terminal(25, 80, readAlways);
     auto console = makeCursesConsole(terminal.path());
     EXPECT_TRUE(console->hasTerminal());
     console->update(screen, true);
@@ -213,7 +147,7 @@ TEST_F(CursesConsoleTest, DrawsCp437GlyphsInPcColoursWithTheCursorInPlace) {
 
 TEST_F(CursesConsoleTest, PlacesAndHidesTheCursor) {
   if (!havePyte()) GTEST_SKIP() << "python3-pyte is not installed";
-  PseudoTerminal terminal(25, 80);
+  PseudoTerminal terminal(25, 80, readAlways);
   LocalScreen screen;
   screen.write("\x1b[10;24Hmark");
   auto console = makeCursesConsole(terminal.path());
@@ -231,7 +165,7 @@ TEST_F(CursesConsoleTest, PlacesAndHidesTheCursor) {
 }
 
 TEST_F(CursesConsoleTest, DrawsOnlyChangesAndOnlyWhenTheScreenChanged) {
-  PseudoTerminal terminal(25, 80);
+  PseudoTerminal terminal(25, 80, readAlways);
   LocalScreen screen;
   screen.write("first line");
   auto console = makeCursesConsole(terminal.path());
@@ -253,7 +187,7 @@ TEST_F(CursesConsoleTest, DrawsOnlyChangesAndOnlyWhenTheScreenChanged) {
 }
 
 TEST_F(CursesConsoleTest, LeavesTheLastScreenBehindWhenItEnds) {
-  PseudoTerminal terminal(25, 80);
+  PseudoTerminal terminal(25, 80, readAlways);
   LocalScreen screen;
   screen.write("\x1b[2;1H\xDB Returning you to DOS\x1b[24;1Hstatus row");
   {
@@ -269,7 +203,7 @@ TEST_F(CursesConsoleTest, LeavesTheLastScreenBehindWhenItEnds) {
 }
 
 TEST_F(CursesConsoleTest, AHungUpTerminalIsLostAndLeavesTheWait) {
-  auto terminal = std::make_unique<PseudoTerminal>(25, 80);
+  auto terminal = std::make_unique<PseudoTerminal>(25, 80, readAlways);
   auto console = makeCursesConsole(terminal->path());
   EXPECT_FALSE(console->terminalLost());
   EXPECT_GE(console->pollDescriptor(), 0);
@@ -283,7 +217,7 @@ TEST_F(CursesConsoleTest, AHungUpTerminalIsLostAndLeavesTheWait) {
 }
 
 TEST_F(CursesConsoleTest, DrawsWhatFitsOnASmallTerminal) {
-  PseudoTerminal terminal(10, 40);
+  PseudoTerminal terminal(10, 40, readAlways);
   LocalScreen screen;
   screen.write("\x1b[5;30Hvisible part and more\x1b[20;1Hbelow");
   auto console = makeCursesConsole(terminal.path());
@@ -326,7 +260,7 @@ TEST_F(CursesConsoleTest, KeysBecomeDosKeyCodes) {
       {"a\xC3\xA9\xE2\x82\xAC!", {"a", "\x82", "!"}},
       {std::string("\0\x03", 2), {"\x03"}},
   };
-  PseudoTerminal terminal(25, 80);
+  PseudoTerminal terminal(25, 80, readAlways);
   auto console = makeCursesConsole(terminal.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -338,7 +272,7 @@ TEST_F(CursesConsoleTest, KeysBecomeDosKeyCodes) {
 }
 
 TEST_F(CursesConsoleTest, FlushDiscardsWaitingKeys) {
-  PseudoTerminal terminal(25, 80);
+  PseudoTerminal terminal(25, 80, readAlways);
   auto console = makeCursesConsole(terminal.path());
   terminal.type("abc\x1bOA");
   pollfd p{console->pollDescriptor(), POLLIN, 0};
@@ -351,7 +285,7 @@ TEST_F(CursesConsoleTest, FlushDiscardsWaitingKeys) {
 }
 
 TEST_F(CursesConsoleTest, SuspendHandsBackACookedTerminalAndResumeRedrawsEverything) {
-  PseudoTerminal terminal(25, 80);
+  PseudoTerminal terminal(25, 80, readAlways);
   termios before{};
   ASSERT_EQ(::tcgetattr(terminal.slave(), &before), 0);
   LocalScreen screen;

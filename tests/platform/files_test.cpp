@@ -5,15 +5,18 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "core/failure.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn {
 namespace {
 
+using testing::ChildProcess;
 using testing::TempDir;
 
 TEST(RecordFile, CreatesMissingFileAndReadsWhatWasWritten) {
@@ -42,10 +45,9 @@ TEST(RecordFile, ReadOnlyOpenOfMissingFileIsFileNotFound) {
 TEST(FileLock, SerialisesReadModifyWriteAcrossProcesses) {
   TempDir dir;
   constexpr int children = 8, appends = 200;
+  std::vector<ChildProcess> writers;
   for (int c = 0; c < children; ++c) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    writers.emplace_back([&dir, c] {
       RecordFile file(dir / "shared.dat", 0);
       for (int i = 0; i < appends; ++i) {
         FileLock lock = file.lock();
@@ -54,14 +56,11 @@ TEST(FileLock, SerialisesReadModifyWriteAcrossProcesses) {
         { RecordFile other(dir / "shared.dat", 0); }
         file.write(file.length(), std::string(1, static_cast<char>('a' + c)));
       }
-      _exit(0);
-    }
+      return 0;
+    });
+    ASSERT_GE(writers.back().pid(), 0);
   }
-  for (int c = 0; c < children; ++c) {
-    int status = 0;
-    wait(&status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (ChildProcess& writer : writers) EXPECT_EQ(writer.wait(), 0);
   std::string content = dir.read("shared.dat");
   ASSERT_EQ(content.size(), std::size_t{children * appends});
   for (int c = 0; c < children; ++c)
@@ -88,12 +87,6 @@ bool lockIsFree(int fd) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-int exitStatusOf(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A replacement committed under the old file's lock: until both locks go,
 // no other process locks either file, and a writer that opened the old file
 // before the rename writes to the new one once it gets its turn.
@@ -105,24 +98,23 @@ TEST(Replacement, TheNewFileIsLockedFromItsRenameAndWritersFollowIt) {
   ASSERT_EQ(pipe(go), 0);
   // Each child opens the file before the replacement and acts after it.
   const auto child = [&](auto opening, auto body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    ChildProcess started([&] {
       auto early = opening();
       char byte = 1;
       (void)!write(opened[1], &byte, 1);
       (void)!read(go[0], &byte, 1);
-      _exit(body(early));
-    }
+      return body(early);
+    });
     char byte;
     EXPECT_EQ(read(opened[0], &byte, 1), 1);
-    return pid;
+    return started;
   };
-  const pid_t prober = child([&] { return open((dir / "music.dat").c_str(), O_RDWR); },
+  ChildProcess prober = child([&] { return open((dir / "music.dat").c_str(), O_RDWR); },
                              [&](int early) {
                                const int fresh = open((dir / "music.dat").c_str(), O_RDWR);
                                return (lockIsFree(early) ? 1 : 0) + (lockIsFree(fresh) ? 2 : 0);
                              });
-  const pid_t writer = child([&] { return RecordFile(dir / "music.dat", 0); },
+  ChildProcess writer = child([&] { return RecordFile(dir / "music.dat", 0); },
                              [](RecordFile& early) {
                                FileLock lock = early.lock();
                                early.write(early.length(), "+");
@@ -137,11 +129,11 @@ TEST(Replacement, TheNewFileIsLockedFromItsRenameAndWritersFollowIt) {
   const char byte = 1;
   ASSERT_EQ(write(go[1], &byte, 1), 1);
   ASSERT_EQ(write(go[1], &byte, 1), 1);
-  EXPECT_EQ(exitStatusOf(prober), 0) << "1: the old file was free, 2: the new one";
+  EXPECT_EQ(prober.wait(), 0) << "1: the old file was free, 2: the new one";
   EXPECT_EQ(dir.read("music.dat"), "new");
   oldLock.reset();
   replaced.reset();
-  EXPECT_EQ(exitStatusOf(writer), 0);
+  EXPECT_EQ(writer.wait(), 0);
   EXPECT_EQ(dir.read("music.dat"), "new+");
 }
 
@@ -200,23 +192,19 @@ TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporary) {
 TEST(ReplaceFile, FullDiskLeavesOldFileWhole) {
   TempDir dir;
   dir.write("DOOR.SYS", "the board's file");
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  ChildProcess writer([&dir] {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{8, 8};
     setrlimit(RLIMIT_FSIZE, &limit);
     try {
       replaceFile(dir / "DOOR.SYS", std::string(100, 'x'), 30);
     } catch (const Failure& failure) {
-      _exit(failure.code == code::diskFull && failure.location == 30 ? 0 : 1);
+      return failure.code == code::diskFull && failure.location == 30 ? 0 : 1;
     }
-    _exit(2);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return 2;
+  });
+  ASSERT_GE(writer.pid(), 0);
+  EXPECT_EQ(writer.wait(), 0);
   EXPECT_EQ(dir.read("DOOR.SYS"), "the board's file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,12 +23,17 @@
 #include "platform/stream_port.h"
 #include "platform/terminal_settings.h"
 #include "platform/utf8_port.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fakes.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace vinylorn {
 namespace {
 
 using namespace std::string_literals;
+using testing::inChild;
+using testing::PseudoTerminal;
+using testing::ReportingChild;
 
 constexpr char IAC = '\xFF', DO = '\xFD', WILL = '\xFB', SB = '\xFA', SE = '\xF0';
 
@@ -91,53 +94,6 @@ struct SocketPair {
   }
 };
 
-// Runs body in a child process (for process-wide things: standard streams,
-// signal dispositions, the hang-up flag). report() waits for it and returns
-// what it reported: empty when all went well.
-class Child {
- public:
-  explicit Child(const std::function<std::string()>& body) {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      ::close(ends[0]);
-      std::string result;
-      try {
-        result = body();
-      } catch (const std::exception& e) {
-        result = std::string("exception: ") + e.what();
-      }
-      (void)!write(ends[1], result.data(), result.size());
-      _exit(0);
-    }
-    ::close(ends[1]);
-    report_.fd = ends[0];
-  }
-
-  std::string report() {
-    if (pid_ < 0) return "fork failed";
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = read(report_.fd, buffer, sizeof buffer)) > 0;) {
-      result.append(buffer, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    waitpid(std::exchange(pid_, -1), &status, 0);
-    if (!WIFEXITED(status)) return "child died with signal " + std::to_string(WTERMSIG(status));
-    return result;
-  }
-
-  ~Child() {
-    if (pid_ > 0) report();
-  }
-
- private:
-  pid_t pid_ = -1;
-  Descriptor report_;
-};
-
-std::string inChild(const std::function<std::string()>& body) { return Child(body).report(); }
 
 TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
   testing::FakeMonotonicClock clock;
@@ -547,24 +503,6 @@ TEST(ConnectingPort, NobodyListeningIsAFailure) {
   }
 }
 
-struct PseudoTerminal {
-  Descriptor master, slave;
-  PseudoTerminal() {
-    int m = -1, s = -1;
-    winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 30;
-    EXPECT_EQ(openpty(&m, &s, nullptr, nullptr, &size), 0);
-    master.fd = m;
-    slave.fd = s;
-  }
-  termios settings() const {
-    termios t{};
-    tcgetattr(slave.fd, &t);
-    return t;
-  }
-};
-
 bool isRaw(const termios& t) {
   return !(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) && !(t.c_oflag & OPOST) && !(t.c_iflag & (ICRNL | ISTRIP)) &&
          (t.c_cflag & CSIZE) == CS8 && t.c_cc[VMIN] == 1;
@@ -572,11 +510,11 @@ bool isRaw(const termios& t) {
 
 TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
   testing::FakeMonotonicClock clock;
-  PseudoTerminal terminal;
+  PseudoTerminal terminal(30, 100);
   ASSERT_FALSE(isRaw(terminal.settings()));
-  Child child([&] {
-    dup2(terminal.slave.fd, 0);
-    dup2(terminal.slave.fd, 1);
+  ReportingChild child([&] {
+    dup2(terminal.slave(), 0);
+    dup2(terminal.slave(), 1);
     auto check = [](bool ok, const char* what) { return ok ? ""s : what + "; "s; };
     std::string problems;
     {
@@ -597,8 +535,8 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
     problems += check(!isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "raw after destruction");
     return problems;
   });
-  EXPECT_EQ(readFrom(terminal.master.fd, 6), "ready\n");  // no CR added: no output processing
-  writeTo(terminal.master.fd, "\x03\r");
+  EXPECT_EQ(readFrom(terminal.master(), 6), "ready\n");  // no CR added: no output processing
+  writeTo(terminal.master(), "\x03\r");
   EXPECT_EQ(child.report(), "");
   EXPECT_FALSE(isRaw(terminal.settings()));
 }
@@ -684,13 +622,13 @@ TEST(StdioPort, ClosingWaitsUntilTheBoardHasReadTheOutput) {
 
 TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
   testing::FakeMonotonicClock clock;
-  PseudoTerminal line;
+  PseudoTerminal line(30, 100);
   termios board = line.settings();
   cfsetspeed(&board, B9600);
   board.c_cflag |= HUPCL;
-  ASSERT_EQ(tcsetattr(line.slave.fd, TCSANOW, &board), 0);
+  ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &board), 0);
 
-  auto port = makeTtyPort(ttyname(line.slave.fd), 60, clock);
+  auto port = makeTtyPort(ttyname(line.slave()), 60, clock);
   port->open();
   termios set = line.settings();
   EXPECT_TRUE(isRaw(set));
@@ -701,14 +639,14 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
   EXPECT_FALSE(port->carrierLost());  // no modem lines on a pseudo-terminal
   EXPECT_EQ(port->windowSize(), (std::pair{100, 30}));
 
-  writeTo(line.master.fd, "\x03\r");
+  writeTo(line.master(), "\x03\r");
   EXPECT_EQ(typed(*port, 2), "\x03\r");
   port->sendText("out\n");
   port->flush();
-  EXPECT_EQ(readFrom(line.master.fd, 4), "out\n");
+  EXPECT_EQ(readFrom(line.master(), 4), "out\n");
 
   // The idle refresh puts the line settings back when something changed them.
-  ASSERT_EQ(tcsetattr(line.slave.fd, TCSANOW, &board), 0);
+  ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &board), 0);
   port->refresh();
   EXPECT_TRUE(isRaw(line.settings()));
 
@@ -718,7 +656,7 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
   EXPECT_TRUE(back.c_cflag & HUPCL);
 
   port->open();
-  line.master.reset();
+  line.hangUp();
   EXPECT_TRUE(port->carrierLost());
 }
 
@@ -726,16 +664,16 @@ TEST(TtyPort, SetsUpTheLineKeepingItsSpeedAndPutsItBack) {
 // the block a socket gets, and the door looks for a stop key between blocks.
 TEST(TtyPort, WritesInBlocksASlowLineTakesQuickly) {
   testing::FakeMonotonicClock clock;
-  PseudoTerminal line;
-  auto port = makeTtyPort(ttyname(line.slave.fd), 60, clock);
+  PseudoTerminal line(30, 100);
+  auto port = makeTtyPort(ttyname(line.slave()), 60, clock);
   port->open();
   ASSERT_EQ(port->outputBlock(), 256u);
   port->sendText(std::string(300, 'x'));
-  EXPECT_EQ(readFrom(line.master.fd, 256), std::string(256, 'x'));
-  pollfd more{line.master.fd, POLLIN, 0};
+  EXPECT_EQ(readFrom(line.master(), 256), std::string(256, 'x'));
+  pollfd more{line.master(), POLLIN, 0};
   EXPECT_EQ(poll(&more, 1, 0), 0);  // the rest waits for the next block or a flush
   port->flush();
-  EXPECT_EQ(readFrom(line.master.fd, 44), std::string(44, 'x'));
+  EXPECT_EQ(readFrom(line.master(), 44), std::string(44, 'x'));
 }
 
 TEST(TtyPort, ADeviceThatIsNoTerminalIsAFailure) {
