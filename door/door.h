@@ -158,7 +158,6 @@ class Door {
   SysopSide sysop_;
   // Last, so that it goes first: its stall watch reads the call watch.
   std::unique_ptr<Port> port_;
-  bool utf8Port_ = false;
 };
 
 }  // namespace vinylorn

@@ -77,7 +77,7 @@ class Door::Entry {
       int character = door_.readCallerKey();
       if (character != 0) keys = Keys::Taken;
       if (door_.startUp_.useFossil && character == '*') character = 0;
-      if (character != 0 && take(character, door_.utf8Port_)) return Keys::EndedEntry;
+      if (character != 0 && take(character, true)) return Keys::EndedEntry;
     }
     const std::string key = door_.readSysopKey();
     if (key.empty()) return keys;
@@ -109,8 +109,8 @@ class Door::Entry {
   }
 
   // One character from either side; true when it ends the entry normally.
-  // upperHalf: codes 128-255 are letters and signs the caller typed (a UTF-8
-  // caller's, decoded); from elsewhere they are refused.
+  // upperHalf: codes 128-255 are letters and signs the caller typed (decoded
+  // from UTF-8); from the sysop's keyboard they are refused.
   bool take(int code, bool upperHalf) {
     if (code == backspace) {
       eraseLast();

@@ -151,6 +151,33 @@ TEST(LineInput, AUtf8CallerTypesCp437LettersAndSigns) {
   }
 }
 
+// A caller's terminal that sends UTF-8 without the door being told (behind a
+// board that passes keys on as they come) still types code page 437 letters;
+// other bytes above 127 stay refused.
+TEST(LineInput, AnyCallerTypesCp437LettersInUtf8) {
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string result;
+    std::size_t beeps;
+  } cases[] = {
+      {"accented letters", "Caf\u00E9 \u00DCber\r", "Caf\x82 \x9A" "ber", 0},
+      {"signs and blocks", "\u00B1\u2588\u00BD\r", "\xF1\xDB\xAB", 0},
+      {"the glyphs of Enter and Backspace do not act", "a\u266Ab\u25D8c\r", "abc", 2},
+      {"no CP437 form", "\u20ACuro\r", "uro", 1},
+      {"no UTF-8: overlong, surrogate, stray bytes", "x\xC0\xAF\xED\xA0\x80y\xFF\x82\r", "xy", 0},
+      {"a cut-off character leaves the key after it", "a\xC3" "b\xE2\x96\r", "ab", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    f.port->type(c.typed);
+    readEntry(f, 30);
+    EXPECT_EQ(f.door->input().text(), c.result);
+    EXPECT_EQ(count(f.port->sent, "\a"), c.beeps);
+  }
+}
+
 TEST(LineInput, AUtf8CallerSeesTheLettersEchoedAsTyped) {
   Utf8Caller caller;
   caller.line->type("Mot\u00F6rhead\r");
