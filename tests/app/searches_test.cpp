@@ -78,6 +78,38 @@ TEST_F(SearchTest, SubstringOfTheUpperCasedFieldAsStored) {
   }
 }
 
+// Code page 437's own capitals count, for texts stored in either case and
+// for keys typed (in UTF-8) in any case; a capital that code page 437 lacks
+// is typed as its small letter.
+TEST(SearchLetterCase, AccentedLettersFindEachOtherInEveryCase) {
+  AppFixture f;
+  f.writeRecords({musicRecord("cr\x8Ame br\x96l\x82" "e", "Fr\x94hlich", 1999, "Chanson"),
+                  musicRecord("CR\x8AME BR\x96L\x90" "E", "FR\x99HLICH", 2001, "Chanson"),
+                  musicRecord("Creme Brulee", "Frohlich", 2002, "Chanson")});
+  const struct {
+    SearchKind kind;
+    const char* key;
+    std::vector<int> records;
+  } cases[] = {
+      {SearchKind::Album, "CR\u00C8ME BR\u00DBL\u00C9E", {1, 2}},
+      {SearchKind::Album, "cr\u00E8me br\u00FBl\u00E9e", {1, 2}},
+      {SearchKind::Album, "Cr\u00E8me", {1, 2}},
+      {SearchKind::Artist, "fr\u00F6hlich", {1, 2}},
+      {SearchKind::Artist, "FR\u00D6HLICH", {1, 2}},
+      {SearchKind::Artist, "frohlich", {3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("key '") + c.key + "'");
+    f.port->type(std::string(c.key) + "\r");
+    for (std::size_t i = 0; i < c.records.size(); ++i) f.port->type("xn");
+    f.port->type("\r");
+    f.app.searchRecords(c.kind);
+    std::vector<int> expected;
+    for (int k : c.records) expected.insert(expected.end(), {k, k});
+    EXPECT_EQ(shownNumbers(f.port->take()), expected);
+  }
+}
+
 TEST_F(SearchTest, SongsAreSearchedInFourGroupsOfFive) {
   std::string sent = search(SearchKind::Song, "jump", 2, 1);
   EXPECT_EQ(shownNumbers(sent), (std::vector<int>{2, 2, 2, 2}));
