@@ -34,6 +34,14 @@ class Door::Entry {
         // The first line of the entry begins where the prompt ended.
         startColumn_(door.output_.cursorColumn()) {}
 
+  // The entry's text so far, shown as the caller's echo.
+  void begin(std::string_view typed) {
+    if (typed.empty()) return;
+    if (echoing())
+      door_.PrintText(typed, {.foreground = options_.echoForeground, .background = options_.echoBackground});
+    line() = typed;
+  }
+
   // Until Enter, the maximum length, a sysop key that ends the line or the time-out.
   void read() {
     bool statusDrawn = false;
@@ -131,7 +139,10 @@ class Door::Entry {
       door_.PrintText(std::string_view(&character, 1),
                       {.foreground = options_.echoForeground, .background = options_.echoBackground});
     line() += character;
-    if (echoing() && output().cursorColumn() >= layout::columns) wrapPartialWord();
+    if (echoing() && output().cursorColumn() >= layout::columns) {
+      if (options_.flowsOn && wrapped_.empty() && carryPartialWord()) return true;
+      wrapPartialWord();
+    }
     return options_.maximumLength > 0 && options_.endAtMaximum &&
            held() >= static_cast<std::size_t>(options_.maximumLength);
   }
@@ -158,6 +169,23 @@ class Door::Entry {
     // No room for another wrapped line, or no room at all.
     return held() >= longestEntry ||
            (wrapped_.size() >= maximumWrappedLines && output().cursorColumn() >= layout::columns);
+  }
+
+  // The word being typed leaves the full row for the next line's entry;
+  // false when the row holds no blank to end the line at.
+  bool carryPartialWord() {
+    std::string& entry = line();
+    const std::size_t blank = entry.rfind(' ');
+    if (blank == std::string::npos) return false;
+    input_.carriedWord() = entry.substr(blank + 1);
+    const std::size_t size = input_.carriedWord().size();
+    entry.erase(blank + 1);
+    door_.placeCursor(output().cursorRow(), output().cursorColumn() - static_cast<int>(size));
+    const int column = output().cursorColumn();
+    door_.PrintText(std::string(size, ' '),
+                    {.foreground = options_.echoForeground, .background = options_.echoBackground});
+    door_.placeCursor(output().cursorRow(), column);
+    return true;
   }
 
   void wrapPartialWord() {
@@ -222,12 +250,16 @@ void Door::LineInput(const InputOptions& options) {
   // A reply that timed out was no key: the idle time runs on into this one.
   if (!input_.lastTimedOut()) noteActivity(start);
   input_.endedByTimeOut(false);
+  const std::string typed(options.typed);  // it may be the carried word, which goes now
+  input_.carriedWord().clear();
   PrintText(options.prompt, {.foreground = options.promptForeground,
                              .background = options.promptBackground,
                              .row = options.promptRow,
                              .column = options.promptColumn,
                              .colourCodes = true});
-  Entry(*this, options, start).read();
+  Entry entry(*this, options, start);
+  entry.begin(typed);
+  entry.read();
 }
 
 // The caller's next key through the caller-key parser, 0 when none. Every

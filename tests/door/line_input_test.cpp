@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "core/text.h"
 #include "platform/utf8_port.h"
 #include "tests/support/door_fixture.h"
 
@@ -185,6 +186,34 @@ TEST(LineInput, AUtf8CallerSeesTheLettersEchoedAsTyped) {
   EXPECT_EQ(caller.f.door->input().text(), "Mot\x94rhead");
   EXPECT_NE(caller.line->sent.find("\u00F6"), std::string::npos);
   EXPECT_EQ(caller.f.door->screen().rowText(1).substr(0, 9), "Mot\x94rhead");
+}
+
+// A flowing entry ends at its full row and hands the word being typed to the
+// next entry, which starts with it shown and held.
+TEST(LineInput, AFlowingEntryCarriesTheLastWordToTheNextLine) {
+  DoorFixture f;
+  const std::string words = std::string(70, 'a') + " seventy";
+  f.port->type(words + " nine\r");
+  f.door->LineInput({.maximumLength = 79, .echoForeground = 10, .endAtMaximum = true, .prompt = " 1:",
+                     .echo = true, .flowsOn = true});
+  EXPECT_EQ(f.door->input().text(), std::string(70, 'a') + " ");
+  EXPECT_EQ(f.door->input().carriedWord(), "seven");
+  EXPECT_EQ(trimRight(f.door->screen().rowText(1)), " 1:" + std::string(70, 'a'));
+
+  const std::string carried = f.door->input().carriedWord();
+  f.door->LineInput({.maximumLength = 79, .echoForeground = 10, .endAtMaximum = true, .prompt = " 2:",
+                     .echo = true, .typed = carried, .flowsOn = true});
+  EXPECT_EQ(f.door->input().text(), "seventy nine");
+  EXPECT_EQ(f.door->input().carriedWord(), "");
+  EXPECT_EQ(trimRight(f.door->screen().rowText(2)), " 2:seventy nine");
+
+  // A row without a blank has no word to carry: it wraps as any entry does.
+  DoorFixture unbroken;
+  unbroken.port->type(std::string(79, 'f'));
+  unbroken.door->LineInput({.maximumLength = 79, .endAtMaximum = true, .prompt = " 5:", .echo = true,
+                            .flowsOn = true});
+  EXPECT_EQ(unbroken.door->input().text(), std::string(79, 'f'));
+  EXPECT_EQ(unbroken.door->input().carriedWord(), "");
 }
 
 TEST(LineInput, EchoOffShowsNothingTyped) {
