@@ -61,6 +61,7 @@ void Door::PrintText(std::string_view text, const PrintOptions& options) {
   const int cursorColumn = output_.cursorColumn();
 
   std::string output = printedText(copies, caller, output_);
+  if (caller.ansiMode) output_.setCallerAtBottom(false);
   if (caller.localDisplay) {
     screen().setCursor(cursorRow, cursorColumn);
     writeLocal(output);
@@ -85,6 +86,7 @@ void Door::ClearScreen(int background) {
       AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[2J";
 
   sendToCaller(caller.ansiMode ? clear : std::string("\f"));
+  output_.setCallerAtBottom(false);
   if (caller.localDisplay) {
     screen().setCursor(1, 1);
     if (caller.ansiMode) {
@@ -98,6 +100,15 @@ void Door::ClearScreen(int background) {
   }
 }
 
+// The line ends after the one that leaves row 23 that bring the caller's
+// screen to scroll once, as a screen of 24 rows does: 1 there, and always
+// once the caller's cursor stands on its bottom row (and for a caller
+// without ANSI, whose screen only ever scrolls).
+int Door::linesBelowCallerRows() const {
+  if (!caller.ansiMode || output_.callerAtBottom()) return 1;
+  return std::max(1, callerScreenSize().second - layout::callerRows);
+}
+
 void Door::NewLines(int count) {
   if (count < 1) return;
   // Text that filled its row to column 80 has already moved the local cursor
@@ -109,8 +120,14 @@ void Door::NewLines(int count) {
     toCaller += lineEnd;
     if (caller.localDisplay && !localLineEnded) screen().newLine();
     localLineEnded = false;
-    // Past the bottom row the caller's screen scrolls by one more line end.
-    if (output_.cursorRow() == layout::callerRows && input_.text() != "\r") toCaller += lineEnd;
+    // Past the bottom row the caller's screen scrolls by one more line end;
+    // a taller screen of an ANSI caller gets the line ends to its bottom row
+    // first, so that its rows scroll as those of 24 rows do and the next
+    // print lands on a fresh row.
+    if (output_.cursorRow() == layout::callerRows && input_.text() != "\r") {
+      for (int below = linesBelowCallerRows(); below > 0; --below) toCaller += lineEnd;
+      output_.setCallerAtBottom(caller.ansiMode);
+    }
     output_.placeCursor(output_.cursorRow() + 1, output_.cursorColumn());
   }
   sendToCaller(toCaller);

@@ -102,6 +102,7 @@ void Door::DisplayFile(std::string_view fileName) {
       const std::string_view chunk = file.chunk(position - 1, size);
       writeLocal(chunk);
       sendToCaller(chunk);
+      output_.setCallerAtBottom(false);
       if (last) break;
       position += chunkSize;
     }

@@ -30,7 +30,8 @@ struct InputOptions {
   std::string_view typed = {};
   // Text of a running paragraph: the entry ends like Enter when its row is
   // full, the word being typed then taken off the row and kept as the next
-  // line's start (LineEntry::carriedWord). A row without a blank wraps as usual.
+  // line's start (LineEntry::carriedWord). A row without a word before the
+  // one being typed wraps as usual.
   bool flowsOn = false;
 };
 

@@ -172,11 +172,11 @@ class Door::Entry {
   }
 
   // The word being typed leaves the full row for the next line's entry;
-  // false when the row holds no blank to end the line at.
+  // false when no word stands before it, so that the line would stay empty.
   bool carryPartialWord() {
     std::string& entry = line();
     const std::size_t blank = entry.rfind(' ');
-    if (blank == std::string::npos) return false;
+    if (blank == std::string::npos || entry.find_first_not_of(' ') > blank) return false;
     input_.carriedWord() = entry.substr(blank + 1);
     const std::size_t size = input_.carriedWord().size();
     entry.erase(blank + 1);

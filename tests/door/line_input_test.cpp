@@ -207,13 +207,16 @@ TEST(LineInput, AFlowingEntryCarriesTheLastWordToTheNextLine) {
   EXPECT_EQ(f.door->input().carriedWord(), "");
   EXPECT_EQ(trimRight(f.door->screen().rowText(2)), " 2:seventy nine");
 
-  // A row without a blank has no word to carry: it wraps as any entry does.
-  DoorFixture unbroken;
-  unbroken.port->type(std::string(79, 'f'));
-  unbroken.door->LineInput({.maximumLength = 79, .endAtMaximum = true, .prompt = " 5:", .echo = true,
-                            .flowsOn = true});
-  EXPECT_EQ(unbroken.door->input().text(), std::string(79, 'f'));
-  EXPECT_EQ(unbroken.door->input().carriedWord(), "");
+  // A row without a word before the one being typed has nothing to leave
+  // behind: it wraps as any entry does.
+  for (const std::string& row : {std::string(79, 'f'), "  " + std::string(77, 'f')}) {
+    DoorFixture unbroken;
+    unbroken.port->type(row);
+    unbroken.door->LineInput({.maximumLength = 79, .endAtMaximum = true, .prompt = " 5:", .echo = true,
+                              .flowsOn = true});
+    EXPECT_EQ(unbroken.door->input().text(), row);
+    EXPECT_EQ(unbroken.door->input().carriedWord(), "");
+  }
 }
 
 TEST(LineInput, EchoOffShowsNothingTyped) {

@@ -11,6 +11,8 @@ from doorlib import Door, TelnetCaller, arguments, listening_address, check, fai
 BINARY, DATA = arguments()
 
 PLAIN_PAUSE = b" " * 27 + b" Press (ENTER) to Continue "
+# The terminal probe: the device attributes, then the cursor position in the far corner.
+PROBE = b"\x1b[c\x1b[255;255H\x1b[6n"
 
 
 def plain_door_sys():
@@ -61,9 +63,9 @@ def plain_caller_reads_the_screens_as_text():
         caller.wait_for(r"Thank you for using Marrowick's Vinylorn")
         caller.wait_closed()
         received = caller.terminal.received
-        check(re.findall(rb"\x1b\[[0-9;]*.", received) == [b"\x1b[6n"] * 2,
-              "a plain caller received escape sequences other than the two requests")
-        check(b"\x1b" not in received.replace(b"\x1b[6n", b""), "a stray escape character reached the caller")
+        check(re.findall(rb"\x1b\[[0-9;]*.", received) == [b"\x1b[c", b"\x1b[255;255H", b"\x1b[6n"] * 2,
+              "a plain caller received escape sequences other than the two probes")
+        check(b"\x1b" not in received.replace(PROBE, b""), "a stray escape character reached the caller")
         check(b"\x1a" not in received, "a screen file's end-of-file mark reached the caller")
         status = door.wait_exit()
         check(status == 0, f"exit status {status}, not 0", door.terminal)
