@@ -65,7 +65,8 @@ class App {
   // Record viewer and record menu.
   void browseRecords();
   // pageOneLineEnds: page 1 ends each field with a line end, as it does
-  // unless it follows the record's own page 2.
+  // unless it follows the record's own page 2 (an ANSI caller's; a caller
+  // without ANSI gets every field on a line of its own, with its label).
   void showRecord(bool pageOneLineEnds = true);
   std::int16_t starCountFor(const MusicRecord& record);
   // Searches.

@@ -56,9 +56,14 @@ void Door::PrintText(std::string_view text, const PrintOptions& options) {
   std::string casedText;
   const ColourCopies copies = copiesOf(inLetterCase(text, options.letterCase, casedText), options, caller.colourMode,
                                        output_.escapeChar());
+  const int rowBefore = output_.cursorRow();
+  const bool midLine = output_.cursorColumn() != 1;
   placeForPrint(output_, options, copies.plain.size());
   const int cursorRow = output_.cursorRow();
   const int cursorColumn = output_.cursorColumn();
+  // Where an ANSI caller's cursor moves to another row, a caller without
+  // ANSI goes on at the start of a new line.
+  if (!caller.ansiMode && cursorRow != rowBefore && midLine) sendToCaller(output_.lineEnd());
 
   std::string output = printedText(copies, caller, output_);
   if (caller.ansiMode) output_.setCallerAtBottom(false);
@@ -85,7 +90,8 @@ void Door::ClearScreen(int background) {
   const std::string clear =
       AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[2J";
 
-  sendToCaller(caller.ansiMode ? clear : std::string("\f"));
+  // A form feed alone leaves a terminal that ignores it mid-line.
+  sendToCaller(caller.ansiMode ? clear : "\f" + output_.lineEnd());
   output_.setCallerAtBottom(false);
   if (caller.localDisplay) {
     screen().setCursor(1, 1);
@@ -102,10 +108,11 @@ void Door::ClearScreen(int background) {
 
 // The line ends after the one that leaves row 23 that bring the caller's
 // screen to scroll once, as a screen of 24 rows does: 1 there, and always
-// once the caller's cursor stands on its bottom row (and for a caller
-// without ANSI, whose screen only ever scrolls).
+// once the caller's cursor stands on its bottom row. A caller without ANSI
+// has no rows to keep: every line end is a new line, and one is enough.
 int Door::linesBelowCallerRows() const {
-  if (!caller.ansiMode || output_.callerAtBottom()) return 1;
+  if (!caller.ansiMode) return 0;
+  if (output_.callerAtBottom()) return 1;
   return std::max(1, callerScreenSize().second - layout::callerRows);
 }
 

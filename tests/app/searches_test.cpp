@@ -250,12 +250,12 @@ TEST(SearchPlainCaller, NoBannerForACallerWithoutAnsi) {
   f.app.searchRecords(SearchKind::Artist);
   const std::string sent = f.port->take();
   EXPECT_EQ(sent.find('\xDB'), std::string::npos);
-  EXPECT_EQ(sent.find("Search for Artist/Group Name"), 1u);  // after the form feed
+  EXPECT_EQ(sent.find("Search for Artist/Group Name"), 3u);  // after the form feed and its line end
 }
 
-// A record shown again for a second group of songs begins its page 1 right
-// after its own page 2: only the first showing lists page 1 line by line.
-TEST(SearchPlainCaller, ARecordShownAgainListsPageOneWithoutLineEnds) {
+// A record shown again for a second group of songs is listed line by line
+// each time, as every record page of a caller without ANSI is.
+TEST(SearchPlainCaller, ARecordShownAgainIsListedLineByLineAgain) {
   AppFixture f(false);
   f.writeRecords(database());
   f.port->type(
@@ -265,8 +265,8 @@ TEST(SearchPlainCaller, ARecordShownAgainListsPageOneWithoutLineEnds) {
       "\r");
   f.app.searchRecords(SearchKind::Song);
   const std::string sent = f.port->take();
-  EXPECT_EQ(occurrences(sent, " 2\r\nEighty-Four\r\nVan Halen\r\n1984\r\n"), 1);
-  EXPECT_EQ(occurrences(sent, " 2Eighty-FourVan Halen1984"), 3);  // both pages 2 and the second page 1
+  EXPECT_EQ(occurrences(sent, "Record #     : 2\r\nAlbum/Title  : Eighty-Four\r\nArtist/Group : Van Halen\r\n"), 4);
+  EXPECT_EQ(occurrences(sent, " 2Eighty-FourVan Halen1984"), 0);
 }
 
 }  // namespace
