@@ -207,4 +207,26 @@ def a_screen_of_24_rows_gets_the_bytes_of_before():
         check(found == SESSION_24_ROWS, f"window size sent: {window_size}: {found}, not {SESSION_24_ROWS}")
 
 
-run_cases([every_message_on_a_row_of_its_own, a_screen_of_24_rows_gets_the_bytes_of_before])
+def a_window_made_taller_during_the_call_counts_from_then_on():
+    with Door(BINARY, DATA, ["--listen", "127.0.0.1:0", "--headless", "door.cfg"],
+              node_files={"DOOR.SYS": DROP_FILE}) as door, TelnetCaller(listening_address(door)) as caller:
+        caller.terminal.resize(24, 80)
+        offer_window_size(caller, 80, 24)
+        reach_menu(caller)
+        caller.terminal.resize(50, 80)
+        offer_window_size(caller, 80, 50)
+        caller.send("1")
+        caller.wait_for(r"Enter Record Number to Start:")
+        caller.send("1\r")
+        at_record_menu(caller)
+        caller.send("R")
+        caller.wait_for(r"Enter Rating :")
+        caller.send("5")
+        at_record_menu(caller)
+        caller.send("R")
+        message_stands_alone(caller, "You've Already Rated this Album.", RECORD_MENU, "made taller")
+        caller.wait_for(re.escape(PAUSE))
+
+
+run_cases([every_message_on_a_row_of_its_own, a_screen_of_24_rows_gets_the_bytes_of_before,
+           a_window_made_taller_during_the_call_counts_from_then_on])
