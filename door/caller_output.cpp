@@ -67,6 +67,8 @@ void Door::PrintText(std::string_view text, const PrintOptions& options) {
 
   std::string output = printedText(copies, caller, output_);
   if (caller.ansiMode) output_.setCallerAtBottom(false);
+  output_.setCallerWrapped(caller.ansiMode && output_.terminal().cterm && !copies.plain.empty() &&
+                           (static_cast<std::size_t>(cursorColumn) - 1 + copies.plain.size()) % layout::columns == 0);
   if (caller.localDisplay) {
     screen().setCursor(cursorRow, cursorColumn);
     writeLocal(output);
@@ -93,6 +95,7 @@ void Door::ClearScreen(int background) {
   // A form feed alone leaves a terminal that ignores it mid-line.
   sendToCaller(caller.ansiMode ? clear : "\f" + output_.lineEnd());
   output_.setCallerAtBottom(false);
+  output_.setCallerWrapped(false);
   if (caller.localDisplay) {
     screen().setCursor(1, 1);
     if (caller.ansiMode) {
@@ -123,8 +126,12 @@ void Door::NewLines(int count) {
   bool localLineEnded = output_.cursorColumn() == layout::columns && screen().cursorColumn() == 1;
   const std::string& lineEnd = output_.lineEnd();
   std::string toCaller;
+  // A terminal that wrapped at column 80 has made the first line end itself.
+  bool callerLineEnded = output_.callerWrapped();
+  output_.setCallerWrapped(false);
   for (int line = 0; line < count; ++line) {
-    toCaller += lineEnd;
+    if (!callerLineEnded) toCaller += lineEnd;
+    callerLineEnded = false;
     if (caller.localDisplay && !localLineEnded) screen().newLine();
     localLineEnded = false;
     // Past the bottom row the caller's screen scrolls by one more line end;

@@ -61,6 +61,11 @@ class CallerOutput {
   bool callerAtBottom() const { return callerAtBottom_; }
   void setCallerAtBottom(bool atBottom) { callerAtBottom_ = atBottom; }
 
+  // The last print filled column 80 on a terminal that wraps there at once
+  // (CTerm, as the PC's screen does): its cursor is on the next row already.
+  bool callerWrapped() const { return callerWrapped_; }
+  void setCallerWrapped(bool wrapped) { callerWrapped_ = wrapped; }
+
  private:
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
@@ -69,6 +74,7 @@ class CallerOutput {
   LocalScreen mirror_;
   CallerTerminal terminal_;
   bool callerAtBottom_ = false;
+  bool callerWrapped_ = false;
 };
 
 }  // namespace vinylorn

@@ -107,6 +107,7 @@ void Door::DisplayFile(std::string_view fileName) {
       writeLocal(chunk);
       sendToCaller(chunk);
       output_.setCallerAtBottom(false);
+      output_.setCallerWrapped(false);
       if (last) break;
       position += chunkSize;
     }

@@ -274,6 +274,38 @@ TEST(NewLines, ATallerScreenScrollsOnceFromRow23) {
   }
 }
 
+// CTerm wraps as soon as column 80 is written, as the PC's screen does: a
+// line end after a full row would leave a blank row there, and one more
+// scroll at the bottom.
+TEST(NewLines, ACTermCallerHasWrappedAfterAFullRow) {
+  const struct {
+    const char* name;
+    const char* answer;
+    int row;
+    std::size_t width;
+    int lineEnds;
+  } cases[] = {
+      {"CTerm, a full row", "\x1b[=67;84;101;114;109;1;262c\x1b[25;80R", 10, 80, 0},
+      {"CTerm, a shorter row", "\x1b[=67;84;101;114;109;1;262c\x1b[25;80R", 10, 79, 1},
+      {"CTerm, a full row 23", "\x1b[=67;84;101;114;109;1;262c\x1b[25;80R", 23, 80, 2},
+      {"another terminal, a full row", "\x1b[?1;2c\x1b[25;80R", 10, 80, 1},
+      {"another terminal, a full row 23", "\x1b[?1;2c\x1b[25;80R", 23, 80, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    f.clock.onAdvance = [&] { f.port->type(c.answer); };
+    f.door->DetectTerminal();
+    f.clock.onAdvance = nullptr;
+    f.port->take();
+    f.door->PrintText(std::string(c.width, 'x'), {.row = c.row, .column = 1, .newLine = true});
+    const std::string sent = f.port->take();
+    std::size_t ends = 0;
+    for (std::size_t at = sent.find("\r\n"); at != std::string::npos; at = sent.find("\r\n", at + 2)) ++ends;
+    EXPECT_EQ(ends, static_cast<std::size_t>(c.lineEnds));
+  }
+}
+
 TEST(NewLines, AFullRowEndsWithOneLocalLineLikeTheCallers) {
   DoorFixture f;
   f.door->screen().setWindow(1, 23);
