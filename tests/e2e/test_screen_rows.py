@@ -3,7 +3,7 @@
 of its own, and the prompt it follows stays whole, on terminals of 80x24,
 80x25, 80x50 and 132x50: over telnet with the window size sent, and over
 stdio on a pseudo-terminal of that size. The sysop's keys come from a tmux
-pane that is the door's console."""
+pane that is the door's console, whose mirror shows the messages alike."""
 import hashlib
 import re
 
@@ -24,9 +24,12 @@ def rows_of(side):
     return [row.rstrip() for row in side.terminal.rows()]
 
 
-def message_stands_alone(side, message, prompt, label):
-    """message on a row of its own, the prompt it follows whole on another."""
+def message_stands_alone(side, message, prompt, label, pane=None):
+    """message on a row of its own, the prompt it follows whole on another;
+    on the sysop's mirror too when a pane shows it."""
     side.wait_for(re.escape(message))
+    if pane:
+        pane.wait_for(lambda shown: any(row.strip() == message for row in shown), f"{label}: {message!r} alone")
     rows = rows_of(side)
     own = [n for n, row in enumerate(rows) if row.strip() == message]
     check(own, f"{label}: {message!r} shares its row:\n" + "\n".join(rows), side.terminal)
@@ -43,12 +46,12 @@ def at_record_menu(side):
     side.wait_for(re.escape(RECORD_MENU))
 
 
-def caller_messages(side, label):
+def caller_messages(side, label, pane):
     """The messages a caller's own keys bring: from the main menu back to it."""
     side.send("1")
     side.wait_for(r"Enter Record Number to Start:")
     side.send("99999\r")
-    message_stands_alone(side, "NO SUCH RECORD!", "Enter Record Number to Start:", label)
+    message_stands_alone(side, "NO SUCH RECORD!", "Enter Record Number to Start:", label, pane)
     side.wait_for(re.escape(PAUSE))
     side.send("\r")
     side.wait_for(re.escape(MAIN_MENU))
@@ -62,7 +65,7 @@ def caller_messages(side, label):
     side.send("5")
     at_record_menu(side)
     side.send("R")
-    message_stands_alone(side, "You've Already Rated this Album.", RECORD_MENU, label)
+    message_stands_alone(side, "You've Already Rated this Album.", RECORD_MENU, label, pane)
     side.wait_for(re.escape(PAUSE))
     side.send("\r")
     at_record_menu(side)
@@ -116,7 +119,7 @@ def over_telnet(columns, rows, ending):
         caller.terminal.resize(rows, columns)
         offer_window_size(caller, columns=columns, rows=rows)
         reach_menu(caller)
-        caller_messages(caller, label)
+        caller_messages(caller, label, pane)
         sysop_messages(caller, pane, ending, label)
         caller.wait_closed()
         check(door.wait_exit() == 0, f"{label}: exit status {door.status}", door.terminal)
@@ -128,7 +131,7 @@ def over_stdio(columns, rows, ending):
             PtyDoor(BINARY, ["--stdio", "--console", pane.tty, "node1.cfg"], node.door_dir, rows=rows,
                     columns=columns) as door:
         reach_menu(door)
-        caller_messages(door, label)
+        caller_messages(door, label, pane)
         sysop_messages(door, pane, ending, label)
         status = door.wait_exit()
         check(status == 0, f"{label}: exit status {status}", door.terminal)
