@@ -34,8 +34,10 @@ class Door::Entry {
         // The first line of the entry begins where the prompt ended.
         startColumn_(door.output_.cursorColumn()) {}
 
-  // The entry's text so far, shown as the caller's echo.
+  // The entry's text so far, shown as the caller's echo; no more of it
+  // than the entry holds.
   void begin(std::string_view typed) {
+    if (options_.maximumLength > 0) typed = typed.substr(0, static_cast<std::size_t>(options_.maximumLength));
     if (typed.empty()) return;
     if (echoing())
       door_.PrintText(typed, {.foreground = options_.echoForeground, .background = options_.echoBackground});
@@ -45,6 +47,9 @@ class Door::Entry {
   // Until Enter, the maximum length, a sysop key that ends the line or the time-out.
   void read() {
     bool statusDrawn = false;
+    if (options_.endAtMaximum && options_.maximumLength > 0 &&
+        held() >= static_cast<std::size_t>(options_.maximumLength))
+      return end();
     for (;;) {
       watchCall(statusDrawn);
       const Keys keys = takeKeys();

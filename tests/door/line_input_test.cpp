@@ -207,6 +207,13 @@ TEST(LineInput, AFlowingEntryCarriesTheLastWordToTheNextLine) {
   EXPECT_EQ(f.door->input().carriedWord(), "");
   EXPECT_EQ(trimRight(f.door->screen().rowText(2)), " 2:seventy nine");
 
+  // Text to start with that fills the entry ends it at once, cut to its length.
+  DoorFixture filled;
+  filled.port->type("z");
+  filled.door->LineInput({.maximumLength = 5, .endAtMaximum = true, .echo = true, .typed = "abcdefgh"});
+  EXPECT_EQ(filled.door->input().text(), "abcde");
+  EXPECT_EQ(filled.port->input.size(), 1u);
+
   // A row without a word before the one being typed has nothing to leave
   // behind: it wraps as any entry does.
   for (const std::string& row : {std::string(79, 'f'), "  " + std::string(77, 'f')}) {
