@@ -101,7 +101,7 @@ class Door {
   void CheckScreenSize();
   // Columns and rows of the caller's screen: the connection's report (the
   // telnet window size, as it is now), else the probe's answer, else what
-  // CTerm has, else 80x24; a size of nothing or beyond belief counts as 80x24.
+  // CTerm has, else 80x24; a size of nothing or beyond belief is no report.
   std::pair<int, int> callerScreenSize() const;
 
   // ---- exit and failure log (door_exit.cpp) -----------------------------

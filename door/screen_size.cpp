@@ -26,10 +26,11 @@ bool believable(std::pair<int, int> size) {
 std::pair<int, int> Door::callerScreenSize() const {
   if (port_) {
     const std::optional<std::pair<int, int>> reported = port_->windowSize();
-    if (reported) return believable(*reported) ? *reported : plainSize;
+    if (reported && believable(*reported)) return *reported;
   }
   const CallerTerminal& terminal = output_.terminal();
-  if (terminal.rows > 0) return believable({terminal.columns, terminal.rows}) ? std::pair{terminal.columns, terminal.rows} : plainSize;
+  const std::pair<int, int> answered{terminal.columns, terminal.rows};
+  if (believable(answered)) return answered;
   return terminal.cterm ? ctermSize : plainSize;
 }
 

@@ -253,6 +253,7 @@ TEST(NewLines, ATallerScreenScrollsOnceFromRow23) {
   } cases[] = {
       {std::nullopt, true, 2, 4},       {std::pair{80, 24}, true, 2, 4}, {std::pair{80, 25}, true, 3, 5},
       {std::pair{132, 50}, true, 28, 30}, {std::pair{0, 0}, true, 2, 4},   {std::pair{80, 50000}, true, 2, 4},
+      {std::pair{0, 25}, true, 2, 4},
       {std::pair{80, 50}, false, 1, 2},
   };
   const auto lineEnds = [](int n) {
