@@ -231,5 +231,38 @@ def a_window_made_taller_during_the_call_counts_from_then_on():
         caller.wait_for(re.escape(PAUSE))
 
 
+COMMENT = ("We played it at the club every night of the seventy nine shows of that tour and the crowd sang "
+           "along with every word of the seventy nine songs until the lights came up and nobody wanted to go home")
+
+
+def a_comment_typed_on_moves_whole_words_to_the_next_line():
+    with Door(BINARY, DATA, ["--listen", "127.0.0.1:0", "--headless", "door.cfg"],
+              node_files={"DOOR.SYS": DROP_FILE}) as door, TelnetCaller(listening_address(door)) as caller:
+        offer_window_size(caller, 80, 25)
+        reach_menu(caller)
+        caller.send("1")
+        caller.wait_for(r"Enter Record Number to Start:")
+        caller.send("1\r")
+        at_record_menu(caller)
+        caller.send("C")
+        caller.wait_for(r"Enter On Blank Line Quits\.")
+        caller.send(COMMENT + "\r")
+        caller.wait_for(r"^ 4:", row=6)
+        shown = [row.rstrip() for row in caller.terminal.rows()[2:5]]
+        words = COMMENT.split()
+        lines = [row[3:].split() for row in shown]
+        check([row[:3] for row in shown] == [" 1:", " 2:", " 3:"] and sum(lines, []) == words,
+              "the comment's rows split a word:\n" + "\n".join(shown), caller.terminal)
+        caller.send("\r")
+        caller.wait_for(r"ave message or")
+        caller.send("S")
+        at_record_menu(caller)
+        stored = door.file("comments.dat")[-438:]
+        stored_lines = [stored[38 + 80 * j:118 + 80 * j].decode("cp437").split() for j in range(5)]
+        check(stored_lines[:3] == lines and not any(stored_lines[3:]),
+              f"stored as {stored_lines}, shown as {lines}")
+
+
 run_cases([every_message_on_a_row_of_its_own, a_screen_of_24_rows_gets_the_bytes_of_before,
-           a_window_made_taller_during_the_call_counts_from_then_on])
+           a_window_made_taller_during_the_call_counts_from_then_on,
+           a_comment_typed_on_moves_whole_words_to_the_next_line])
