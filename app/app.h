@@ -57,6 +57,9 @@ class App {
   void printAt(std::string_view text, int row, int column, Style style);
   void printHere(std::string_view text, Style style);
   std::string readReply(int length);
+  // A line of running text that starts with typed; with flowsOn a word that
+  // does not fit its row is left in the door's carried word for the next line.
+  std::string readTextLine(int length, std::string_view typed, bool flowsOn);
   void drawBanner();
   // A notice in light red on a line of its own ("No Records.", "You've
   // Already Rated this Album."), then the pause.
@@ -68,7 +71,8 @@ class App {
   // Record viewer and record menu.
   void browseRecords();
   // pageOneLineEnds: page 1 ends each field with a line end, as it does
-  // unless it follows the record's own page 2.
+  // unless it follows the record's own page 2 (an ANSI caller's; a caller
+  // without ANSI gets every field on a line of its own, with its label).
   void showRecord(bool pageOneLineEnds = true);
   std::int16_t starCountFor(const MusicRecord& record);
   // Searches.

@@ -1,7 +1,9 @@
 // Browsing by record number, the two-page record display and the record
 // menu under it.
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "core/numbers.h"
@@ -37,6 +39,45 @@ void showRecordHeader(App& app, bool newLines) {
   printField(app, std::string(static_cast<std::size_t>(app.starCountFor(record)), '*'), 8, fieldColumn, field);
 }
 
+// A caller without ANSI gets no screen files: the labels they hold come
+// with the fields, one field to a line.
+void showPlainHeader(App& app, std::string_view page) {
+  const MusicRecord& record = app.currentRecord;
+  const std::pair<const char*, std::string> fields[] = {
+      {"Record #", trimmedNumberText(app.currentRecordNumber)},
+      {"Album/Title", trimRight(record.title)},
+      {"Artist/Group", trimRight(record.artist)},
+      {"Released", trimmedNumberText(record.releaseYear)},
+      {"Genre", trimRight(record.genre)},
+      {"Running Time", trimRight(record.runningTime)},
+      {"Rating", std::string(static_cast<std::size_t>(app.starCountFor(record)), '*')},
+  };
+  app.printHere(std::string("Vinylorn Music Database - ") + std::string(page), {.foreground = 15});
+  for (const auto& [label, value] : fields)
+    app.printHere(fixedField(label, 13) + ": " + replaceControlCharacters(value), {.foreground = 10});
+}
+
+// The filled entries of a list under its heading, numbered from 1.
+template <std::size_t count>
+void showPlainList(App& app, std::string_view heading, const std::array<std::string, count>& entries) {
+  app.printHere(heading, {.foreground = 14});
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string entry = trimRight(entries[i]);
+    if (!entry.empty())
+      app.printHere(fixedField(trimmedNumberText(static_cast<long long>(i + 1)), 3) + replaceControlCharacters(entry),
+                    {.foreground = 15});
+  }
+}
+
+void showPlainRecord(App& app) {
+  showPlainHeader(app, "Record Page 1 of 2");
+  showPlainList(app, "Performers - and what they do", app.currentRecord.performers);
+  app.printHere("Press any key for the track list", {.foreground = 7, .newLine = false});
+  app.readReply(1);
+  showPlainHeader(app, "Record Page 2 of 2");
+  showPlainList(app, "Tracks", app.currentRecord.songs);
+}
+
 }  // namespace
 
 std::int16_t App::starCountFor(const MusicRecord& record) {
@@ -47,9 +88,9 @@ std::int16_t App::starCountFor(const MusicRecord& record) {
 }
 
 void App::showRecord(bool pageOneLineEnds) {
-  const bool ansi = door_.caller.ansiMode;
-  if (ansi) door_.DisplayFile("2.ans");
-  // Line ends after the fields list page 1 for a plain caller.
+  if (!door_.caller.ansiMode) return showPlainRecord(*this);
+  door_.DisplayFile("2.ans");
+  // The fields of page 1 end with line ends unless it follows its own page 2.
   showRecordHeader(*this, pageOneLineEnds);
   for (std::size_t i = 0; i < currentRecord.performers.size(); ++i)
     printField(*this, fixedField(currentRecord.performers[i], music::entryWidth), firstListRow + static_cast<int>(i), 6,
@@ -57,7 +98,7 @@ void App::showRecord(bool pageOneLineEnds) {
   printAt("", layout::callerRows, 29, {.newLine = false});
   readReply(1);
 
-  if (ansi) door_.DisplayFile("3.ans");
+  door_.DisplayFile("3.ans");
   showRecordHeader(*this, false);
   for (std::size_t i = 0; i < currentRecord.songs.size(); ++i)
     printField(*this, fixedField(currentRecord.songs[i], music::entryWidth), firstListRow + static_cast<int>(i % 10),

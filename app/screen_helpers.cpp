@@ -40,6 +40,18 @@ std::string App::readReply(int length) {
   return door_.input().text();
 }
 
+std::string App::readTextLine(int length, std::string_view typed, bool flowsOn) {
+  door_.LineInput({.maximumLength = length,
+                   .timeOut = replyTimeOutSeconds,
+                   .echoForeground = echoForeground,
+                   .echoBackground = echoBackground,
+                   .endAtMaximum = true,
+                   .echo = true,
+                   .typed = typed,
+                   .flowsOn = flowsOn});
+  return door_.input().text();
+}
+
 void App::drawBanner() {
   if (!door_.caller.ansiMode) return;
   const std::pair<char, int> bands[] = {{'\xDC', 8}, {'\xDB', 7}, {'\xDF', 8}};

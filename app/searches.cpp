@@ -47,7 +47,7 @@ bool holdsKey(std::string_view text, std::string_view key) {
   std::array<char, groupWidth> upper;
   const std::size_t size = std::min(text.size(), upper.size());
   std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+                 upperCaseLetter);
   return contains(std::string_view(upper.data(), size), key);
 }
 

@@ -82,6 +82,14 @@ constexpr std::array<Utf8, 256> utf8Glyphs = [] {
 
 bool isControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 
+// The small letter of a Latin-1 capital (À to Þ but ×, which is no letter, 32
+// code points below its small letter), and of Ÿ.
+std::optional<char32_t> smallLetterOf(char32_t c) {
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c == 0x178) return 0xFF;
+  return std::nullopt;
+}
+
 // Code point -> byte, sorted by code point. The glyphs of 0x00 and 0x20 are
 // both a blank: the blank is byte 0x20.
 using Reverse = std::pair<char32_t, unsigned char>;
@@ -112,8 +120,9 @@ std::string toUtf8(std::string_view text) {
 std::optional<unsigned char> fromUnicode(char32_t codePoint) {
   if (isControl(codePoint)) return static_cast<unsigned char>(codePoint);
   auto found = std::lower_bound(reverseTable.begin(), reverseTable.end(), Reverse{codePoint, 0});
-  if (found == reverseTable.end() || found->first != codePoint) return std::nullopt;
-  return found->second;
+  if (found != reverseTable.end() && found->first == codePoint) return found->second;
+  const std::optional<char32_t> small = smallLetterOf(codePoint);
+  return small ? fromUnicode(*small) : std::nullopt;
 }
 
 std::optional<unsigned char> printableFromUnicode(char32_t codePoint) {

@@ -14,7 +14,9 @@ std::string_view glyphUtf8(unsigned char byte);
 // A whole CP437 text as UTF-8.
 std::string toUtf8(std::string_view text);
 // The CP437 byte of a code point, when it has one (control codes 0-31 and 127
-// map to themselves, not to their glyphs, so typed keys stay keys).
+// map to themselves, not to their glyphs, so typed keys stay keys). A
+// capital letter that code page 437 lacks (È, Â, Ó) is its small letter, the
+// only form of it there: CRÈME is stored as upper-casing crème stores it.
 std::optional<unsigned char> fromUnicode(char32_t codePoint);
 // The byte whose glyph a typed character is, when that byte is a printable
 // letter or sign (32-126, 128-255): never a control code, so a typed ♪ or

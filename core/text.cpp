@@ -1,6 +1,41 @@
 #include "core/text.h"
 
+#include <array>
+#include <utility>
+
 namespace vinylorn {
+
+namespace {
+
+// The small letters of code page 437 beside their capitals.
+constexpr std::pair<unsigned char, unsigned char> accentedPairs[] = {
+    {0x82, 0x90}, {0x94, 0x99}, {0x81, 0x9A}, {0xA4, 0xA5}, {0x87, 0x80}, {0x84, 0x8E}, {0x86, 0x8F}, {0x91, 0x92},
+};
+
+using CaseTable = std::array<char, 256>;
+
+constexpr CaseTable caseTable(bool upper) {
+  CaseTable table{};
+  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i);
+  for (int c = 'a'; c <= 'z'; ++c) {
+    const int capital = c - 'a' + 'A';
+    table[static_cast<std::size_t>(upper ? c : capital)] = static_cast<char>(upper ? capital : c);
+  }
+  for (const auto& [small, capital] : accentedPairs)
+    table[upper ? small : capital] = static_cast<char>(upper ? capital : small);
+  return table;
+}
+
+constexpr CaseTable upperTable = caseTable(true);
+constexpr CaseTable lowerTable = caseTable(false);
+
+std::string inCase(std::string_view text, const CaseTable& table) {
+  std::string out(text);
+  for (char& c : out) c = table[static_cast<unsigned char>(c)];
+  return out;
+}
+
+}  // namespace
 
 std::string trimLeft(std::string_view text) {
   std::size_t start = 0;
@@ -16,19 +51,11 @@ std::string trimRight(std::string_view text) {
 
 std::string trim(std::string_view text) { return trimLeft(trimRight(text)); }
 
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string upperCase(std::string_view text) { return inCase(text, upperTable); }
 
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string lowerCase(std::string_view text) { return inCase(text, lowerTable); }
+
+char upperCaseLetter(char c) { return upperTable[static_cast<unsigned char>(c)]; }
 
 std::string fixedField(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));

@@ -1,5 +1,7 @@
 // Text helpers. Text is bytes of code page 437 throughout; only blanks
-// (code 32) are trimmed and only a..z change case.
+// (code 32) are trimmed. Letter case is code page 437's: a..z and the
+// accented letters that have a capital there (é É, ö Ö, ü Ü, ñ Ñ, ç Ç, ä Ä,
+// å Å, æ Æ) change case; every other byte stays as it is.
 #pragma once
 
 #include <string>
@@ -14,6 +16,7 @@ std::string trimRight(std::string_view text);
 
 std::string upperCase(std::string_view text);
 std::string lowerCase(std::string_view text);
+char upperCaseLetter(char c);
 
 // Filled up with blanks to exactly width characters, or cut at width.
 std::string fixedField(std::string_view text, std::size_t width);

@@ -1,5 +1,11 @@
 #include "door/caller_keys.h"
 
+#include <optional>
+
+#include "core/cp437.h"
+#include "core/utf8.h"
+#include "platform/port.h"
+
 namespace vinylorn {
 
 namespace {
@@ -21,7 +27,7 @@ int CallerKeys::take(int byte, std::int32_t second) {
   std::int32_t gap = second - lastSecond_;
   if (gap < 0) gap += secondsPerDay;
   lastSecond_ = second;
-  if (gap >= sequenceGapSeconds) state_ = State::Text;
+  if (gap >= sequenceGapSeconds) reset();
 
   switch (state_) {
     case State::Text: return text(byte);
@@ -30,6 +36,7 @@ int CallerKeys::take(int byte, std::int32_t second) {
     case State::Csi: return inCsi(byte, false);
     case State::LinuxFunction: return lastByte(byte);
     case State::Ss3: return inSs3(byte);
+    case State::Utf8: return inUtf8(byte);
   }
   return 0;
 }
@@ -40,7 +47,27 @@ int CallerKeys::text(int byte) {
     state_ = State::Escape;
     return 0;
   }
+  if (readUtf8_ && byte > 127 && byte < 256) {
+    state_ = State::Utf8;
+    return inUtf8(byte);
+  }
   return byte == del ? backspace : byte;
+}
+
+// A byte that cannot go on the character started makes that part no key and
+// is read afresh, so an ASCII key after a cut-off character is not lost.
+int CallerKeys::inUtf8(int byte) {
+  utf8_ += static_cast<char>(byte);
+  const utf8::Decoded decoded = utf8::decodeFirst(utf8_);
+  if (decoded.kind == utf8::Decoded::Kind::Incomplete) return 0;
+  const std::string rest = utf8_.substr(decoded.length);
+  utf8_.clear();
+  state_ = State::Text;
+  if (decoded.kind == utf8::Decoded::Kind::Character) {
+    const std::optional<unsigned char> letter = cp437::printableFromUnicode(decoded.codePoint);
+    return letter ? *letter : keyWithoutCp437Form;
+  }
+  return rest.empty() ? 0 : text(static_cast<unsigned char>(rest.front()));
 }
 
 // ESC followed by anything but [ or O (Alt with a key, a second ESC) was a

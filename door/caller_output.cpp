@@ -56,11 +56,19 @@ void Door::PrintText(std::string_view text, const PrintOptions& options) {
   std::string casedText;
   const ColourCopies copies = copiesOf(inLetterCase(text, options.letterCase, casedText), options, caller.colourMode,
                                        output_.escapeChar());
+  const int rowBefore = output_.cursorRow();
+  const bool midLine = output_.cursorColumn() != 1;
   placeForPrint(output_, options, copies.plain.size());
   const int cursorRow = output_.cursorRow();
   const int cursorColumn = output_.cursorColumn();
+  // Where an ANSI caller's cursor moves to another row, a caller without
+  // ANSI goes on at the start of a new line.
+  if (!caller.ansiMode && cursorRow != rowBefore && midLine) sendToCaller(output_.lineEnd());
 
   std::string output = printedText(copies, caller, output_);
+  if (caller.ansiMode) output_.setCallerAtBottom(false);
+  output_.setCallerWrapped(caller.ansiMode && output_.terminal().cterm && !copies.plain.empty() &&
+                           (static_cast<std::size_t>(cursorColumn) - 1 + copies.plain.size()) % layout::columns == 0);
   if (caller.localDisplay) {
     screen().setCursor(cursorRow, cursorColumn);
     writeLocal(output);
@@ -84,7 +92,10 @@ void Door::ClearScreen(int background) {
   const std::string clear =
       AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[2J";
 
-  sendToCaller(caller.ansiMode ? clear : std::string("\f"));
+  // A form feed alone leaves a terminal that ignores it mid-line.
+  sendToCaller(caller.ansiMode ? clear : "\f" + output_.lineEnd());
+  output_.setCallerAtBottom(false);
+  output_.setCallerWrapped(false);
   if (caller.localDisplay) {
     screen().setCursor(1, 1);
     if (caller.ansiMode) {
@@ -98,6 +109,16 @@ void Door::ClearScreen(int background) {
   }
 }
 
+// The line ends after the one that leaves row 23 that bring the caller's
+// screen to scroll once, as a screen of 24 rows does: 1 there, and always
+// once the caller's cursor stands on its bottom row. A caller without ANSI
+// has no rows to keep: every line end is a new line, and one is enough.
+int Door::linesBelowCallerRows() const {
+  if (!caller.ansiMode) return 0;
+  if (output_.callerAtBottom()) return 1;
+  return std::max(1, callerScreenSize().second - layout::callerRows);
+}
+
 void Door::NewLines(int count) {
   if (count < 1) return;
   // Text that filled its row to column 80 has already moved the local cursor
@@ -105,12 +126,22 @@ void Door::NewLines(int count) {
   bool localLineEnded = output_.cursorColumn() == layout::columns && screen().cursorColumn() == 1;
   const std::string& lineEnd = output_.lineEnd();
   std::string toCaller;
+  // A terminal that wrapped at column 80 has made the first line end itself.
+  bool callerLineEnded = output_.callerWrapped();
+  output_.setCallerWrapped(false);
   for (int line = 0; line < count; ++line) {
-    toCaller += lineEnd;
+    if (!callerLineEnded) toCaller += lineEnd;
+    callerLineEnded = false;
     if (caller.localDisplay && !localLineEnded) screen().newLine();
     localLineEnded = false;
-    // Past the bottom row the caller's screen scrolls by one more line end.
-    if (output_.cursorRow() == layout::callerRows && input_.text() != "\r") toCaller += lineEnd;
+    // Past the bottom row the caller's screen scrolls by one more line end;
+    // a taller screen of an ANSI caller gets the line ends to its bottom row
+    // first, so that its rows scroll as those of 24 rows do and the next
+    // print lands on a fresh row.
+    if (output_.cursorRow() == layout::callerRows && input_.text() != "\r") {
+      for (int below = linesBelowCallerRows(); below > 0; --below) toCaller += lineEnd;
+      output_.setCallerAtBottom(caller.ansiMode);
+    }
     output_.placeCursor(output_.cursorRow() + 1, output_.cursorColumn());
   }
   sendToCaller(toCaller);

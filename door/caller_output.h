@@ -28,6 +28,14 @@ struct PrintOptions {
   bool colourCodes = false;  // colour-code text: the markers become colours
 };
 
+// What the terminal probe learnt of the caller's terminal; zero rows and
+// columns when it reported no size.
+struct CallerTerminal {
+  int rows = 0;
+  int columns = 0;
+  bool cterm = false;  // SyncTERM and its kin
+};
+
 class CallerOutput {
  public:
   // The tracked cursor: always on the caller's rows 1-23 and columns 1-80.
@@ -45,12 +53,28 @@ class CallerOutput {
   LocalScreen& mirror() { return mirror_; }
   const LocalScreen& mirror() const { return mirror_; }
 
+  const CallerTerminal& terminal() const { return terminal_; }
+  void setTerminal(CallerTerminal terminal) { terminal_ = terminal; }
+
+  // The caller's cursor went past row 23 to the bottom of a screen taller
+  // than the door's rows, and no print has placed it since.
+  bool callerAtBottom() const { return callerAtBottom_; }
+  void setCallerAtBottom(bool atBottom) { callerAtBottom_ = atBottom; }
+
+  // The last print filled column 80 on a terminal that wraps there at once
+  // (CTerm, as the PC's screen does): its cursor is on the next row already.
+  bool callerWrapped() const { return callerWrapped_; }
+  void setCallerWrapped(bool wrapped) { callerWrapped_ = wrapped; }
+
  private:
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   std::string escapeChar_ = "\x1b";
   std::string lineEnd_ = "\r\n";
   LocalScreen mirror_;
+  CallerTerminal terminal_;
+  bool callerAtBottom_ = false;
+  bool callerWrapped_ = false;
 };
 
 }  // namespace vinylorn

@@ -69,6 +69,9 @@ class WideWindow {
   int bottom_;
 };
 
+// The caller's keys that stop a screen file.
+bool stopsScreen(int key) { return key == 'q' || key == 'Q' || key == 'x' || key == 'X' || key == ' '; }
+
 }  // namespace
 
 void Door::DisplayFile(std::string_view fileName) {
@@ -91,17 +94,20 @@ void Door::DisplayFile(std::string_view fileName) {
         !caller.localMode && port_ ? std::clamp<std::size_t>(port_->outputBlock(), 1, blockSize) : localChunk;
     for (;;) {
       if (position - 1 >= file.length()) break;
-      if (!caller.localMode && port_) {
-        const int key = readCallerKey();
-        if (key == 'q' || key == 'Q' || key == 'x' || key == 'X' || key == ' ') break;
-      }
-      if (!readSysopKey().empty()) break;
+      if (!caller.localMode && port_ && stopsScreen(readCallerKey())) break;
+      const std::string sysopKey = readSysopKey();
+      // Any key of the sysop's stops it; in a local run the keyboard types
+      // for the caller, whose typed keys stop it only as a caller's do (an
+      // Enter typed after a one-key reply must not cut the next screen off).
+      if (!sysopKey.empty() && (!caller.localMode || sysopKey[0] == '\0' || stopsScreen(sysopKey[0]))) break;
 
       const bool last = position + chunkSize > file.length();
       const std::size_t size = last ? static_cast<std::size_t>(file.length() - position) : chunkSize;
       const std::string_view chunk = file.chunk(position - 1, size);
       writeLocal(chunk);
       sendToCaller(chunk);
+      output_.setCallerAtBottom(false);
+      output_.setCallerWrapped(false);
       if (last) break;
       position += chunkSize;
     }

@@ -16,7 +16,7 @@ Door::~Door() = default;
 
 void Door::usePort(std::unique_ptr<Port> port, bool utf8) {
   port_ = std::move(port);
-  utf8Port_ = utf8;
+  input_.callerKeys().readUtf8(!utf8);
   // A caller who holds output back must not hold the call past its limits;
   // WatchCall ends it at the next safe point.
   if (port_) port_->setStallWatch([this] { return callLimitReached(); });

@@ -99,6 +99,10 @@ class Door {
   void pauseSeconds(int seconds, bool localKeyEnds);
   void DetectTerminal();
   void CheckScreenSize();
+  // Columns and rows of the caller's screen: the connection's report (the
+  // telnet window size, as it is now), else the probe's answer, else what
+  // CTerm has, else 80x24; a size of nothing or beyond belief is no report.
+  std::pair<int, int> callerScreenSize() const;
 
   // ---- exit and failure log (door_exit.cpp) -----------------------------
   [[noreturn]] void DoorExit(std::string_view option);
@@ -132,6 +136,7 @@ class Door {
   ProcessRunner& processes() { return platform_.processes; }
   const std::filesystem::path& folder() const { return platform_.folder; }
 
+  int linesBelowCallerRows() const;
   // Start-up and exit.
   std::vector<std::string> readConfiguration();
   void applyLocalDefaults();
@@ -172,7 +177,6 @@ class Door {
   SysopSide sysop_;
   // Last, so that it goes first: its stall watch reads the call watch.
   std::unique_ptr<Port> port_;
-  bool utf8Port_ = false;
 };
 
 }  // namespace vinylorn

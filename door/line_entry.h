@@ -26,6 +26,13 @@ struct InputOptions {
   int promptRow = 0;  // 0: at the tracked cursor
   int promptColumn = 0;
   bool echo = false;
+  // The entry starts with typed, shown after the prompt as if typed.
+  std::string_view typed = {};
+  // Text of a running paragraph: the entry ends like Enter when its row is
+  // full, the word being typed then taken off the row and kept as the next
+  // line's start (LineEntry::carriedWord). A row without a word before the
+  // one being typed wraps as usual.
+  bool flowsOn = false;
 };
 
 class LineEntry {
@@ -42,6 +49,10 @@ class LineEntry {
 
   CallerKeys& callerKeys() { return callerKeys_; }
 
+  // The word a flowing entry carried over its full row; empty otherwise.
+  const std::string& carriedWord() const { return carriedWord_; }
+  std::string& carriedWord() { return carriedWord_; }
+
   // A reply that timed out was no key: the next entry keeps the idle count.
   bool lastTimedOut() const { return lastTimedOut_; }
   void endedByTimeOut(bool timedOut) { lastTimedOut_ = timedOut; }
@@ -50,6 +61,7 @@ class LineEntry {
   std::string text_;
   bool keepOpen_ = false;
   CallerKeys callerKeys_;
+  std::string carriedWord_;
   bool lastTimedOut_ = false;
 };
 

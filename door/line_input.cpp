@@ -34,9 +34,22 @@ class Door::Entry {
         // The first line of the entry begins where the prompt ended.
         startColumn_(door.output_.cursorColumn()) {}
 
+  // The entry's text so far, shown as the caller's echo; no more of it
+  // than the entry holds.
+  void begin(std::string_view typed) {
+    if (options_.maximumLength > 0) typed = typed.substr(0, static_cast<std::size_t>(options_.maximumLength));
+    if (typed.empty()) return;
+    if (echoing())
+      door_.PrintText(typed, {.foreground = options_.echoForeground, .background = options_.echoBackground});
+    line() = typed;
+  }
+
   // Until Enter, the maximum length, a sysop key that ends the line or the time-out.
   void read() {
     bool statusDrawn = false;
+    if (options_.endAtMaximum && options_.maximumLength > 0 &&
+        held() >= static_cast<std::size_t>(options_.maximumLength))
+      return end();
     for (;;) {
       watchCall(statusDrawn);
       const Keys keys = takeKeys();
@@ -77,7 +90,7 @@ class Door::Entry {
       int character = door_.readCallerKey();
       if (character != 0) keys = Keys::Taken;
       if (door_.startUp_.useFossil && character == '*') character = 0;
-      if (character != 0 && take(character, door_.utf8Port_)) return Keys::EndedEntry;
+      if (character != 0 && take(character, true)) return Keys::EndedEntry;
     }
     const std::string key = door_.readSysopKey();
     if (key.empty()) return keys;
@@ -109,8 +122,8 @@ class Door::Entry {
   }
 
   // One character from either side; true when it ends the entry normally.
-  // upperHalf: codes 128-255 are letters and signs the caller typed (a UTF-8
-  // caller's, decoded); from elsewhere they are refused.
+  // upperHalf: codes 128-255 are letters and signs the caller typed (decoded
+  // from UTF-8); from the sysop's keyboard they are refused.
   bool take(int code, bool upperHalf) {
     if (code == backspace) {
       eraseLast();
@@ -131,7 +144,10 @@ class Door::Entry {
       door_.PrintText(std::string_view(&character, 1),
                       {.foreground = options_.echoForeground, .background = options_.echoBackground});
     line() += character;
-    if (echoing() && output().cursorColumn() >= layout::columns) wrapPartialWord();
+    if (echoing() && output().cursorColumn() >= layout::columns) {
+      if (options_.flowsOn && wrapped_.empty() && carryPartialWord()) return true;
+      wrapPartialWord();
+    }
     return options_.maximumLength > 0 && options_.endAtMaximum &&
            held() >= static_cast<std::size_t>(options_.maximumLength);
   }
@@ -158,6 +174,23 @@ class Door::Entry {
     // No room for another wrapped line, or no room at all.
     return held() >= longestEntry ||
            (wrapped_.size() >= maximumWrappedLines && output().cursorColumn() >= layout::columns);
+  }
+
+  // The word being typed leaves the full row for the next line's entry;
+  // false when no word stands before it, so that the line would stay empty.
+  bool carryPartialWord() {
+    std::string& entry = line();
+    const std::size_t blank = entry.rfind(' ');
+    if (blank == std::string::npos || entry.find_first_not_of(' ') > blank) return false;
+    input_.carriedWord() = entry.substr(blank + 1);
+    const std::size_t size = input_.carriedWord().size();
+    entry.erase(blank + 1);
+    door_.placeCursor(output().cursorRow(), output().cursorColumn() - static_cast<int>(size));
+    const int column = output().cursorColumn();
+    door_.PrintText(std::string(size, ' '),
+                    {.foreground = options_.echoForeground, .background = options_.echoBackground});
+    door_.placeCursor(output().cursorRow(), column);
+    return true;
   }
 
   void wrapPartialWord() {
@@ -222,12 +255,16 @@ void Door::LineInput(const InputOptions& options) {
   // A reply that timed out was no key: the idle time runs on into this one.
   if (!input_.lastTimedOut()) noteActivity(start);
   input_.endedByTimeOut(false);
+  const std::string typed(options.typed);  // it may be the carried word, which goes now
+  input_.carriedWord().clear();
   PrintText(options.prompt, {.foreground = options.promptForeground,
                              .background = options.promptBackground,
                              .row = options.promptRow,
                              .column = options.promptColumn,
                              .colourCodes = true});
-  Entry(*this, options, start).read();
+  Entry entry(*this, options, start);
+  entry.begin(typed);
+  entry.read();
 }
 
 // The caller's next key through the caller-key parser, 0 when none. Every

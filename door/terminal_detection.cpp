@@ -1,7 +1,17 @@
-// Asks the caller's terminal for its cursor position: any answer means ANSI.
+// Asks the caller's terminal what it is: any answer means ANSI. The probe
+// waits only until the terminal has answered its last question, so an ANSI
+// caller goes on at once; a caller that answers nothing is asked twice.
 #include "door/door.h"
+#include "door/terminal_probe.h"
 
 namespace vinylorn {
+
+namespace {
+
+constexpr int attempts = 2;
+constexpr int answerSeconds = 2;
+
+}  // namespace
 
 void Door::DetectTerminal() {
   if (caller.localMode) {
@@ -10,17 +20,24 @@ void Door::DetectTerminal() {
   }
   Port* line = port();
   if (line == nullptr) return;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     line->purgeInput();
-    sendToCaller(output_.escapeChar() + "[6n");
-    pauseSeconds(2, false);
-    checkCarrier();
-    while (line->dataWaiting()) {
-      if (line->readChar() == '[') {
-        caller.ansiMode = true;
-        line->purgeInput();
-        return;
-      }
+    sendToCaller(TerminalProbe::request(output_.escapeChar()));
+    flushCaller();
+    TerminalProbe probe;
+    const std::int32_t asked = SecondsOfDay();
+    for (;;) {
+      while (line->dataWaiting()) probe.take(static_cast<char>(line->readChar()));
+      if (probe.closed() || secondsSince(asked) >= answerSeconds) break;
+      const std::array<int, 3> inputs{line->pollDescriptor(), -1, -1};
+      clock().waitForInput(inputs);
+      checkCarrier();
+    }
+    if (probe.answered()) {
+      caller.ansiMode = true;
+      output_.setTerminal({.rows = probe.rows(), .columns = probe.columns(), .cterm = probe.cterm()});
+      line->purgeInput();
+      return;
     }
   }
 }

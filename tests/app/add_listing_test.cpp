@@ -53,6 +53,19 @@ TEST_F(AddListingTest, ASavedListingIsAppendedWithTheRecordLayout) {
   EXPECT_EQ(sent.find(" 5:"), sent.rfind(" 5:")) << "performer 5 was asked after the blank line";
 }
 
+// Performers and songs take code page 437's capitals, the letters without
+// one stay as typed.
+TEST_F(AddListingTest, PerformersAndSongsAreUpperCasedInCodePage437) {
+  add(lines({"Voil\u00E0", "Mot\u00F6rhead", "1999", "Chanson", "3:10", "H\u00E9lno \\ vocals", "",
+             "voil\u00E0 l'\u00E9t\u00E9", "Fr\u00F6hlich br\u00FBl\u00E9e jalape\u00F1o", ""}) +
+      "S");
+  const MusicRecord added = f.storedRecord(1);
+  EXPECT_EQ(added.performers[0], padded("H\x90LNO \\ VOCALS", 30));
+  EXPECT_EQ(added.songs[0], padded("VOIL\x85 L'\x90T\x90", 30));
+  EXPECT_EQ(added.songs[1], padded("FR\x99HLICH BR\x96L\x90" "E JALAPE\xA5O", 30));
+  EXPECT_EQ(added.title, padded("Voil\x85", 40));
+}
+
 TEST_F(AddListingTest, AListingGoesAfterTheLastRecordAndEnterAtTheEndSaves) {
   f.writeRecords({musicRecord("One", "A", 1990, "Rock"), musicRecord("Two", "B", 1991, "Pop")});
   add(lines({"Three", "C", "2001", "Jazz", "3:10", "", ""}) + "\r");

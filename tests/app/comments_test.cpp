@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/little_endian.h"
+#include "core/text.h"
 #include "records/comments.h"
 #include "tests/app/app_fixture.h"
 
@@ -45,6 +46,32 @@ TEST_F(CommentTest, FiveLinesEndTheEntryAndSIsSave) {
   EXPECT_EQ(bytes.substr(38 + 3 * 80, 80), "four" + std::string(76, ' '));
   EXPECT_EQ(bytes.substr(38 + 4 * 80, 80), std::string(79, 'f') + " ");
   EXPECT_TRUE(f.app.musicFile.has_value());
+}
+
+// Typed on without Enter, a comment goes on at the next numbered line, and a
+// word that does not fit its row moves there whole, on the screen and in the
+// stored lines alike.
+TEST_F(CommentTest, AWordThatDoesNotFitItsRowStartsTheNextLine) {
+  const std::string text =
+      "We played it at the club every night of the seventy nine shows of that tour and the crowd sang "
+      "along with every word of the seventy nine songs until the lights came up and nobody wanted to go home";
+  ASSERT_TRUE(comment(1, "Ann", text + "\r\rs"));
+  std::string joined;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::string line = trimRight(stored(0).lines[i]);
+    if (line.empty()) break;
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), 76u);
+    EXPECT_EQ(text.find(line), joined.size()) << "a line does not start at a word";
+    joined += line + (line.size() < text.size() - joined.size() ? " " : "");
+  }
+  EXPECT_EQ(joined, text);
+  for (int row = 3; row <= 5; ++row) {
+    const std::string shown = f.door->screen().rowText(row);
+    EXPECT_EQ(shown.substr(0, 3), " " + std::to_string(row - 2) + ":") << shown;
+    const std::string line = trimRight(stored(0).lines[static_cast<std::size_t>(row - 3)]);
+    EXPECT_EQ(trimRight(shown.substr(3)), line);
+  }
 }
 
 TEST_F(CommentTest, AnEmptyLineEndsTheEntryAndTheRestStaysBlank) {
@@ -111,9 +138,8 @@ TEST_F(CommentTest, CommentsAreReadOldestFirstEachOnItsOwnScreen) {
   f.app.readComments();
   const std::string out = f.port->take();
   const std::string heading = "Comments by ";
-  const std::size_t ann = out.find(heading + "ANN" + std::string(27, ' ') + " for the Album First Album" +
-                                   std::string(29, ' '));
-  const std::size_t cy = out.find(heading + "CY" + std::string(28, ' '));
+  const std::size_t ann = out.find(heading + "ANN for the Album First Album\x1b[0m");
+  const std::size_t cy = out.find(heading + "CY for the Album");
   ASSERT_NE(ann, std::string::npos);
   ASSERT_NE(cy, std::string::npos);
   EXPECT_LT(ann, cy);
@@ -122,6 +148,42 @@ TEST_F(CommentTest, CommentsAreReadOldestFirstEachOnItsOwnScreen) {
   EXPECT_EQ(out.find("~yellow~"), std::string::npos);  // colour codes act
   EXPECT_EQ(occurrences(out, "\x1b[2J"), 3);
   EXPECT_GT(out.find("End of Comments."), cy);
+}
+
+// The heading fits the 80 columns: the fields' fill blanks are dropped, and
+// the longest name and title take a row each.
+TEST_F(CommentTest, TheHeadingFitsEightyColumns) {
+  const std::string longName(30, 'N');
+  const std::string longTitle(40, 'T');
+  const struct {
+    std::string name;
+    std::string title;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"Grace Hopper", "What a Wonderful World",
+       {"\xFA\xFE Comments by GRACE HOPPER for the Album What a Wonderful World", ""}},
+      {longName, longTitle, {"\xFA\xFE Comments by " + longName, "   for the Album " + longTitle}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFixture g;
+    g.writeRecords({musicRecord(c.title, "Louis Armstrong", 1967, "Jazz")});
+    g.door->caller.callerName = c.name;
+    g.openRecord(1);
+    g.port->type("fine\r\rs");
+    ASSERT_TRUE(g.app.enterComment());
+    // The comment's screen as it stands at its pause.
+    std::vector<std::string> shown;
+    g.clock.onAdvance = [&] {
+      if (!shown.empty() || !g.port->input.empty()) return;
+      for (std::size_t r = 0; r < c.rows.size(); ++r)
+        shown.push_back(trimRight(g.door->screen().rowText(static_cast<int>(r) + 1)));
+      g.port->type("\r\r");
+    };
+    g.app.readComments();
+    g.clock.onAdvance = nullptr;
+    EXPECT_EQ(shown, c.rows);
+  }
 }
 
 TEST_F(CommentTest, ARecordWithoutCommentsShowsOnlyTheEnd) {

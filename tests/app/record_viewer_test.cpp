@@ -151,20 +151,29 @@ TEST(ShowRecord, AnAnsiCallerGetsEachFieldAtItsPlace) {
   EXPECT_EQ(f.app.starCount, 2);
 }
 
-TEST(ShowRecord, APlainCallerGetsPageOneLineByLine) {
+// A caller without ANSI gets no screen files: both pages come as lines of
+// text, each field on its own line with the label the screens show.
+TEST(ShowRecord, APlainCallerGetsBothPagesLineByLine) {
   AppFixture f(false);
   MusicRecord record = fullRecord();
   record.releaseYear = 0;
+  record.performers[9] = "";
   f.writeRecords({record});
   f.openRecord(1);
   f.port->type("x");
   f.app.showRecord();
   const std::string sent = f.port->take();
-  std::string pageOne = " 1\r\nRumours\r\nFleetwood Mac\r\n0\r\nRock           \r\n39:43\r\n**\r\n";
-  for (int i = 1; i <= 10; ++i) pageOne += fixedField("PERFORMER " + std::to_string(i), 30) + "\r\n";
+  const std::string header =
+      "Record #     : 1\r\nAlbum/Title  : Rumours\r\nArtist/Group : Fleetwood Mac\r\nReleased     : 0\r\n"
+      "Genre        : Rock\r\nRunning Time : 39:43\r\nRating       : **\r\n";
+  std::string pageOne = "Vinylorn Music Database - Record Page 1 of 2\r\n" + header + "Performers - and what they do\r\n";
+  for (int i = 1; i <= 9; ++i) pageOne += fixedField(std::to_string(i), 3) + "PERFORMER " + std::to_string(i) + "\r\n";
+  pageOne += "Press any key for the track list";
+  std::string pageTwo = "Vinylorn Music Database - Record Page 2 of 2\r\n" + header + "Tracks\r\n";
+  for (int i = 1; i <= 20; ++i) pageTwo += fixedField(std::to_string(i), 3) + "SONG " + std::to_string(i) + "\r\n";
   EXPECT_EQ(sent.substr(0, pageOne.size()), pageOne);
+  EXPECT_NE(sent.find(pageTwo), std::string::npos) << sent;
   EXPECT_EQ(sent.find('\x1b'), std::string::npos);
-  EXPECT_NE(sent.find("0Rock           39:43**SONG 1  "), std::string::npos);
 }
 
 }  // namespace

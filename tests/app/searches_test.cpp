@@ -78,6 +78,38 @@ TEST_F(SearchTest, SubstringOfTheUpperCasedFieldAsStored) {
   }
 }
 
+// Code page 437's own capitals count, for texts stored in either case and
+// for keys typed (in UTF-8) in any case; a capital that code page 437 lacks
+// is typed as its small letter.
+TEST(SearchLetterCase, AccentedLettersFindEachOtherInEveryCase) {
+  AppFixture f;
+  f.writeRecords({musicRecord("cr\x8Ame br\x96l\x82" "e", "Fr\x94hlich", 1999, "Chanson"),
+                  musicRecord("CR\x8AME BR\x96L\x90" "E", "FR\x99HLICH", 2001, "Chanson"),
+                  musicRecord("Creme Brulee", "Frohlich", 2002, "Chanson")});
+  const struct {
+    SearchKind kind;
+    const char* key;
+    std::vector<int> records;
+  } cases[] = {
+      {SearchKind::Album, "CR\u00C8ME BR\u00DBL\u00C9E", {1, 2}},
+      {SearchKind::Album, "cr\u00E8me br\u00FBl\u00E9e", {1, 2}},
+      {SearchKind::Album, "Cr\u00E8me", {1, 2}},
+      {SearchKind::Artist, "fr\u00F6hlich", {1, 2}},
+      {SearchKind::Artist, "FR\u00D6HLICH", {1, 2}},
+      {SearchKind::Artist, "frohlich", {3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("key '") + c.key + "'");
+    f.port->type(std::string(c.key) + "\r");
+    for (std::size_t i = 0; i < c.records.size(); ++i) f.port->type("xn");
+    f.port->type("\r");
+    f.app.searchRecords(c.kind);
+    std::vector<int> expected;
+    for (int k : c.records) expected.insert(expected.end(), {k, k});
+    EXPECT_EQ(shownNumbers(f.port->take()), expected);
+  }
+}
+
 TEST_F(SearchTest, SongsAreSearchedInFourGroupsOfFive) {
   std::string sent = search(SearchKind::Song, "jump", 2, 1);
   EXPECT_EQ(shownNumbers(sent), (std::vector<int>{2, 2, 2, 2}));
@@ -218,12 +250,12 @@ TEST(SearchPlainCaller, NoBannerForACallerWithoutAnsi) {
   f.app.searchRecords(SearchKind::Artist);
   const std::string sent = f.port->take();
   EXPECT_EQ(sent.find('\xDB'), std::string::npos);
-  EXPECT_EQ(sent.find("Search for Artist/Group Name"), 1u);  // after the form feed
+  EXPECT_EQ(sent.find("Search for Artist/Group Name"), 3u);  // after the form feed and its line end
 }
 
-// A record shown again for a second group of songs begins its page 1 right
-// after its own page 2: only the first showing lists page 1 line by line.
-TEST(SearchPlainCaller, ARecordShownAgainListsPageOneWithoutLineEnds) {
+// A record shown again for a second group of songs is listed line by line
+// each time, as every record page of a caller without ANSI is.
+TEST(SearchPlainCaller, ARecordShownAgainIsListedLineByLineAgain) {
   AppFixture f(false);
   f.writeRecords(database());
   f.port->type(
@@ -233,8 +265,8 @@ TEST(SearchPlainCaller, ARecordShownAgainListsPageOneWithoutLineEnds) {
       "\r");
   f.app.searchRecords(SearchKind::Song);
   const std::string sent = f.port->take();
-  EXPECT_EQ(occurrences(sent, " 2\r\nEighty-Four\r\nVan Halen\r\n1984\r\n"), 1);
-  EXPECT_EQ(occurrences(sent, " 2Eighty-FourVan Halen1984"), 3);  // both pages 2 and the second page 1
+  EXPECT_EQ(occurrences(sent, "Record #     : 2\r\nAlbum/Title  : Eighty-Four\r\nArtist/Group : Van Halen\r\n"), 4);
+  EXPECT_EQ(occurrences(sent, " 2Eighty-FourVan Halen1984"), 0);
 }
 
 }  // namespace

@@ -77,6 +77,21 @@ TEST(Cp437, PrintableFromUnicodeGivesLettersAndSignsOnly) {
   }
 }
 
+TEST(Cp437, ACapitalCodePage437LacksIsItsSmallLetter) {
+  const struct {
+    char32_t codePoint;
+    std::optional<unsigned char> byte;
+  } cases[] = {
+      {U'\u00C8', 0x8A}, {U'\u00C0', 0x85}, {U'\u00D3', 0xA2}, {U'\u0178', 0x98},
+      {U'\u00C9', 0x90}, {U'\u00E8', 0x8A}, {U'\u00D7', std::nullopt}, {U'\u00DE', std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
+    EXPECT_EQ(fromUnicode(c.codePoint), c.byte);
+  }
+  EXPECT_EQ(fromUtf8("CR\u00C8ME"), "CR\x8AME");
+}
+
 TEST(Cp437, ToUtf8TranslatesAWholeText) {
   EXPECT_EQ(toUtf8("Hi \xFE\x18\xDB!"), "Hi \u25A0\u2191\u2588!");
   EXPECT_EQ(toUtf8(std::string_view("\0a", 2)), " a");

@@ -54,9 +54,9 @@ TEST(NumberText, LeadingBlankForZeroAndAbove) {
   EXPECT_EQ(twoDigitText(1995), "95");
 }
 
-TEST(Text, TrimsBlanksOnlyAndUpperCasesAToZOnly) {
+TEST(Text, TrimsBlanksOnlyAndUpperCasesLettersOnly) {
   EXPECT_EQ(trim("  a b \t "), "a b \t");
-  EXPECT_EQ(upperCase("abz\x84{"), "ABZ\x84{");
+  EXPECT_EQ(upperCase("abz\x84{"), "ABZ\x8E{");
   EXPECT_EQ(fixedField("Rock", 6), "Rock  ");
   EXPECT_EQ(fixedField("Progressive", 4), "Prog");
   EXPECT_EQ(zeroBytesToBlanks(std::string("AB\0\0", 4)), "AB  ");

@@ -62,6 +62,31 @@ TEST(CallerKeys, SequencesAreTakenWholeAndDelIsBackspace) {
   }
 }
 
+TEST(CallerKeys, Utf8FromTheLineIsReadAsCp437Letters) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<int> keys;
+  } cases[] = {
+      {"two-byte letter", "\xC3\xA9", {0x82}},
+      {"three-byte block", "\xE2\x96\x88", {0xDB}},
+      {"no code page 437 form", "\xE2\x82\xAC", {keyWithoutCp437Form}},
+      {"a lone code page 437 byte makes no key", "\x82x", {'x'}},
+      {"a cut-off character, then Enter", "\xC3\r", {'\r'}},
+      {"a cut-off character, then another", "\xC3\xC3\xA9", {0x82}},
+      {"ESC inside a character", "\xC3\x1b[Dz", {'z'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerKeys parser;
+    parser.readUtf8(true);
+    std::vector<int> keys;
+    for (char byte : c.bytes)
+      if (const int key = parser.take(static_cast<unsigned char>(byte), 7)) keys.push_back(key);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
 TEST(CallerKeys, ResetForgetsASequenceInProgress) {
   CallerKeys parser;
   parser.take(27, 5);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/support/door_fixture.h"
@@ -122,6 +123,34 @@ TEST(PrintText, PlainCallerGetsTextWhereverItsCursorStands) {
   EXPECT_EQ(f.door->screen().rowText(9).substr(36, 6), "[Q]uit");
 }
 
+// Where an ANSI caller's cursor is moved to another row, a caller without
+// ANSI gets a line end, unless it already stands at the start of a line.
+TEST(PrintText, APlainCallerGetsALineEndForAnotherRow) {
+  const struct {
+    const char* name;
+    int row;
+    int column;
+    const char* sent;
+  } cases[] = {
+      {"another row", 11, 5, "\r\nb"},
+      {"the same row", 4, 30, "b"},
+      {"any column of it", 4, 1, "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f(false);
+    f.door->PrintText("a", {.row = 4, .column = 6});
+    f.port->take();
+    f.door->PrintText("b", {.row = c.row, .column = c.column});
+    EXPECT_EQ(f.port->take(), c.sent);
+  }
+  DoorFixture atLineStart(false);
+  atLineStart.door->PrintText("a", {.row = 4, .column = 6, .newLine = true});
+  atLineStart.port->take();
+  atLineStart.door->PrintText("b", {.row = 9, .column = 6});
+  EXPECT_EQ(atLineStart.port->take(), "b");
+}
+
 TEST(PrintText, LocalModeSendsNothingButMirrorsAndTracks) {
   DoorFixture f;
   f.door->caller.localMode = true;
@@ -167,7 +196,7 @@ TEST(ClearScreen, BackgroundFoldingAndWhatTheCallerGets) {
     EXPECT_EQ(ansi.door->output().cursorColumn(), 1);
     DoorFixture plain(false);
     plain.door->ClearScreen(c.background);
-    EXPECT_EQ(plain.port->sent, "\f");
+    EXPECT_EQ(plain.port->sent, "\f\r\n");
   }
 }
 
@@ -209,6 +238,72 @@ TEST(NewLines, CountsAndTheExtraLineEndAtTheBottom) {
     EXPECT_EQ(f.port->sent, c.sent);
     EXPECT_EQ(f.door->output().cursorRow(), c.rowAfter);
     EXPECT_EQ(f.door->output().cursorColumn(), c.columnAfter);
+  }
+}
+
+// A taller screen scrolls as one of 24 rows: the line end from row 23 comes
+// with the line ends down to its bottom row, where each further one scrolls,
+// until a print places the cursor again.
+TEST(NewLines, ATallerScreenScrollsOnceFromRow23) {
+  const struct {
+    std::optional<std::pair<int, int>> windowSize;
+    bool ansi;
+    int first;   // line ends for one new line from row 23
+    int second;  // for two more, after a print placed on row 23 again
+  } cases[] = {
+      {std::nullopt, true, 2, 4},       {std::pair{80, 24}, true, 2, 4}, {std::pair{80, 25}, true, 3, 5},
+      {std::pair{132, 50}, true, 28, 30}, {std::pair{0, 0}, true, 2, 4},   {std::pair{80, 50000}, true, 2, 4},
+      {std::pair{0, 25}, true, 2, 4},
+      {std::pair{80, 50}, false, 1, 2},
+  };
+  const auto lineEnds = [](int n) {
+    std::string ends;
+    for (int i = 0; i < n; ++i) ends += "\r\n";
+    return ends;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.windowSize ? c.windowSize->second : -1) << " rows, ansi " << c.ansi);
+    DoorFixture f(c.ansi);
+    f.port->size = c.windowSize;
+    f.door->placeCursor(23, 5);
+    f.door->NewLines(1);
+    EXPECT_EQ(f.port->take(), lineEnds(c.first));
+    f.door->PrintText("", {.row = 23, .column = 1});
+    f.port->take();
+    f.door->NewLines(2);
+    EXPECT_EQ(f.port->take(), lineEnds(c.second));
+  }
+}
+
+// CTerm wraps as soon as column 80 is written, as the PC's screen does: a
+// line end after a full row would leave a blank row there, and one more
+// scroll at the bottom.
+TEST(NewLines, ACTermCallerHasWrappedAfterAFullRow) {
+  const struct {
+    const char* name;
+    const char* answer;
+    int row;
+    std::size_t width;
+    int lineEnds;
+  } cases[] = {
+      {"CTerm, a full row", "\x1b[=67;84;101;114;109;1;262c\x1b[25;80R", 10, 80, 0},
+      {"CTerm, a shorter row", "\x1b[=67;84;101;114;109;1;262c\x1b[25;80R", 10, 79, 1},
+      {"CTerm, a full row 23", "\x1b[=67;84;101;114;109;1;262c\x1b[25;80R", 23, 80, 2},
+      {"another terminal, a full row", "\x1b[?1;2c\x1b[25;80R", 10, 80, 1},
+      {"another terminal, a full row 23", "\x1b[?1;2c\x1b[25;80R", 23, 80, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    f.clock.onAdvance = [&] { f.port->type(c.answer); };
+    f.door->DetectTerminal();
+    f.clock.onAdvance = nullptr;
+    f.port->take();
+    f.door->PrintText(std::string(c.width, 'x'), {.row = c.row, .column = 1, .newLine = true});
+    const std::string sent = f.port->take();
+    std::size_t ends = 0;
+    for (std::size_t at = sent.find("\r\n"); at != std::string::npos; at = sent.find("\r\n", at + 2)) ++ends;
+    EXPECT_EQ(ends, static_cast<std::size_t>(c.lineEnds));
   }
 }
 

@@ -97,6 +97,24 @@ TEST(DisplayFile, AnyLocalKeyStops) {
   EXPECT_EQ(f.port->sent, "");
 }
 
+// In a local run the keyboard types for the caller: its typed keys stop a
+// screen as the caller's do, its function keys as the sysop's.
+TEST(DisplayFile, ALocalRunsTypingStopsItAsTheCallersDoes) {
+  const struct {
+    std::string key;
+    bool stops;
+  } cases[] = {{"\r", false}, {"a", false}, {"q", true}, {" ", true}, {std::string("\0D", 2), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    DoorFixture f;
+    f.door->caller.localMode = true;
+    f.dir.write("screen.asc", "Local screen!");
+    f.console.press(c.key);
+    f.door->DisplayFile("screen.asc");
+    EXPECT_EQ(f.door->screen().rowText(1).substr(0, 12) == "Local screen", !c.stops);
+  }
+}
+
 TEST(DisplayFile, LocalModeShowsEverythingLocallyAndReadsNoCallerKey) {
   DoorFixture f;
   f.door->caller.localMode = true;
@@ -175,7 +193,7 @@ TEST(PressEnter, PlainPromptStaysOnItsOwnLine) {
     int row;
     const char* before;
     int rowAfter;
-  } cases[] = {{23, "\r\n\r\n", 23}, {10, "\r\n", 11}};
+  } cases[] = {{23, "\r\n", 23}, {10, "\r\n", 11}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     DoorFixture f(false);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "core/text.h"
 #include "platform/utf8_port.h"
 #include "tests/support/door_fixture.h"
 
@@ -151,6 +152,33 @@ TEST(LineInput, AUtf8CallerTypesCp437LettersAndSigns) {
   }
 }
 
+// A caller's terminal that sends UTF-8 without the door being told (behind a
+// board that passes keys on as they come) still types code page 437 letters;
+// other bytes above 127 stay refused.
+TEST(LineInput, AnyCallerTypesCp437LettersInUtf8) {
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string result;
+    std::size_t beeps;
+  } cases[] = {
+      {"accented letters", "Caf\u00E9 \u00DCber\r", "Caf\x82 \x9A" "ber", 0},
+      {"signs and blocks", "\u00B1\u2588\u00BD\r", "\xF1\xDB\xAB", 0},
+      {"the glyphs of Enter and Backspace do not act", "a\u266Ab\u25D8c\r", "abc", 2},
+      {"no CP437 form", "\u20ACuro\r", "uro", 1},
+      {"no UTF-8: overlong, surrogate, stray bytes", "x\xC0\xAF\xED\xA0\x80y\xFF\x82\r", "xy", 0},
+      {"a cut-off character leaves the key after it", "a\xC3" "b\xE2\x96\r", "ab", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    f.port->type(c.typed);
+    readEntry(f, 30);
+    EXPECT_EQ(f.door->input().text(), c.result);
+    EXPECT_EQ(count(f.port->sent, "\a"), c.beeps);
+  }
+}
+
 TEST(LineInput, AUtf8CallerSeesTheLettersEchoedAsTyped) {
   Utf8Caller caller;
   caller.line->type("Mot\u00F6rhead\r");
@@ -158,6 +186,44 @@ TEST(LineInput, AUtf8CallerSeesTheLettersEchoedAsTyped) {
   EXPECT_EQ(caller.f.door->input().text(), "Mot\x94rhead");
   EXPECT_NE(caller.line->sent.find("\u00F6"), std::string::npos);
   EXPECT_EQ(caller.f.door->screen().rowText(1).substr(0, 9), "Mot\x94rhead");
+}
+
+// A flowing entry ends at its full row and hands the word being typed to the
+// next entry, which starts with it shown and held.
+TEST(LineInput, AFlowingEntryCarriesTheLastWordToTheNextLine) {
+  DoorFixture f;
+  const std::string words = std::string(70, 'a') + " seventy";
+  f.port->type(words + " nine\r");
+  f.door->LineInput({.maximumLength = 79, .echoForeground = 10, .endAtMaximum = true, .prompt = " 1:",
+                     .echo = true, .flowsOn = true});
+  EXPECT_EQ(f.door->input().text(), std::string(70, 'a') + " ");
+  EXPECT_EQ(f.door->input().carriedWord(), "seven");
+  EXPECT_EQ(trimRight(f.door->screen().rowText(1)), " 1:" + std::string(70, 'a'));
+
+  const std::string carried = f.door->input().carriedWord();
+  f.door->LineInput({.maximumLength = 79, .echoForeground = 10, .endAtMaximum = true, .prompt = " 2:",
+                     .echo = true, .typed = carried, .flowsOn = true});
+  EXPECT_EQ(f.door->input().text(), "seventy nine");
+  EXPECT_EQ(f.door->input().carriedWord(), "");
+  EXPECT_EQ(trimRight(f.door->screen().rowText(2)), " 2:seventy nine");
+
+  // Text to start with that fills the entry ends it at once, cut to its length.
+  DoorFixture filled;
+  filled.port->type("z");
+  filled.door->LineInput({.maximumLength = 5, .endAtMaximum = true, .echo = true, .typed = "abcdefgh"});
+  EXPECT_EQ(filled.door->input().text(), "abcde");
+  EXPECT_EQ(filled.port->input.size(), 1u);
+
+  // A row without a word before the one being typed has nothing to leave
+  // behind: it wraps as any entry does.
+  for (const std::string& row : {std::string(79, 'f'), "  " + std::string(77, 'f')}) {
+    DoorFixture unbroken;
+    unbroken.port->type(row);
+    unbroken.door->LineInput({.maximumLength = 79, .endAtMaximum = true, .prompt = " 5:", .echo = true,
+                              .flowsOn = true});
+    EXPECT_EQ(unbroken.door->input().text(), row);
+    EXPECT_EQ(unbroken.door->input().carriedWord(), "");
+  }
 }
 
 TEST(LineInput, EchoOffShowsNothingTyped) {

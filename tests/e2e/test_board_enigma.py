@@ -2,7 +2,10 @@
 """ENiGMA½: `io: stdio` runs the door in a pseudo-terminal of the caller's
 size and ends it with SIGHUP when the caller drops; `io: socket` waits on
 {srvPort} for the door to connect back (--connect), plain bytes, and closes
-that connection. Its door32.sys has LF line ends and a lower-case name."""
+that connection. Its door32.sys has LF line ends and a lower-case name.
+It passes a UTF-8 caller's keys on untranslated, so "é" reaches the door as
+C3 A9, without --utf8."""
+import os
 import signal
 
 from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, drop_file_text, open_record, reach_menu,
@@ -10,6 +13,7 @@ from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, drop_file_text, o
 from doorlib import arguments, check, run_cases
 
 BINARY, DATA = arguments()
+RECORD_SIZE = 1018
 
 
 def enigma_node():
@@ -28,6 +32,27 @@ def stdio_caller_drops_mid_session():
         node.check_no_failure()
 
 
+def utf8_keys_reach_the_database_as_code_page_437():
+    with enigma_node() as node, PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=25, columns=80) as door:
+        music = os.path.join(node.door_dir, "music.dat")
+        new_record = os.path.getsize(music) // RECORD_SIZE + 1
+        reach_menu(door)
+        door.send("A")
+        door.wait_for(r"Enter Album/Single/Media Title :")
+        door.send("Café\r".encode("utf-8"))
+        for prompt, answer in (("Artist/Group", "Les Cafetiers"), ("Released", "1999"), ("Genre", "Chanson"),
+                               ("Running Time", "31:00"), ("Performers", ""), ("Songs", "")):
+            door.wait_for(prompt)
+            door.send(answer + "\r")
+        door.wait_for(r"ave or \[T\]rash this listing")
+        door.send("S")
+        door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
+        with open(music, "rb") as source:
+            source.seek((new_record - 1) * RECORD_SIZE)
+            title = source.read(4)
+        check(title == b"Caf\x82", f"music.dat holds the title as {title.hex(' ')}, not 43 61 66 82", door.terminal)
+
+
 def socket_door_connects_back_and_is_dropped():
     with enigma_node() as node, SocketDoor() as door:
         door.connect(BINARY, ["--connect", "127.0.0.1:{srvPort}", "node1.cfg"], node.door_dir)
@@ -37,4 +62,5 @@ def socket_door_connects_back_and_is_dropped():
         socket_caller_hangs_up_on_a_record(door, node)
 
 
-run_cases([stdio_caller_drops_mid_session, socket_door_connects_back_and_is_dropped])
+run_cases([stdio_caller_drops_mid_session, socket_door_connects_back_and_is_dropped,
+           utf8_keys_reach_the_database_as_code_page_437])

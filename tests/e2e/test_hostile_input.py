@@ -21,6 +21,7 @@ IAC, SB, SE, WILL, WONT, DO, DONT, NOP, AYT, GA = 255, 250, 240, 251, 252, 253, 
 # The escape sequences terminals send for the arrows and F1, F5, F8, F10.
 FUNCTION_KEYS = "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOP\x1b[15~\x1b[19~\x1b[21~"
 ALL_BYTES = bytes(b for b in range(256) if b != 13)  # Enter would end the line early
+NO_UTF8_START = list(range(0x80, 0xC2)) + list(range(0xF5, 0x100))
 
 
 def raw(data):
@@ -31,7 +32,9 @@ def raw(data):
 def noise(rng):
     """What changes nothing at any prompt: bytes that are no characters to
     take, telnet commands, option floods and sub-negotiations, some broken."""
-    refused = bytes(rng.choice([0, 1, 7, 9, 10, 12, 27, 127 + rng.randint(1, 127)]) for _ in range(300))
+    # Above 127 only bytes that start no UTF-8 character: a typed letter in
+    # UTF-8 is a key at every prompt.
+    refused = bytes(rng.choice([0, 1, 7, 9, 10, 12, 27, rng.choice(NO_UTF8_START)]) for _ in range(300))
     floods = bytes([IAC, NOP, IAC, GA, IAC, AYT] * 50)
     for option in rng.sample(range(256), 40):
         floods += bytes([IAC, rng.choice([WILL, WONT, DO, DONT]), option])

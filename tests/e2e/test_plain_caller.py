@@ -2,7 +2,8 @@
 """A caller without ANSI over telnet: DOOR.SYS says "NG" and the terminal
 never answers the cursor-position request. The sample .asc screens, plain
 text without escape sequences, the plain pause prompt, the menu prompt on
-a line of its own and the record pages as fields following one another."""
+a line of its own, each screen file from the start of a line, and the
+record pages as lines of text, each field on its own with its label."""
 import re
 import time
 
@@ -11,6 +12,8 @@ from doorlib import Door, TelnetCaller, arguments, listening_address, check, fai
 BINARY, DATA = arguments()
 
 PLAIN_PAUSE = b" " * 27 + b" Press (ENTER) to Continue "
+# The terminal probe: the device attributes, then the cursor position in the far corner.
+PROBE = b"\x1b[c\x1b[255;255H\x1b[6n"
 
 
 def plain_door_sys():
@@ -25,6 +28,13 @@ def wait_received(caller, text, count=1, timeout=15):
     while caller.terminal.received.count(text) < count:
         if time.monotonic() > deadline or not caller.pump(0.2):
             fail(f"{text!r} x{count} did not arrive", caller.terminal)
+
+
+def lines_stand_alone(caller, lines, what):
+    """Each of the lines is a row of the caller's screen by itself."""
+    rows = [row.rstrip() for row in caller.terminal.rows()]
+    for line in lines:
+        check(line in rows, f"{what}: {line!r} is no line of its own", caller.terminal)
 
 
 def plain_caller_reads_the_screens_as_text():
@@ -42,18 +52,25 @@ def plain_caller_reads_the_screens_as_text():
               "the menu prompt shares its line with the menu screen", caller.terminal)
         check(re.fullmatch(r"\+=+\+ *", rows[prompt - 1]), "the menu's bottom border is not intact",
               caller.terminal)
+        check(any(row.startswith("+== * Vinylorn . Main Menu ===") for row in rows),
+              "the menu screen does not start on a line of its own", caller.terminal)
 
         caller.send("1")
         caller.wait_for(r"Enter Record Number to Start:")
         caller.send("1\r")
         wait_received(caller, b"TEO MACERO \\ PRODUCER")
+        caller.wait_for(r"Press any key for the track list")
+        page_1 = ["Vinylorn Music Database - Record Page 1 of 2", "Record #     : 1", "Album/Title  : Kind of Blue",
+                  "Artist/Group : Miles Davis", "Released     : 1959", "Genre        : Jazz",
+                  "Running Time : 45:44", "Performers - and what they do", "1  MILES DAVIS \\ TRUMPET"]
+        lines_stand_alone(caller, page_1, "page 1")
         caller.send(" ")
         wait_received(caller, b"[Q]uit : ")
-        received = caller.terminal.received
-        page_1 = b"\r\n 1\r\nKind of Blue\r\nMiles Davis\r\n1959\r\nJazz" + b" " * 11 + b"\r\n45:44\r\n\r\nMILES DAVIS"
-        check(page_1 in received, "page 1: the fields do not stand one to a line")
-        page_2 = b" 1Kind of BlueMiles Davis1959Jazz" + b" " * 11 + b"45:44SO WHAT" + b" " * 23 + b"FREDDIE"
-        check(page_2 in received, "page 2: the fields do not follow one another")
+        page_2 = ["Vinylorn Music Database - Record Page 2 of 2", "Album/Title  : Kind of Blue", "Tracks",
+                  "1  SO WHAT", "2  FREDDIE FREELOADER", "5  FLAMENCO SKETCHES"]
+        lines_stand_alone(caller, page_2, "page 2")
+        menu = next(row for row in caller.terminal.rows() if "[Q]uit :" in row)
+        check(menu.startswith("[P]revious [N]ext"), "the record menu shares its line", caller.terminal)
         caller.send("Q")
         caller.wait_for(r"\[Q\]uit to BBS")
         wait_received(caller, b"Database : ", count=2)
@@ -61,9 +78,9 @@ def plain_caller_reads_the_screens_as_text():
         caller.wait_for(r"Thank you for using Marrowick's Vinylorn")
         caller.wait_closed()
         received = caller.terminal.received
-        check(re.findall(rb"\x1b\[[0-9;]*.", received) == [b"\x1b[6n"] * 2,
-              "a plain caller received escape sequences other than the two requests")
-        check(b"\x1b" not in received.replace(b"\x1b[6n", b""), "a stray escape character reached the caller")
+        check(re.findall(rb"\x1b\[[0-9;]*.", received) == [b"\x1b[c", b"\x1b[255;255H", b"\x1b[6n"] * 2,
+              "a plain caller received escape sequences other than the two probes")
+        check(b"\x1b" not in received.replace(PROBE, b""), "a stray escape character reached the caller")
         check(b"\x1a" not in received, "a screen file's end-of-file mark reached the caller")
         status = door.wait_exit()
         check(status == 0, f"exit status {status}, not 0", door.terminal)

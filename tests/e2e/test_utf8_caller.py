@@ -4,12 +4,15 @@ UTF-8 with the PC glyphs, sysop screen files included, and typed UTF-8
 comes back as the code page 437 letters and signs it names; the data files
 stay code page 437."""
 import os
+import subprocess
 
 from boardlib import Node, PtyDoor, door_sys_lines, drop_file_text, reach_menu
 from doorlib import arguments, check, run_cases
 
 BINARY, DATA = arguments()
+VINYLORN_DB = os.path.join(os.path.dirname(BINARY), "dbtool", "vinylorn-db")
 RECORD_SIZE = 1018
+SONGS_OFFSET = 402
 
 # A sysop's brief screen with control-code cells that are pictures on a PC:
 # the arrow keys of the status line, triangles, a heart, the house (127).
@@ -100,4 +103,52 @@ def typed_utf8_becomes_code_page_437_in_the_database():
         check(door.wait_exit() == 0, "the run did not end with status 0", door.terminal)
 
 
-run_cases([utf8_caller_sees_pc_glyphs_and_types_back, typed_utf8_becomes_code_page_437_in_the_database])
+def song_search(door, key, titles):
+    """A song search for key that shows the records of titles, in order."""
+    door.send("4")
+    door.wait_for(r"Song Name to Search For :")
+    door.send(key.encode("utf-8") + b"\r")
+    for title in titles:
+        door.wait_for(r"Record Page 1 of 2")
+        door.wait_for(title)
+        door.send(" ")
+        door.wait_for(r"\[Q\]uit :", row=23)
+        door.send("N")
+    door.wait_for(r"End of Records\.")
+    door.send("\r")
+    door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
+
+
+def letter_case_is_code_page_437s_typed_and_imported():
+    with Node(DATA, "DOOR.SYS", drop_file_text(door_sys_lines(), "\r\n")) as node:
+        music = os.path.join(node.door_dir, "music.dat")
+        imported = os.path.getsize(music) // RECORD_SIZE + 1
+        csv = os.path.join(node.root, "import.csv")
+        with open(csv, "w", encoding="utf-8") as out:
+            out.write("title,artist,songs\r\nImported Dessert,Chef,crème\r\n")
+        done = subprocess.run([VINYLORN_DB, "--folder", node.door_dir, "import", "--format", "csv", csv],
+                              capture_output=True, text=True)
+        check(done.returncode == 0, f"import: {done.stderr}")
+        with PtyDoor(BINARY, ["--stdio", "--utf8", "node1.cfg"], node.door_dir, encoding="utf-8") as door:
+            reach_menu(door)
+            door.send("A")
+            for prompt, answer in (("Title :", "Typed Dessert"), ("Artist/Group", "Chef"), ("Released", "2001"),
+                                   ("Genre", "Food"), ("Running Time", "1:00"), ("Performers", ""),
+                                   ("Songs", "CRÈME"), (r" 2:", "")):
+                door.wait_for(prompt)
+                door.send(answer.encode("utf-8") + b"\r")
+            door.wait_for(r"ave or \[T\]rash this listing")
+            door.send("S")
+            door.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :")
+            with open(music, "rb") as source:
+                data = source.read()
+            songs = [data[(n - 1) * RECORD_SIZE + SONGS_OFFSET:][:30] for n in (imported, imported + 1)]
+            check(songs == [b"CR\x8aME".ljust(30)] * 2, f"the songs are stored as {songs}")
+            for key in ("crème", "CRÈME"):
+                song_search(door, key, ["Imported Dessert", "Typed Dessert"])
+            door.send("Q")
+            check(door.wait_exit() == 0, "the run did not end with status 0", door.terminal)
+
+
+run_cases([utf8_caller_sees_pc_glyphs_and_types_back, typed_utf8_becomes_code_page_437_in_the_database,
+           letter_case_is_code_page_437s_typed_and_imported])

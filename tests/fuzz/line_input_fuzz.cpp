@@ -1,11 +1,12 @@
 // Line input on a Door over the test fakes, with the fuzz bytes as the
 // caller's keys (from a code page 437 or a UTF-8 caller): replies of every
-// length setting, echo on and off, read one after another until the keys
-// are used up. The reply never outgrows its
+// length setting, echo on and off, flowing on into the next reply or not,
+// read one after another until the keys are used up. The reply never outgrows its
 // limit (the time-out's "-1" aside) and the cursor stays on the caller's
 // screen.
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "core/failure.h"
 #include "dropfiles/drop_file.h"
@@ -30,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t settings = input.byte();
   const int maximumLength = settings & 0x7f;  // 0: no limit
   const bool endAtMaximum = (settings >> 7) != 0;
-  const bool echo = (input.byte() & 1) != 0;
+  const std::uint8_t flags = input.byte();
+  const bool echo = (flags & 1) != 0;
+  const bool flowsOn = (flags & 2) != 0;
   keys->type(input.rest());
+  std::string carried;
   try {
     // Each reply that finds no keys left waits out its time-out on the fake clock.
     for (int reply = 0; reply < 64 && !keys->input.empty(); ++reply) {
@@ -40,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       .echoForeground = 14,
                       .echoBackground = 1,
                       .endAtMaximum = endAtMaximum,
-                      .echo = echo});
+                      .echo = echo,
+                      .typed = carried,
+                      .flowsOn = flowsOn});
+      carried = door.input().carriedWord();
+      if (carried.size() > 80 || (!flowsOn && !carried.empty())) std::abort();
       // The time-out result "-1" is the one reply that may exceed a limit of 1.
       const bool timedOut = door.input().text() == "-1";
       if (maximumLength > 0 && !timedOut && door.input().text().size() > static_cast<std::size_t>(maximumLength))
