@@ -232,7 +232,7 @@ def a_utf8_caller_name_is_read_as_its_letters():
         rate_record_one(door)
         status = door.wait_exit()
         check(status == 0, f"exit status {status}", door.terminal)
-        check(voters(door) == ["JOS\u00e9 M\u00fcLLER"], f"votes by {voters(door)}")
+        check(voters(door) == ["JOS\u00c9 M\u00dcLLER"], f"votes by {voters(door)}")
         check(door.file("DOOR32.SYS") == door32, "the read-only drop file changed")
 
 
