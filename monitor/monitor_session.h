@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "nodelink/monitor_protocol.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_protocol.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
 

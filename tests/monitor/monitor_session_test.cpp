@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "monitor/monitor_session.h"
-#include "platform/monitor_protocol.h"
+#include "nodelink/monitor_protocol.h"
 #include "tests/support/fakes.h"
 #include "tests/support/monitor_wire.h"
 #include "tests/support/temp_dir.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "nodelink/monitor_endpoint.h"
 #include "platform/clock.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_endpoint.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/failure.h"
-#include "platform/monitor_folder.h"
+#include "nodelink/monitor_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn {

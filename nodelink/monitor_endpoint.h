@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/monitor_folder.h"
+#include "nodelink/monitor_folder.h"
 
 namespace vinylorn {
 

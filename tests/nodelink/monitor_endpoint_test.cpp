@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "nodelink/monitor_endpoint.h"
+#include "nodelink/monitor_protocol.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_endpoint.h"
-#include "platform/monitor_protocol.h"
 #include "tests/support/monitor_wire.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/monitor_endpoint.h"
+#include "nodelink/monitor_endpoint.h"
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "nodelink/monitor_protocol.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_protocol.h"
 #include "platform/sysop_console.h"
 
 namespace vinylorn {
@@ -91,7 +91,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       return {failure.detail.empty() ? failure.what() : failure.detail,
               dynamic_cast<const FolderDistrusted*>(&failure) != nullptr, {}};
     }
-    return {.taken = takenBy(status.node)};
+    return {.problem = {}, .distrusted = false, .taken = takenBy(status.node)};
   }
 
   void publish(const NodeStatus& status) override {

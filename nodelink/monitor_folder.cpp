@@ -1,4 +1,4 @@
-#include "platform/monitor_folder.h"
+#include "nodelink/monitor_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
