@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/files.h"
 #include "platform/port.h"
+#include "platform/retry_on_interrupt.h"
 
 namespace vinylorn {
 
@@ -54,8 +56,8 @@ void tell(int terminal, const std::string& text) {
   if (terminal < 0) return;
   std::size_t written = 0;
   while (written < text.size()) {
-    const ssize_t count = ::write(terminal, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count =
+        retryOnInterrupt([&] { return ::write(terminal, text.data() + written, text.size() - written); });
     if (count <= 0) return;
     written += static_cast<std::size_t>(count);
   }
@@ -124,8 +126,9 @@ std::optional<SessionEnd> MonitorSession::takeKeys() {
 
 std::optional<SessionEnd> MonitorSession::receive() {
   std::array<char, 16384> buffer{};
-  const ssize_t count = ::recv(connection_, buffer.data(), buffer.size(), MSG_DONTWAIT);
-  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+  const ssize_t count =
+      retryOnInterrupt([&] { return ::recv(connection_, buffer.data(), buffer.size(), MSG_DONTWAIT); });
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
   if (count <= 0) return ended();
   reader_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
   while (std::optional<wire::Message> message = reader_.next()) {
@@ -146,7 +149,7 @@ void MonitorSession::runShell(const std::string& folder) {
   console_.suspend();
   const int terminal = console_.terminalDescriptor();
   tell(terminal, "vinylorn-monitor: your shell, in " + folder + "; the caller waits until you leave it.\r\n");
-  const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const FileDescriptor back(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (::chdir(folder.c_str()) != 0)
     tell(terminal, "vinylorn-monitor: cannot enter " + folder + " (" + std::strerror(errno) +
                        "); the shell starts in " + std::filesystem::current_path().string() + ".\r\n");
@@ -154,10 +157,8 @@ void MonitorSession::runShell(const std::string& folder) {
     const ShellSignals shellsSignals;
     processes_.run(settings_.shell, {terminal, terminal, terminal});
   }
-  if (back >= 0) {
-    if (::fchdir(back) != 0) tell(terminal, "vinylorn-monitor: cannot go back to the folder it started in.\r\n");
-    ::close(back);
-  }
+  if (back && ::fchdir(back.get()) != 0)
+    tell(terminal, "vinylorn-monitor: cannot go back to the folder it started in.\r\n");
   console_.resume();
   queue(wire::MessageType::ShellEnded, "");
   dirty_ = true;
@@ -170,8 +171,8 @@ void MonitorSession::queue(wire::MessageType type, std::string_view payload) {
 
 bool MonitorSession::flushOutgoing() {
   while (!outgoing_.empty()) {
-    const ssize_t count = ::send(connection_, outgoing_.data(), outgoing_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count = retryOnInterrupt(
+        [this] { return ::send(connection_, outgoing_.data(), outgoing_.size(), MSG_DONTWAIT | MSG_NOSIGNAL); });
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (count <= 0) return false;
     outgoing_.erase(0, static_cast<std::size_t>(count));

@@ -25,21 +25,20 @@ using Steady = std::chrono::steady_clock;
 class Monitor {
  public:
   explicit Monitor(const std::filesystem::path& socket) : descriptor_(connectToNode(socket)) {}
-  ~Monitor() { close(); }
   Monitor(const Monitor&) = delete;
   Monitor& operator=(const Monitor&) = delete;
 
   void send(wire::MessageType type, std::string_view payload) {
     const std::string message = wire::encodeMessage(type, payload);
-    ASSERT_EQ(::send(descriptor_, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+    ASSERT_EQ(::send(descriptor_.get(), message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
   }
   void press(std::string_view key) { send(wire::MessageType::Key, key); }
   void sendRaw(std::string_view bytes) {
-    ASSERT_EQ(::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::send(descriptor_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
   }
 
   // Everything the door has sent by now; closed becomes true at end of file.
-  std::vector<wire::Message> take() { return testing::receiveMessages(descriptor_, reader_, closed); }
+  std::vector<wire::Message> take() { return testing::receiveMessages(descriptor_.get(), reader_, closed); }
   // The last screen among what has come.
   std::optional<LocalScreen::Cells> lastScreen() {
     std::optional<LocalScreen::Cells> cells;
@@ -50,15 +49,12 @@ class Monitor {
     }
     return cells;
   }
-  void close() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = -1;
-  }
+  void close() { descriptor_ = FileDescriptor(); }
 
   bool closed = false;
 
  private:
-  int descriptor_;
+  FileDescriptor descriptor_;
   wire::MessageReader reader_;
 };
 
