@@ -18,6 +18,7 @@
 #include "monitor/monitor_options.h"
 #include "monitor/monitor_session.h"
 #include "monitor/node_listing.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/port.h"
 #include "platform/process.h"
@@ -130,6 +131,7 @@ int attach(const MonitorOptions& options) {
   {
     std::unique_ptr<SysopConsole> console = makeCursesConsole("");
     SpawnProcessRunner processes;
+    SystemClock clock;
     std::string notice = "vinylorn-monitor: " + target->name;
     if (target->status) notice += " (" + target->status->callerName + ")";
     notice += ".  " + options.detachKeyName + " detaches.";
@@ -139,7 +141,7 @@ int attach(const MonitorOptions& options) {
     settings.shell = {shellOfSysop()};
     settings.terminalSize = [&console] { return sizeOf(console->terminalDescriptor()); };
     settings.nodeGoesOn = [&target] { return probeSocket(target->socket) == SocketState::Live; };
-    end = MonitorSession(connection.get(), *console, processes, settings).run();
+    end = MonitorSession(connection.get(), *console, processes, clock, settings).run();
   }
   connection = FileDescriptor();
   switch (end) {

@@ -81,11 +81,15 @@ void drawTooSmall(LocalScreen& screen, int columns, int rows) {
 }  // namespace
 
 MonitorSession::MonitorSession(int connection, SysopConsole& console, ProcessRunner& processes,
-                               SessionSettings settings)
-    : connection_(connection), console_(console), processes_(processes), settings_(std::move(settings)) {}
+                               MonotonicClock& clock, SessionSettings settings)
+    : connection_(connection),
+      console_(console),
+      processes_(processes),
+      clock_(clock),
+      settings_(std::move(settings)) {}
 
 SessionEnd MonitorSession::run() {
-  noticeEnds_ = std::chrono::steady_clock::now() + settings_.noticeTime;
+  noticeEnds_ = clock_.elapsed() + settings_.noticeTime;
   for (;;) {
     if (hangupSignalled() || console_.terminalLost()) return SessionEnd::TerminalLost;
     if (std::optional<SessionEnd> end = takeKeys()) return *end;
@@ -114,7 +118,7 @@ SessionEnd MonitorSession::run() {
 
 std::optional<SessionEnd> MonitorSession::takeKeys() {
   for (std::string key = console_.readKey(); !key.empty(); key = console_.readKey()) {
-    if (noticeShowing()) noticeEnds_ = std::chrono::steady_clock::now();
+    if (noticeShowing()) noticeEnds_ = clock_.elapsed();
     if (key.size() == 1 && key[0] == settings_.detachKey) {
       flushOutgoing();  // the keys before it still count
       return SessionEnd::Detached;
@@ -207,12 +211,12 @@ void MonitorSession::compose() {
 }
 
 bool MonitorSession::noticeShowing() const {
-  return !settings_.notice.empty() && std::chrono::steady_clock::now() < noticeEnds_;
+  return !settings_.notice.empty() && clock_.elapsed() < noticeEnds_;
 }
 
 int MonitorSession::waitMilliseconds() const {
   if (!noticeShown_) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(noticeEnds_ - std::chrono::steady_clock::now());
+  const std::chrono::milliseconds left = noticeEnds_ - clock_.elapsed();
   return static_cast<int>(std::max<long long>(0, left.count()) + 1);
 }
 

@@ -47,7 +47,7 @@ struct SessionTest : ::testing::Test {
   void doorSendsScreen() { doorSends(wire::MessageType::Screen, wire::encodeScreen(doorScreen)); }
   // The door has said all it says; the monitor can still answer.
   void doorFallsSilent() { ::shutdown(door, SHUT_WR); }
-  SessionEnd run() { return MonitorSession(monitor, console, processes, settings).run(); }
+  SessionEnd run() { return MonitorSession(monitor, console, processes, clock, settings).run(); }
 
   std::vector<wire::Message> doorReceived() {
     wire::MessageReader reader;
@@ -60,6 +60,7 @@ struct SessionTest : ::testing::Test {
   LocalScreen doorScreen;
   FakeConsole console;
   FakeProcessRunner processes;
+  FakeMonotonicClock clock;
   SessionSettings settings;
 };
 
@@ -147,6 +148,32 @@ TEST_F(SessionTest, TheDetachKeyIsShownOverTheBottomRowOnAttach) {
   EXPECT_EQ(run(), SessionEnd::CallEnded);
   EXPECT_EQ(rowOf(console.shown, 25), " node 1 (JOHN DOE).  Ctrl-] detaches." + std::string(43, ' '));
   EXPECT_EQ(rowOf(console.shown, 24), rowOf(doorScreen.cells(), 24));
+}
+
+TEST_F(SessionTest, TheNoticeLeavesTheBottomRowToTheNodeWhenItsTimeIsUp) {
+  settings.notice = "node 1 (JOHN DOE).  Ctrl-] detaches.";
+  settings.noticeTime = std::chrono::seconds(5);
+  int noticesShown = 0;
+  console.onUpdate = [&] {
+    if (!rowOf(console.shown, 25).starts_with(" node 1")) return;
+    ++noticesShown;
+    clock.advance(settings.noticeTime);
+  };
+  doorSendsScreen();
+  doorFallsSilent();
+  EXPECT_EQ(run(), SessionEnd::CallEnded);
+  EXPECT_EQ(noticesShown, 1);
+  EXPECT_EQ(rowOf(console.shown, 25), rowOf(doorScreen.cells(), 25));
+}
+
+TEST_F(SessionTest, TheSysopsFirstKeyEndsTheNotice) {
+  settings.notice = "node 1 (JOHN DOE).  Ctrl-] detaches.";
+  settings.noticeTime = std::chrono::minutes(1);
+  console.press("a");
+  doorSendsScreen();
+  doorFallsSilent();
+  EXPECT_EQ(run(), SessionEnd::CallEnded);
+  EXPECT_EQ(rowOf(console.shown, 25), rowOf(doorScreen.cells(), 25));
 }
 
 }  // namespace
