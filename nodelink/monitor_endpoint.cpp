@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace vinylorn {
 
 namespace {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
+using Milliseconds = std::chrono::milliseconds;
 constexpr std::uint64_t listenerTag = 0;
 // More keys than a sysop types before the door reads them; a monitor that
 // sends faster is not read until the door catches up.
@@ -49,13 +50,13 @@ struct Attached {
   bool inShell = false;
   bool dropped = false;
   std::uint32_t interest = 0;
-  SteadyTime lastProgress{};
+  Milliseconds lastProgress{0};
 };
 
 class SocketMonitorEndpoint final : public MonitorEndpoint {
  public:
-  explicit SocketMonitorEndpoint(MonitorEndpointSettings settings)
-      : settings_(std::move(settings)), folder_(settings_.folder) {}
+  SocketMonitorEndpoint(MonitorEndpointSettings settings, MonotonicClock& clock)
+      : settings_(std::move(settings)), clock_(clock), folder_(settings_.folder) {}
 
   // The socket goes before the monitors' connections do, so a monitor that
   // finds its connection closed can tell the end of the call from being
@@ -108,8 +109,8 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   // Between frames a call costs nothing, not even a look at the monitors.
   void show(const LocalScreen& screen, bool force) override {
     if (!listener_) return;
-    const SteadyTime now = settings_.now();
-    if (!force && now - lastFrame_ < consoleFrameInterval) return;
+    const Milliseconds now = clock_.elapsed();
+    if (!force && lastFrame_ && now - *lastFrame_ < consoleFrameInterval) return;
     lastFrame_ = now;
     if (screen.generation() != shownGeneration_) {
       std::string frame = wire::encodeMessage(wire::MessageType::Screen, wire::encodeScreen(screen));
@@ -289,7 +290,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   }
 
   void hold(Attached& monitor, std::string_view bytes) {
-    if (monitor.pending.empty()) monitor.lastProgress = settings_.now();
+    if (monitor.pending.empty()) monitor.lastProgress = clock_.elapsed();
     monitor.pending += bytes;
   }
 
@@ -311,11 +312,11 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
         return;
       }
       monitor.pending.erase(0, static_cast<std::size_t>(count));
-      monitor.lastProgress = settings_.now();
+      monitor.lastProgress = clock_.elapsed();
     }
     // A monitor in its shell reads nothing until the shell ends.
     if (!monitor.pending.empty() && !monitor.inShell &&
-        settings_.now() - monitor.lastProgress > std::chrono::seconds(settings_.stallSeconds)) {
+        clock_.elapsed() - monitor.lastProgress > std::chrono::seconds(settings_.stallSeconds)) {
       monitor.dropped = true;
       return;
     }
@@ -354,6 +355,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   }
 
   MonitorEndpointSettings settings_;
+  MonotonicClock& clock_;
   FileDescriptor epoll_;
   FileDescriptor listener_;
   bool listeningPaused_ = false;
@@ -367,7 +369,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   std::string latest_;  // the newest screen as a message
   std::uint64_t latestVersion_ = 0;
   std::uint64_t shownGeneration_ = 0;
-  SteadyTime lastFrame_{};
+  std::optional<Milliseconds> lastFrame_;
 };
 
 class NoMonitorEndpoint final : public MonitorEndpoint {
@@ -384,8 +386,8 @@ class NoMonitorEndpoint final : public MonitorEndpoint {
 
 }  // namespace
 
-std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings) {
-  return std::make_unique<SocketMonitorEndpoint>(std::move(settings));
+std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings, MonotonicClock& clock) {
+  return std::make_unique<SocketMonitorEndpoint>(std::move(settings), clock);
 }
 
 std::unique_ptr<MonitorEndpoint> makeNoMonitorEndpoint() { return std::make_unique<NoMonitorEndpoint>(); }

@@ -130,7 +130,7 @@ RunResult runDoor(const Options& options) {
   };
   std::unique_ptr<MonitorEndpoint> monitors =
       options.noMonitor ? makeNoMonitorEndpoint()
-                        : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds});
+                        : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds}, clock);
   Door door(
       DoorPlatform{clock, *console, processes, environment, makePort, ".",
                    options.port.kind != PortSettings::Kind::None, monitors.get(), options.utf8,
