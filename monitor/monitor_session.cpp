@@ -108,6 +108,7 @@ SessionEnd MonitorSession::run() {
     const short connectionEvents = outgoing_.empty() ? POLLIN : POLLIN | POLLOUT;
     std::array<pollfd, 2> waits{pollfd{connection_, connectionEvents, 0},
                                 pollfd{console_.pollDescriptor(), POLLIN, 0}};
+    // A signal ends the wait on purpose: the loop looks for a hang-up first.
     if (::poll(waits.data(), waits.size(), waitMilliseconds()) < 0 && errno != EINTR)
       return SessionEnd::TerminalLost;
     if ((waits[0].revents & ~POLLOUT) != 0) {
