@@ -9,6 +9,7 @@
 
 #include "monitor/monitor_session.h"
 #include "nodelink/monitor_protocol.h"
+#include "platform/files.h"
 #include "tests/support/fakes.h"
 #include "tests/support/monitor_wire.h"
 #include "tests/support/temp_dir.h"
@@ -30,33 +31,29 @@ struct SessionTest : ::testing::Test {
   SessionTest() {
     int pair[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    door = pair[0];
-    monitor = pair[1];
+    door = FileDescriptor(pair[0]);
+    monitor = FileDescriptor(pair[1]);
     doorScreen.write("\x1b[2J\x1b[1;33mRecord #12\x1b[24;1HJOHN DOE");
     settings.detachKey = '\x1d';
-  }
-  ~SessionTest() override {
-    ::close(door);
-    ::close(monitor);
   }
 
   void doorSends(wire::MessageType type, std::string_view payload) {
     const std::string message = wire::encodeMessage(type, payload);
-    ASSERT_EQ(::send(door, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+    ASSERT_EQ(::send(door.get(), message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
   }
   void doorSendsScreen() { doorSends(wire::MessageType::Screen, wire::encodeScreen(doorScreen)); }
   // The door has said all it says; the monitor can still answer.
-  void doorFallsSilent() { ::shutdown(door, SHUT_WR); }
-  SessionEnd run() { return MonitorSession(monitor, console, processes, clock, settings).run(); }
+  void doorFallsSilent() { ::shutdown(door.get(), SHUT_WR); }
+  SessionEnd run() { return MonitorSession(monitor.get(), console, processes, clock, settings).run(); }
 
   std::vector<wire::Message> doorReceived() {
     wire::MessageReader reader;
     bool closed = false;
-    return receiveMessages(door, reader, closed);
+    return receiveMessages(door.get(), reader, closed);
   }
 
-  int door = -1;
-  int monitor = -1;
+  FileDescriptor door;
+  FileDescriptor monitor;
   LocalScreen doorScreen;
   FakeConsole console;
   FakeProcessRunner processes;
@@ -85,8 +82,7 @@ TEST_F(SessionTest, SysopKeysGoToTheNodeAndTheDetachKeyStaysHere) {
   console.press("\x1d");
   console.press("b");  // after detaching: never sent
   EXPECT_EQ(run(), SessionEnd::Detached);
-  ::close(monitor);
-  monitor = -1;
+  monitor = FileDescriptor();
   std::vector<std::string> keys;
   for (const auto& message : doorReceived()) {
     EXPECT_EQ(message.type, wire::MessageType::Key);
@@ -96,7 +92,7 @@ TEST_F(SessionTest, SysopKeysGoToTheNodeAndTheDetachKeyStaysHere) {
 }
 
 TEST_F(SessionTest, AConnectionClosedBeforeAnyScreenIsARefusal) {
-  ::shutdown(door, SHUT_RDWR);
+  ::shutdown(door.get(), SHUT_RDWR);
   EXPECT_EQ(run(), SessionEnd::Refused);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/failure.h"
 #include "nodelink/monitor_folder.h"
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn {
@@ -24,12 +25,11 @@ mode_t modeOf(const std::filesystem::path& path) {
 
 // What a door killed outright leaves: a socket file nobody listens on.
 void leaveStaleSocket(const std::filesystem::path& path) {
-  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const FileDescriptor descriptor(::socket(AF_UNIX, SOCK_STREAM, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, path.c_str());
-  ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(descriptor);
+  ASSERT_EQ(::bind(descriptor.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 }
 
 class MonitorFolderTest : public ::testing::Test {
