@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "dropfiles/caller_record.h"
+#include "nodelink/monitor_endpoint.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/monitor_endpoint.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"

@@ -12,12 +12,6 @@ namespace vinylorn {
 
 namespace {
 
-std::string utf8Of(std::string_view text) {
-  std::string out;
-  for (unsigned char byte : text) out += cp437::glyphUtf8(byte);
-  return out;
-}
-
 std::string absoluteFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::canonical(folder, error);
@@ -74,7 +68,7 @@ const std::string& Door::doorFolder() {
 NodeStatus Door::nodeStatus() {
   NodeStatus status;
   status.node = caller.nodeNumber;
-  status.callerName = utf8Of(caller.callerName);
+  status.callerName = cp437::toUtf8(caller.callerName);
   status.minutesLeft = caller.minutesLeft;
   status.activity = sysop_.activity();
   status.folder = doorFolder();

@@ -18,6 +18,8 @@
 #include "monitor/monitor_options.h"
 #include "monitor/monitor_session.h"
 #include "monitor/node_listing.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
@@ -116,20 +118,20 @@ int attach(const MonitorOptions& options) {
   const std::optional<Target> target = resolve(options, folder);
   if (!target) return failedStatus;
   {
-    const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    const std::optional<std::pair<int, int>> size = sizeOf(terminal);
-    if (terminal >= 0) ::close(terminal);
+    const FileDescriptor terminal(::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    const std::optional<std::pair<int, int>> size = sizeOf(terminal.get());
     if (size && (size->first < LocalScreen::columns || size->second < LocalScreen::rows)) {
       std::cerr << "vinylorn-monitor: this terminal is " << size->first << "x" << size->second
                 << "; the node monitor needs 80x25 or more\n";
       return failedStatus;
     }
   }
-  const int connection = folder.connectToNode(target->socket);
+  FileDescriptor connection = folder.connectToNode(target->socket);
   SessionEnd end = SessionEnd::Detached;
   {
     std::unique_ptr<SysopConsole> console = makeCursesConsole("");
     SpawnProcessRunner processes;
+    SystemClock clock;
     std::string notice = "vinylorn-monitor: " + target->name;
     if (target->status) notice += " (" + target->status->callerName + ")";
     notice += ".  " + options.detachKeyName + " detaches.";
@@ -139,9 +141,9 @@ int attach(const MonitorOptions& options) {
     settings.shell = {shellOfSysop()};
     settings.terminalSize = [&console] { return sizeOf(console->terminalDescriptor()); };
     settings.nodeGoesOn = [&target] { return probeSocket(target->socket) == SocketState::Live; };
-    end = MonitorSession(connection, *console, processes, settings).run();
+    end = MonitorSession(connection.get(), *console, processes, clock, settings).run();
   }
-  ::close(connection);
+  connection = FileDescriptor();
   switch (end) {
     case SessionEnd::Detached:
       std::cout << "Detached from " << target->name << "; the call goes on.\n";

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/files.h"
 #include "platform/port.h"
+#include "platform/retry_on_interrupt.h"
 
 namespace vinylorn {
 
@@ -54,8 +56,8 @@ void tell(int terminal, const std::string& text) {
   if (terminal < 0) return;
   std::size_t written = 0;
   while (written < text.size()) {
-    const ssize_t count = ::write(terminal, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count =
+        retryOnInterrupt([&] { return ::write(terminal, text.data() + written, text.size() - written); });
     if (count <= 0) return;
     written += static_cast<std::size_t>(count);
   }
@@ -79,11 +81,15 @@ void drawTooSmall(LocalScreen& screen, int columns, int rows) {
 }  // namespace
 
 MonitorSession::MonitorSession(int connection, SysopConsole& console, ProcessRunner& processes,
-                               SessionSettings settings)
-    : connection_(connection), console_(console), processes_(processes), settings_(std::move(settings)) {}
+                               MonotonicClock& clock, SessionSettings settings)
+    : connection_(connection),
+      console_(console),
+      processes_(processes),
+      clock_(clock),
+      settings_(std::move(settings)) {}
 
 SessionEnd MonitorSession::run() {
-  noticeEnds_ = std::chrono::steady_clock::now() + settings_.noticeTime;
+  noticeEnds_ = clock_.elapsed() + settings_.noticeTime;
   for (;;) {
     if (hangupSignalled() || console_.terminalLost()) return SessionEnd::TerminalLost;
     if (std::optional<SessionEnd> end = takeKeys()) return *end;
@@ -102,6 +108,7 @@ SessionEnd MonitorSession::run() {
     const short connectionEvents = outgoing_.empty() ? POLLIN : POLLIN | POLLOUT;
     std::array<pollfd, 2> waits{pollfd{connection_, connectionEvents, 0},
                                 pollfd{console_.pollDescriptor(), POLLIN, 0}};
+    // A signal ends the wait on purpose: the loop looks for a hang-up first.
     if (::poll(waits.data(), waits.size(), waitMilliseconds()) < 0 && errno != EINTR)
       return SessionEnd::TerminalLost;
     if ((waits[0].revents & ~POLLOUT) != 0) {
@@ -112,7 +119,7 @@ SessionEnd MonitorSession::run() {
 
 std::optional<SessionEnd> MonitorSession::takeKeys() {
   for (std::string key = console_.readKey(); !key.empty(); key = console_.readKey()) {
-    if (noticeShowing()) noticeEnds_ = std::chrono::steady_clock::now();
+    if (noticeShowing()) noticeEnds_ = clock_.elapsed();
     if (key.size() == 1 && key[0] == settings_.detachKey) {
       flushOutgoing();  // the keys before it still count
       return SessionEnd::Detached;
@@ -124,8 +131,9 @@ std::optional<SessionEnd> MonitorSession::takeKeys() {
 
 std::optional<SessionEnd> MonitorSession::receive() {
   std::array<char, 16384> buffer{};
-  const ssize_t count = ::recv(connection_, buffer.data(), buffer.size(), MSG_DONTWAIT);
-  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+  const ssize_t count =
+      retryOnInterrupt([&] { return ::recv(connection_, buffer.data(), buffer.size(), MSG_DONTWAIT); });
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
   if (count <= 0) return ended();
   reader_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
   while (std::optional<wire::Message> message = reader_.next()) {
@@ -146,7 +154,7 @@ void MonitorSession::runShell(const std::string& folder) {
   console_.suspend();
   const int terminal = console_.terminalDescriptor();
   tell(terminal, "vinylorn-monitor: your shell, in " + folder + "; the caller waits until you leave it.\r\n");
-  const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const FileDescriptor back(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (::chdir(folder.c_str()) != 0)
     tell(terminal, "vinylorn-monitor: cannot enter " + folder + " (" + std::strerror(errno) +
                        "); the shell starts in " + std::filesystem::current_path().string() + ".\r\n");
@@ -154,10 +162,8 @@ void MonitorSession::runShell(const std::string& folder) {
     const ShellSignals shellsSignals;
     processes_.run(settings_.shell, {terminal, terminal, terminal});
   }
-  if (back >= 0) {
-    if (::fchdir(back) != 0) tell(terminal, "vinylorn-monitor: cannot go back to the folder it started in.\r\n");
-    ::close(back);
-  }
+  if (back && ::fchdir(back.get()) != 0)
+    tell(terminal, "vinylorn-monitor: cannot go back to the folder it started in.\r\n");
   console_.resume();
   queue(wire::MessageType::ShellEnded, "");
   dirty_ = true;
@@ -170,8 +176,8 @@ void MonitorSession::queue(wire::MessageType type, std::string_view payload) {
 
 bool MonitorSession::flushOutgoing() {
   while (!outgoing_.empty()) {
-    const ssize_t count = ::send(connection_, outgoing_.data(), outgoing_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count = retryOnInterrupt(
+        [this] { return ::send(connection_, outgoing_.data(), outgoing_.size(), MSG_DONTWAIT | MSG_NOSIGNAL); });
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (count <= 0) return false;
     outgoing_.erase(0, static_cast<std::size_t>(count));
@@ -206,12 +212,12 @@ void MonitorSession::compose() {
 }
 
 bool MonitorSession::noticeShowing() const {
-  return !settings_.notice.empty() && std::chrono::steady_clock::now() < noticeEnds_;
+  return !settings_.notice.empty() && clock_.elapsed() < noticeEnds_;
 }
 
 int MonitorSession::waitMilliseconds() const {
   if (!noticeShown_) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(noticeEnds_ - std::chrono::steady_clock::now());
+  const std::chrono::milliseconds left = noticeEnds_ - clock_.elapsed();
   return static_cast<int>(std::max<long long>(0, left.count()) + 1);
 }
 

@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "nodelink/monitor_protocol.h"
+#include "platform/clock.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_protocol.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
 
@@ -40,7 +41,9 @@ enum class SessionEnd {
 
 class MonitorSession {
  public:
-  MonitorSession(int connection, SysopConsole& console, ProcessRunner& processes, SessionSettings settings);
+  // The notice's time is measured on clock.
+  MonitorSession(int connection, SysopConsole& console, ProcessRunner& processes, MonotonicClock& clock,
+                 SessionSettings settings);
   SessionEnd run();
 
  private:
@@ -59,6 +62,7 @@ class MonitorSession {
   int connection_;
   SysopConsole& console_;
   ProcessRunner& processes_;
+  MonotonicClock& clock_;
   SessionSettings settings_;
   LocalScreen frame_;      // the node's screen as last received
   LocalScreen displayed_;  // what the terminal shows: the frame and any notice
@@ -68,7 +72,7 @@ class MonitorSession {
   bool noticeShown_ = false;
   bool dirty_ = true;
   std::optional<std::pair<int, int>> shownSize_;
-  std::chrono::steady_clock::time_point noticeEnds_;
+  std::chrono::milliseconds noticeEnds_{0};
 };
 
 }  // namespace vinylorn

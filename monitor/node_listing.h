@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/monitor_folder.h"
+#include "nodelink/monitor_folder.h"
 
 namespace vinylorn {
 

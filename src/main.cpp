@@ -14,9 +14,9 @@
 #include "core/failure.h"
 #include "door/door.h"
 #include "door/exit_status.h"
+#include "nodelink/monitor_endpoint.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/monitor_endpoint.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
@@ -130,7 +130,7 @@ RunResult runDoor(const Options& options) {
   };
   std::unique_ptr<MonitorEndpoint> monitors =
       options.noMonitor ? makeNoMonitorEndpoint()
-                        : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds});
+                        : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds}, clock);
   Door door(
       DoorPlatform{clock, *console, processes, environment, makePort, ".",
                    options.port.kind != PortSettings::Kind::None, monitors.get(), options.utf8,

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "nodelink/monitor_folder.h"
+#include "nodelink/monitor_protocol.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_folder.h"
-#include "platform/monitor_protocol.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "monitor/monitor_session.h"
-#include "platform/monitor_protocol.h"
+#include "nodelink/monitor_protocol.h"
+#include "platform/files.h"
 #include "tests/support/fakes.h"
 #include "tests/support/monitor_wire.h"
 #include "tests/support/temp_dir.h"
@@ -30,36 +31,33 @@ struct SessionTest : ::testing::Test {
   SessionTest() {
     int pair[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    door = pair[0];
-    monitor = pair[1];
+    door = FileDescriptor(pair[0]);
+    monitor = FileDescriptor(pair[1]);
     doorScreen.write("\x1b[2J\x1b[1;33mRecord #12\x1b[24;1HJOHN DOE");
     settings.detachKey = '\x1d';
-  }
-  ~SessionTest() override {
-    ::close(door);
-    ::close(monitor);
   }
 
   void doorSends(wire::MessageType type, std::string_view payload) {
     const std::string message = wire::encodeMessage(type, payload);
-    ASSERT_EQ(::send(door, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+    ASSERT_EQ(::send(door.get(), message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
   }
   void doorSendsScreen() { doorSends(wire::MessageType::Screen, wire::encodeScreen(doorScreen)); }
   // The door has said all it says; the monitor can still answer.
-  void doorFallsSilent() { ::shutdown(door, SHUT_WR); }
-  SessionEnd run() { return MonitorSession(monitor, console, processes, settings).run(); }
+  void doorFallsSilent() { ::shutdown(door.get(), SHUT_WR); }
+  SessionEnd run() { return MonitorSession(monitor.get(), console, processes, clock, settings).run(); }
 
   std::vector<wire::Message> doorReceived() {
     wire::MessageReader reader;
     bool closed = false;
-    return receiveMessages(door, reader, closed);
+    return receiveMessages(door.get(), reader, closed);
   }
 
-  int door = -1;
-  int monitor = -1;
+  FileDescriptor door;
+  FileDescriptor monitor;
   LocalScreen doorScreen;
   FakeConsole console;
   FakeProcessRunner processes;
+  FakeMonotonicClock clock;
   SessionSettings settings;
 };
 
@@ -84,8 +82,7 @@ TEST_F(SessionTest, SysopKeysGoToTheNodeAndTheDetachKeyStaysHere) {
   console.press("\x1d");
   console.press("b");  // after detaching: never sent
   EXPECT_EQ(run(), SessionEnd::Detached);
-  ::close(monitor);
-  monitor = -1;
+  monitor = FileDescriptor();
   std::vector<std::string> keys;
   for (const auto& message : doorReceived()) {
     EXPECT_EQ(message.type, wire::MessageType::Key);
@@ -95,7 +92,7 @@ TEST_F(SessionTest, SysopKeysGoToTheNodeAndTheDetachKeyStaysHere) {
 }
 
 TEST_F(SessionTest, AConnectionClosedBeforeAnyScreenIsARefusal) {
-  ::shutdown(door, SHUT_RDWR);
+  ::shutdown(door.get(), SHUT_RDWR);
   EXPECT_EQ(run(), SessionEnd::Refused);
 }
 
@@ -147,6 +144,32 @@ TEST_F(SessionTest, TheDetachKeyIsShownOverTheBottomRowOnAttach) {
   EXPECT_EQ(run(), SessionEnd::CallEnded);
   EXPECT_EQ(rowOf(console.shown, 25), " node 1 (JOHN DOE).  Ctrl-] detaches." + std::string(43, ' '));
   EXPECT_EQ(rowOf(console.shown, 24), rowOf(doorScreen.cells(), 24));
+}
+
+TEST_F(SessionTest, TheNoticeLeavesTheBottomRowToTheNodeWhenItsTimeIsUp) {
+  settings.notice = "node 1 (JOHN DOE).  Ctrl-] detaches.";
+  settings.noticeTime = std::chrono::seconds(5);
+  int noticesShown = 0;
+  console.onUpdate = [&] {
+    if (!rowOf(console.shown, 25).starts_with(" node 1")) return;
+    ++noticesShown;
+    clock.advance(settings.noticeTime);
+  };
+  doorSendsScreen();
+  doorFallsSilent();
+  EXPECT_EQ(run(), SessionEnd::CallEnded);
+  EXPECT_EQ(noticesShown, 1);
+  EXPECT_EQ(rowOf(console.shown, 25), rowOf(doorScreen.cells(), 25));
+}
+
+TEST_F(SessionTest, TheSysopsFirstKeyEndsTheNotice) {
+  settings.notice = "node 1 (JOHN DOE).  Ctrl-] detaches.";
+  settings.noticeTime = std::chrono::minutes(1);
+  console.press("a");
+  doorSendsScreen();
+  doorFallsSilent();
+  EXPECT_EQ(run(), SessionEnd::CallEnded);
+  EXPECT_EQ(rowOf(console.shown, 25), rowOf(doorScreen.cells(), 25));
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ TEST(NodeListing, LiveNodesWithTheirStatusAndNothingOfDeadOnes) {
   const BoundSocket starting = folder.bindNode(3);
   folder.writeStatus(two.path, statusOf(2, "ANN", 40, "trivia"));
   folder.writeStatus(one.path, statusOf(1, "BOB", 30, "main menu"));
-  const BoundSocket dead = folder.bindNode(4);
+  BoundSocket dead = folder.bindNode(4);
   folder.writeStatus(dead.path, statusOf(4, "GONE", 1, "a search"));
-  ::close(dead.descriptor);
+  dead.descriptor = FileDescriptor();
 
   const std::vector<ListedNode> nodes = listNodes(folder);
   ASSERT_EQ(nodes.size(), 3u);
@@ -49,7 +49,6 @@ TEST(NodeListing, LiveNodesWithTheirStatusAndNothingOfDeadOnes) {
   EXPECT_FALSE(dir.exists("monitor/node4.status"));
   EXPECT_EQ(socketsOfNode(nodes, 2), std::vector<std::filesystem::path>{two.path});
   EXPECT_TRUE(socketsOfNode(nodes, 4).empty());
-  for (int descriptor : {one.descriptor, two.descriptor, starting.descriptor}) ::close(descriptor);
 }
 
 TEST(NodeListing, NoFolderIsAFailureThatNamesTheFolder) {
@@ -82,8 +81,6 @@ TEST(NodeListing, TwoDoorsOfOneNodeAreToldApartByName) {
   EXPECT_EQ(json[1]["name"], "1-2");
   EXPECT_EQ(json[1]["node"], 1);
   EXPECT_EQ(socketsOfNode(nodes, 1).size(), 2u);
-  ::close(first.descriptor);
-  ::close(second.descriptor);
 }
 
 TEST(NodeListing, MinutesLeftGoDownWithTheMinutesSinceTheDoorWroteThem) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "nodelink/monitor_endpoint.h"
 #include "platform/clock.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_endpoint.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
@@ -174,6 +174,7 @@ class FakeConsole final : public SysopConsole {
   void update(const LocalScreen& screen, bool) override {
     ++updates;
     shown = screen.cells();
+    if (onUpdate) onUpdate();
   }
   int pollDescriptor() const override { return -1; }
   std::string readKey() override {
@@ -196,6 +197,7 @@ class FakeConsole final : public SysopConsole {
   bool lost = false;
   int updates = 0, suspends = 0, resumes = 0;
   LocalScreen::Cells shown{};  // what the terminal was last brought up to
+  std::function<void()> onUpdate;  // after each update: a test lets time pass here
 };
 
 // Attached monitors as the door sees them: scripted keys, what they were

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/monitor_protocol.h"
+#include "nodelink/monitor_protocol.h"
 
 namespace vinylorn::testing {
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "nodelink/monitor_endpoint.h"
+#include "nodelink/monitor_protocol.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_endpoint.h"
-#include "platform/monitor_protocol.h"
+#include "tests/support/fakes.h"
 #include "tests/support/monitor_wire.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,27 +20,25 @@ namespace vinylorn {
 namespace {
 
 using namespace std::string_literals;
-using Steady = std::chrono::steady_clock;
 
 // vinylorn-monitor's end of the socket, reduced to what the tests look at.
 class Monitor {
  public:
   explicit Monitor(const std::filesystem::path& socket) : descriptor_(connectToNode(socket)) {}
-  ~Monitor() { close(); }
   Monitor(const Monitor&) = delete;
   Monitor& operator=(const Monitor&) = delete;
 
   void send(wire::MessageType type, std::string_view payload) {
     const std::string message = wire::encodeMessage(type, payload);
-    ASSERT_EQ(::send(descriptor_, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+    ASSERT_EQ(::send(descriptor_.get(), message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
   }
   void press(std::string_view key) { send(wire::MessageType::Key, key); }
   void sendRaw(std::string_view bytes) {
-    ASSERT_EQ(::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::send(descriptor_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
   }
 
   // Everything the door has sent by now; closed becomes true at end of file.
-  std::vector<wire::Message> take() { return testing::receiveMessages(descriptor_, reader_, closed); }
+  std::vector<wire::Message> take() { return testing::receiveMessages(descriptor_.get(), reader_, closed); }
   // The last screen among what has come.
   std::optional<LocalScreen::Cells> lastScreen() {
     std::optional<LocalScreen::Cells> cells;
@@ -50,15 +49,12 @@ class Monitor {
     }
     return cells;
   }
-  void close() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = -1;
-  }
+  void close() { descriptor_ = FileDescriptor(); }
 
   bool closed = false;
 
  private:
-  int descriptor_;
+  FileDescriptor descriptor_;
   wire::MessageReader reader_;
 };
 
@@ -91,9 +87,8 @@ class MonitorEndpointTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  Steady::time_point now = Steady::now();
-  std::unique_ptr<MonitorEndpoint> endpoint =
-      makeMonitorEndpoint({dir / "monitor", 60, [this] { return now; }});
+  testing::FakeMonotonicClock clock;
+  std::unique_ptr<MonitorEndpoint> endpoint = makeMonitorEndpoint({dir / "monitor", 60}, clock);
   std::filesystem::path socket = dir / "monitor" / "node7.sock";
   NodeStatus status;
   LocalScreen screen;
@@ -117,7 +112,7 @@ TEST_F(MonitorEndpointTest, TheNodeIsOfferedWhileTheDoorRunsAndGoneAfter) {
 }
 
 TEST_F(MonitorEndpointTest, ASecondDoorOfTheNodeIsToldWhoHasItAndHowItIsNamed) {
-  std::unique_ptr<MonitorEndpoint> second = makeMonitorEndpoint({dir / "monitor", 60});
+  std::unique_ptr<MonitorEndpoint> second = makeMonitorEndpoint({dir / "monitor", 60}, clock);
   const MonitorOpening opening = second->open(status);
   EXPECT_EQ(opening.problem, "");
   EXPECT_EQ(opening.taken, "node 7 is taken by another door (pid " + std::to_string(::getpid()) +
@@ -129,7 +124,7 @@ TEST_F(MonitorEndpointTest, ASecondDoorOfTheNodeIsToldWhoHasItAndHowItIsNamed) {
 TEST_F(MonitorEndpointTest, AFolderOthersMayWriteInIsRefusedAsSuch) {
   ASSERT_EQ(::mkdir((dir / "shared").c_str(), 0700), 0);
   ASSERT_EQ(::chmod((dir / "shared").c_str(), 0777), 0);
-  const MonitorOpening opening = makeMonitorEndpoint({dir / "shared", 60})->open(status);
+  const MonitorOpening opening = makeMonitorEndpoint({dir / "shared", 60}, clock)->open(status);
   EXPECT_TRUE(opening.distrusted);
   EXPECT_NE(opening.problem.find("others may write in it"), std::string::npos) << opening.problem;
   EXPECT_TRUE(std::filesystem::is_empty(dir / "shared"));
@@ -222,12 +217,24 @@ TEST_F(MonitorEndpointTest, AMonitorThatStopsReadingGetsOnlyTheNewestScreenThenI
   EXPECT_FALSE(slow.closed);
 
   changeScreen(500);
-  now += std::chrono::seconds(59);
+  clock.advance(std::chrono::seconds(59));
   changeScreen(1);
-  now += std::chrono::seconds(2);
+  clock.advance(std::chrono::seconds(2));
   changeScreen(1);
   slow.take();
   EXPECT_TRUE(slow.closed);
+}
+
+TEST_F(MonitorEndpointTest, ScreensGoOutAtTheConsolesFrameRateUnlessForced) {
+  Monitor sysop(socket);
+  doorPass();
+  EXPECT_EQ(sysop.lastScreen(), screen.cells());
+  screen.write("\x1b[1;1HChanged");
+  endpoint->show(screen, false);
+  EXPECT_TRUE(sysop.take().empty());
+  clock.advance(consoleFrameInterval);
+  endpoint->show(screen, false);
+  EXPECT_EQ(sysop.lastScreen(), screen.cells());
 }
 
 TEST_F(MonitorEndpointTest, AMonitorThatVanishesChangesNothing) {
@@ -258,7 +265,7 @@ TEST_F(MonitorEndpointTest, TheShellRunsOnTheMonitorUntilItEndsOrTheMonitorGoes)
 
   changeScreen(3);  // nothing for a monitor whose terminal the shell has
   EXPECT_TRUE(sysop.take().empty());
-  now += std::chrono::seconds(600);
+  clock.advance(std::chrono::seconds(600));
   EXPECT_TRUE(endpoint->shellRunning(keys[0].monitor));
 
   sysop.send(wire::MessageType::ShellEnded, "");
@@ -303,7 +310,7 @@ TEST_F(MonitorEndpointTest, TheDoorWakesForKnocksAndKeysOnlyAndNeverForNothing) 
 
 TEST_F(MonitorEndpointTest, AnUnusableFolderIsToldAndNothingIsOffered) {
   dir.write("plain", "x");
-  std::unique_ptr<MonitorEndpoint> blocked = makeMonitorEndpoint({dir / "plain", 60});
+  std::unique_ptr<MonitorEndpoint> blocked = makeMonitorEndpoint({dir / "plain", 60}, clock);
   const MonitorOpening opening = blocked->open(status);
   EXPECT_NE(opening.problem, "");
   EXPECT_FALSE(opening.distrusted);

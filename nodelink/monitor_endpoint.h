@@ -5,14 +5,13 @@
 // what is no message, or goes away is simply dropped.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/monitor_folder.h"
+#include "nodelink/monitor_folder.h"
+#include "platform/clock.h"
 
 namespace vinylorn {
 
@@ -57,10 +56,10 @@ struct MonitorEndpointSettings {
   std::filesystem::path folder = "monitor";
   // A monitor that takes none of its held-back output this long is dropped.
   int stallSeconds = 60;
-  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
 };
 
-std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings);
+// The frame rate and the stall bound are measured on clock.
+std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings, MonotonicClock& clock);
 // --no-monitor: offers nothing.
 std::unique_ptr<MonitorEndpoint> makeNoMonitorEndpoint();
 

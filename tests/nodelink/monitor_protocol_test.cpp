@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "nodelink/monitor_protocol.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_protocol.h"
 
 namespace vinylorn {
 namespace {

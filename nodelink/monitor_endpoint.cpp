@@ -1,4 +1,4 @@
-#include "platform/monitor_endpoint.h"
+#include "nodelink/monitor_endpoint.h"
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -7,19 +7,22 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <vector>
 
 #include "core/failure.h"
+#include "nodelink/monitor_protocol.h"
+#include "platform/files.h"
 #include "platform/local_screen.h"
-#include "platform/monitor_protocol.h"
+#include "platform/retry_on_interrupt.h"
 #include "platform/sysop_console.h"
 
 namespace vinylorn {
 
 namespace {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
+using Milliseconds = std::chrono::milliseconds;
 constexpr std::uint64_t listenerTag = 0;
 // More keys than a sysop types before the door reads them; a monitor that
 // sends faster is not read until the door catches up.
@@ -39,7 +42,7 @@ bool sameExceptTime(NodeStatus a, NodeStatus b) {
 
 struct Attached {
   int id = 0;
-  int descriptor = -1;
+  FileDescriptor descriptor;
   wire::MessageReader reader;
   std::string pending;  // output it has not taken yet
   std::uint64_t version = 0;  // of the newest screen handed to pending
@@ -47,55 +50,53 @@ struct Attached {
   bool inShell = false;
   bool dropped = false;
   std::uint32_t interest = 0;
-  SteadyTime lastProgress{};
+  Milliseconds lastProgress{0};
 };
 
 class SocketMonitorEndpoint final : public MonitorEndpoint {
  public:
-  explicit SocketMonitorEndpoint(MonitorEndpointSettings settings)
-      : settings_(std::move(settings)), folder_(settings_.folder) {}
+  SocketMonitorEndpoint(MonitorEndpointSettings settings, MonotonicClock& clock)
+      : settings_(std::move(settings)), clock_(clock), folder_(settings_.folder) {}
 
   // The socket goes before the monitors' connections do, so a monitor that
   // finds its connection closed can tell the end of the call from being
   // dropped while the call goes on.
   ~SocketMonitorEndpoint() override {
-    if (listener_ >= 0) {
-      ::close(listener_);
+    if (listener_) {
+      listener_ = FileDescriptor();
       folder_.removeNode(socketPath_);
     }
-    for (Attached& monitor : monitors_) ::close(monitor.descriptor);
-    if (epoll_ >= 0) ::close(epoll_);
+    monitors_.clear();
   }
 
   SocketMonitorEndpoint(const SocketMonitorEndpoint&) = delete;
   SocketMonitorEndpoint& operator=(const SocketMonitorEndpoint&) = delete;
 
   MonitorOpening open(const NodeStatus& status) override {
-    if (listener_ >= 0) return {};
+    if (listener_) return {};
     try {
       folder_.create();
-      epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-      if (epoll_ < 0) throwFileFailure(errno, 0, "create the monitor's wait set", settings_.folder.string());
-      const BoundSocket bound = folder_.bindNode(status.node);
-      listener_ = bound.descriptor;
+      epoll_ = FileDescriptor(::epoll_create1(EPOLL_CLOEXEC));
+      if (!epoll_) throwFileFailure(errno, 0, "create the monitor's wait set", settings_.folder.string());
+      BoundSocket bound = folder_.bindNode(status.node);
+      listener_ = std::move(bound.descriptor);
       socketPath_ = bound.path;
-      watch(listener_, listenerTag, EPOLLIN);
+      watch(listener_.get(), listenerTag, EPOLLIN);
       startedAt_ = secondsSinceEpoch();
       writeStatus(status);
     } catch (const Failure& failure) {
-      if (listener_ >= 0) {
-        ::close(listener_);
+      if (listener_) {
+        listener_ = FileDescriptor();
         folder_.removeNode(socketPath_);
-        listener_ = -1;
       }
       return {failure.detail.empty() ? failure.what() : failure.detail,
               dynamic_cast<const FolderDistrusted*>(&failure) != nullptr, {}};
     }
-    return {.taken = takenBy(status.node)};
+    return {.problem = {}, .distrusted = false, .taken = takenBy(status.node)};
   }
 
   void publish(const NodeStatus& status) override {
-    if (listener_ < 0 || (published_ && sameExceptTime(*published_, withStamps(status)))) return;
+    if (!listener_ || (published_ && sameExceptTime(*published_, withStamps(status)))) return;
     try {
       writeStatus(status);
     } catch (const Failure&) {
@@ -103,13 +104,13 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
     }
   }
 
-  int pollDescriptor() const override { return listener_ >= 0 ? epoll_ : -1; }
+  int pollDescriptor() const override { return listener_ ? epoll_.get() : -1; }
 
   // Between frames a call costs nothing, not even a look at the monitors.
   void show(const LocalScreen& screen, bool force) override {
-    if (listener_ < 0) return;
-    const SteadyTime now = settings_.now();
-    if (!force && now - lastFrame_ < consoleFrameInterval) return;
+    if (!listener_) return;
+    const Milliseconds now = clock_.elapsed();
+    if (!force && lastFrame_ && now - *lastFrame_ < consoleFrameInterval) return;
     lastFrame_ = now;
     if (screen.generation() != shownGeneration_) {
       std::string frame = wire::encodeMessage(wire::MessageType::Screen, wire::encodeScreen(screen));
@@ -123,7 +124,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   }
 
   std::optional<MonitorKey> readKey() override {
-    if (listener_ < 0) return std::nullopt;
+    if (!listener_) return std::nullopt;
     service();
     for (std::size_t turn = 0; turn < monitors_.size(); ++turn) {
       Attached& monitor = monitors_[(nextReader_ + turn) % monitors_.size()];
@@ -138,7 +139,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   }
 
   void flushKeys() override {
-    if (listener_ < 0) return;
+    if (!listener_) return;
     service();
     for (Attached& monitor : monitors_) {
       monitor.keys.clear();
@@ -147,7 +148,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   }
 
   bool startShell(int id, const std::string& folder) override {
-    if (listener_ < 0) return false;
+    if (!listener_) return false;
     service();
     Attached* monitor = find(id);
     if (!monitor) return false;
@@ -159,7 +160,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   }
 
   bool shellRunning(int id) override {
-    if (listener_ < 0) return false;
+    if (!listener_) return false;
     service();
     const Attached* monitor = find(id);
     return monitor && monitor->inShell;
@@ -200,13 +201,13 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
     epoll_event event{};
     event.events = events;
     event.data.u64 = tag;
-    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, descriptor, &event);
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, descriptor, &event);
   }
 
   // Everything waiting, without waiting: knocks, keys, output taken.
   void service() {
     std::array<epoll_event, eventsPerPass> events{};
-    const int ready = ::epoll_wait(epoll_, events.data(), eventsPerPass, 0);
+    const int ready = ::epoll_wait(epoll_.get(), events.data(), eventsPerPass, 0);
     for (int i = 0; i < ready; ++i) {
       const epoll_event& event = events[static_cast<std::size_t>(i)];
       if (event.data.u64 == listenerTag) {
@@ -225,9 +226,9 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
   void acceptAll() {
     for (;;) {
-      const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (descriptor < 0) {
-        if (errno == EINTR) continue;
+      FileDescriptor descriptor(retryOnInterrupt(
+          [this] { return ::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }));
+      if (!descriptor) {
         // Out of descriptors: stop listening until a monitor goes, or the
         // waiting knock would wake the door for ever.
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) pauseListening(true);
@@ -236,16 +237,14 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       }
       ucred peer{};
       socklen_t size = sizeof peer;
-      if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0 ||
-          !peerMayAttach(peer.uid, ::geteuid())) {
-        ::close(descriptor);
+      if (::getsockopt(descriptor.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0 ||
+          !peerMayAttach(peer.uid, ::geteuid()))
         continue;
-      }
       Attached monitor;
       monitor.id = nextId_++;
-      monitor.descriptor = descriptor;
       monitor.interest = EPOLLIN | EPOLLRDHUP;
-      watch(descriptor, static_cast<std::uint64_t>(monitor.id), monitor.interest);
+      watch(descriptor.get(), static_cast<std::uint64_t>(monitor.id), monitor.interest);
+      monitor.descriptor = std::move(descriptor);
       monitors_.push_back(std::move(monitor));
     }
   }
@@ -256,14 +255,14 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
     epoll_event event{};
     event.events = paused ? 0u : static_cast<std::uint32_t>(EPOLLIN);
     event.data.u64 = listenerTag;
-    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, listener_.get(), &event);
   }
 
   void receive(Attached& monitor) {
     std::array<char, readSize> buffer{};
     while (!monitor.dropped && monitor.keys.size() < keysPerMonitor) {
-      const ssize_t count = ::recv(monitor.descriptor, buffer.data(), buffer.size(), MSG_DONTWAIT);
-      if (count < 0 && errno == EINTR) continue;
+      const ssize_t count = retryOnInterrupt(
+          [&] { return ::recv(monitor.descriptor.get(), buffer.data(), buffer.size(), MSG_DONTWAIT); });
       if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (count <= 0) {
         monitor.dropped = true;
@@ -291,7 +290,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   }
 
   void hold(Attached& monitor, std::string_view bytes) {
-    if (monitor.pending.empty()) monitor.lastProgress = settings_.now();
+    if (monitor.pending.empty()) monitor.lastProgress = clock_.elapsed();
     monitor.pending += bytes;
   }
 
@@ -303,20 +302,21 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       monitor.version = latestVersion_;
     }
     while (!monitor.pending.empty()) {
-      const ssize_t count = ::send(monitor.descriptor, monitor.pending.data(), monitor.pending.size(),
-                                   MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (count < 0 && errno == EINTR) continue;
+      const ssize_t count = retryOnInterrupt([&] {
+        return ::send(monitor.descriptor.get(), monitor.pending.data(), monitor.pending.size(),
+                      MSG_DONTWAIT | MSG_NOSIGNAL);
+      });
       if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (count <= 0) {
         monitor.dropped = true;
         return;
       }
       monitor.pending.erase(0, static_cast<std::size_t>(count));
-      monitor.lastProgress = settings_.now();
+      monitor.lastProgress = clock_.elapsed();
     }
     // A monitor in its shell reads nothing until the shell ends.
     if (!monitor.pending.empty() && !monitor.inShell &&
-        settings_.now() - monitor.lastProgress > std::chrono::seconds(settings_.stallSeconds)) {
+        clock_.elapsed() - monitor.lastProgress > std::chrono::seconds(settings_.stallSeconds)) {
       monitor.dropped = true;
       return;
     }
@@ -333,14 +333,13 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
     epoll_event event{};
     event.events = interest;
     event.data.u64 = static_cast<std::uint64_t>(monitor.id);
-    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, monitor.descriptor, &event);
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, monitor.descriptor.get(), &event);
   }
 
   void removeDropped() {
     const auto gone = std::remove_if(monitors_.begin(), monitors_.end(), [this](const Attached& monitor) {
       if (!monitor.dropped) return false;
-      ::epoll_ctl(epoll_, EPOLL_CTL_DEL, monitor.descriptor, nullptr);
-      ::close(monitor.descriptor);
+      ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, monitor.descriptor.get(), nullptr);
       return true;
     });
     if (gone == monitors_.end()) return;
@@ -356,8 +355,9 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   }
 
   MonitorEndpointSettings settings_;
-  int epoll_ = -1;
-  int listener_ = -1;
+  MonotonicClock& clock_;
+  FileDescriptor epoll_;
+  FileDescriptor listener_;
   bool listeningPaused_ = false;
   MonitorFolder folder_;
   std::filesystem::path socketPath_;
@@ -369,7 +369,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   std::string latest_;  // the newest screen as a message
   std::uint64_t latestVersion_ = 0;
   std::uint64_t shownGeneration_ = 0;
-  SteadyTime lastFrame_{};
+  std::optional<Milliseconds> lastFrame_;
 };
 
 class NoMonitorEndpoint final : public MonitorEndpoint {
@@ -386,8 +386,8 @@ class NoMonitorEndpoint final : public MonitorEndpoint {
 
 }  // namespace
 
-std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings) {
-  return std::make_unique<SocketMonitorEndpoint>(std::move(settings));
+std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings, MonotonicClock& clock) {
+  return std::make_unique<SocketMonitorEndpoint>(std::move(settings), clock);
 }
 
 std::unique_ptr<MonitorEndpoint> makeNoMonitorEndpoint() { return std::make_unique<NoMonitorEndpoint>(); }

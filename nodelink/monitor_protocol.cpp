@@ -1,4 +1,4 @@
-#include "platform/monitor_protocol.h"
+#include "nodelink/monitor_protocol.h"
 
 #include "core/little_endian.h"
 #include "platform/local_screen.h"

@@ -1,4 +1,4 @@
-#include "platform/monitor_folder.h"
+#include "nodelink/monitor_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 
 #include "core/failure.h"
 #include "core/utf8.h"
+#include "platform/retry_on_interrupt.h"
 
 namespace vinylorn {
 
@@ -65,29 +66,12 @@ std::string userName(unsigned user) {
   return entry ? std::string(entry->pw_name) + " (" + number + ")" : number;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  Descriptor(Descriptor&& other) noexcept : descriptor_(other.release()) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  int get() const { return descriptor_; }
-  int release() { return std::exchange(descriptor_, -1); }
-
- private:
-  int descriptor_;
-};
-
 // Held while sockets are named, tested and removed, so a door replacing a
 // stale socket and a listing cleaning up never take each other's live one.
 // The lock goes when the folder's descriptor is closed.
 void lockFolder(int folder, const std::filesystem::path& path) {
-  while (::flock(folder, LOCK_EX) < 0) {
-    if (errno != EINTR) throwFileFailure(errno, folderLocation, "lock monitor folder", path.string());
-  }
+  if (retryOnInterrupt([folder] { return ::flock(folder, LOCK_EX); }) < 0)
+    throwFileFailure(errno, folderLocation, "lock monitor folder", path.string());
 }
 
 std::string shownFolder(const std::filesystem::path& folder) {
@@ -104,12 +88,12 @@ std::string shownFolder(const std::filesystem::path& folder) {
 // The folder, opened and found one to rely on; links to it are followed,
 // and what the descriptor is counts, not what the path said a moment ago.
 struct CheckedFolder {
-  Descriptor descriptor;
+  FileDescriptor descriptor;
   unsigned owner;
 };
 
 CheckedFolder openChecked(const std::filesystem::path& folder, FolderUser use) {
-  Descriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (descriptor.get() < 0) {
     if (errno == ENOENT)
       throw Failure(code::pathNotFound, folderLocation,
@@ -178,7 +162,7 @@ std::string socketName(int node, int count) {
 // A listening socket at path; false when the name is taken meanwhile.
 bool listenAt(int folder, const std::filesystem::path& path, BoundSocket& bound) {
   const sockaddr_un address = addressOf(path);
-  Descriptor descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  FileDescriptor descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (descriptor.get() < 0) throwFileFailure(errno, folderLocation, "create monitor socket", path.string());
   // The socket's own mode is what bind gives the file: never readable by others, not even briefly.
   ::fchmod(descriptor.get(), S_IRUSR | S_IWUSR);
@@ -192,7 +176,7 @@ bool listenAt(int folder, const std::filesystem::path& path, BoundSocket& bound)
     ::unlinkat(folder, nameIn(path).c_str(), 0);
     throwFileFailure(saved, folderLocation, "listen on monitor socket", path.string());
   }
-  bound = {descriptor.release(), path};
+  bound = {std::move(descriptor), path};
   return true;
 }
 
@@ -270,7 +254,7 @@ bool peerMayAttach(unsigned peerUser, unsigned doorUser) { return peerUser == do
 SocketState probeSocket(const std::filesystem::path& socket) {
   if (!isSocketFile(socket)) return SocketState::Missing;
   const sockaddr_un address = addressOf(socket);
-  Descriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  FileDescriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (probe.get() < 0) return SocketState::Live;
   if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
     return SocketState::Live;
@@ -280,14 +264,16 @@ SocketState probeSocket(const std::filesystem::path& socket) {
   return SocketState::Live;
 }
 
-int connectToNode(const std::filesystem::path& socket) {
+FileDescriptor connectToNode(const std::filesystem::path& socket) {
   const sockaddr_un address = addressOf(socket);
-  Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  FileDescriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (connection.get() < 0) throwFileFailure(errno, folderLocation, "connect", socket.string());
-  while (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
-    if (errno != EINTR) throwFileFailure(errno, folderLocation, "connect", socket.string());
-  }
-  return connection.release();
+  // A local socket's connect is never left going on after a signal: it is simply made again.
+  const auto connected = [&] {
+    return ::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  };
+  if (retryOnInterrupt(connected) < 0) throwFileFailure(errno, folderLocation, "connect", socket.string());
+  return connection;
 }
 
 void MonitorFolder::create() const {
@@ -301,7 +287,7 @@ unsigned MonitorFolder::owner() const { return openChecked(path_, use_).owner; }
 std::vector<std::filesystem::path> MonitorFolder::liveSockets() const {
   const CheckedFolder folder = openChecked(path_, use_);
   lockFolder(folder.descriptor.get(), path_);
-  Descriptor listed(::openat(folder.descriptor.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor listed(::openat(folder.descriptor.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   DIR* entries = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
   if (!entries) throwFileFailure(errno, folderLocation, "read monitor folder", path_.string());
   listed.release();
@@ -368,12 +354,12 @@ void MonitorFolder::writeStatus(const std::filesystem::path& socket, const NodeS
   // What a door killed before its rename left; a link there is removed, never followed.
   if (descriptor < 0 && errno == EEXIST && ::unlinkat(folder.descriptor.get(), fresh.c_str(), 0) == 0)
     descriptor = create();
-  Descriptor out(descriptor);
+  FileDescriptor out(descriptor);
   if (out.get() < 0) throwFileFailure(errno, folderLocation, "write node status", (path_ / fresh).string());
   std::size_t written = 0;
   while (written < text.size()) {
-    const ssize_t count = ::write(out.get(), text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count =
+        retryOnInterrupt([&] { return ::write(out.get(), text.data() + written, text.size() - written); });
     if (count <= 0) {
       const int saved = count < 0 ? errno : ENOSPC;
       ::unlinkat(folder.descriptor.get(), fresh.c_str(), 0);
@@ -391,14 +377,13 @@ void MonitorFolder::writeStatus(const std::filesystem::path& socket, const NodeS
 std::optional<NodeStatus> MonitorFolder::readStatus(const std::filesystem::path& socket) const {
   const CheckedFolder folder = openChecked(path_, use_);
   const std::string name = nameIn(statusFileOf(socket));
-  Descriptor in(::openat(folder.descriptor.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor in(::openat(folder.descriptor.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat state {};
   if (in.get() < 0 || ::fstat(in.get(), &state) < 0 || !S_ISREG(state.st_mode)) return std::nullopt;
   std::string text(statusFileLimit, '\0');
   std::size_t filled = 0;
   while (filled < text.size()) {
-    const ssize_t count = ::read(in.get(), text.data() + filled, text.size() - filled);
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count = retryOnInterrupt([&] { return ::read(in.get(), text.data() + filled, text.size() - filled); });
     if (count <= 0) break;
     filled += static_cast<std::size_t>(count);
   }
@@ -406,9 +391,9 @@ std::optional<NodeStatus> MonitorFolder::readStatus(const std::filesystem::path&
   return parseNodeStatus(text);
 }
 
-int MonitorFolder::connectToNode(const std::filesystem::path& socket) const {
+FileDescriptor MonitorFolder::connectToNode(const std::filesystem::path& socket) const {
   const unsigned doorUser = owner();
-  Descriptor connection(vinylorn::connectToNode(socket));
+  FileDescriptor connection = vinylorn::connectToNode(socket);
   ucred peer{};
   socklen_t size = sizeof peer;
   if (::getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0)
@@ -417,7 +402,7 @@ int MonitorFolder::connectToNode(const std::filesystem::path& socket) const {
     throw Failure(code::pathFileAccessError, folderLocation,
                   printable(socket.string()) + " is served by " + userName(peer.uid) + ", neither by the door's user " +
                       userName(doorUser) + " nor by root: not attached");
-  return connection.release();
+  return connection;
 }
 
 }  // namespace vinylorn

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "core/failure.h"
-#include "platform/monitor_folder.h"
+#include "nodelink/monitor_folder.h"
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn {
@@ -23,34 +25,27 @@ mode_t modeOf(const std::filesystem::path& path) {
 
 // What a door killed outright leaves: a socket file nobody listens on.
 void leaveStaleSocket(const std::filesystem::path& path) {
-  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const FileDescriptor descriptor(::socket(AF_UNIX, SOCK_STREAM, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, path.c_str());
-  ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(descriptor);
+  ASSERT_EQ(::bind(descriptor.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 }
 
 class MonitorFolderTest : public ::testing::Test {
  protected:
   MonitorFolderTest() { folder.create(); }
-  ~MonitorFolderTest() override {
-    for (int descriptor : open) ::close(descriptor);
-  }
-  BoundSocket bind(int node) {
-    BoundSocket bound = folder.bindNode(node);
-    open.push_back(bound.descriptor);
-    return bound;
-  }
+  // Held open until the test ends.
+  const BoundSocket& bind(int node) { return open.emplace_back(folder.bindNode(node)); }
 
   testing::TempDir dir;
   MonitorFolder folder{dir / "monitor"};
-  std::vector<int> open;
+  std::deque<BoundSocket> open;
 };
 
 TEST_F(MonitorFolderTest, OnlyTheDoorsUserMayEnterTheFolderOrUseTheSocket) {
   EXPECT_EQ(modeOf(folder.path()), 0700u);
-  const BoundSocket bound = bind(7);
+  const BoundSocket& bound = bind(7);
   EXPECT_EQ(bound.path, folder.path() / "node7.sock");
   EXPECT_EQ(modeOf(bound.path), 0600u);
   EXPECT_EQ(probeSocket(bound.path), SocketState::Live);
@@ -79,7 +74,7 @@ TEST_F(MonitorFolderTest, AStaleSocketIsReplacedAndAFileInTheWayIsLeftAlone) {
 }
 
 TEST_F(MonitorFolderTest, TheListingRemovesWhatDeadDoorsLeftAndNothingLive) {
-  const BoundSocket live = bind(1);
+  const BoundSocket& live = bind(1);
   dir.write("monitor/node1.status", "node 1\n");
   leaveStaleSocket(folder.path() / "node2.sock");
   dir.write("monitor/node2.status", "node 2\n");
@@ -170,7 +165,6 @@ TEST(MonitorFolderTrust, AFolderOthersMayWriteInIsRefusedAlsoThroughALink) {
   linked.create();
   const BoundSocket bound = linked.bindNode(1);
   EXPECT_EQ(probeSocket(dir / "shared" / "node1.sock"), SocketState::Live);
-  ::close(bound.descriptor);
 }
 
 TEST(MonitorFolderTrust, NoFolderIsToldWithThePathLookedAt) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "platform/files.h"
 
 namespace vinylorn {
 
@@ -42,10 +43,10 @@ enum class SocketState { Live, Stale, Missing };
 SocketState probeSocket(const std::filesystem::path& socket);
 
 // A connected stream to a node's socket, close-on-exec. Throws Failure.
-int connectToNode(const std::filesystem::path& socket);
+FileDescriptor connectToNode(const std::filesystem::path& socket);
 
 struct BoundSocket {
-  int descriptor = -1;  // listening, non-blocking, close-on-exec
+  FileDescriptor descriptor;  // listening, non-blocking, close-on-exec
   std::filesystem::path path;
 };
 
@@ -105,7 +106,7 @@ class MonitorFolder {
   // A connected stream to the node's socket, once its listener is known to
   // run as the door's user or root; nothing is sent or read before. Throws
   // Failure.
-  int connectToNode(const std::filesystem::path& socket) const;
+  FileDescriptor connectToNode(const std::filesystem::path& socket) const;
 
  private:
   std::filesystem::path path_;
