@@ -80,6 +80,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       statusPath_ = statusFileOf(bound.path);
       watch(listener_, listenerTag, EPOLLIN);
       startedAt_ = secondsSinceEpoch();
+      pid_ = ::getpid();
       writeStatus(status);
     } catch (const Failure& failure) {
       if (listener_ >= 0) {
@@ -165,7 +166,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
  private:
   NodeStatus withStamps(NodeStatus status) const {
-    status.pid = ::getpid();
+    status.pid = pid_;
     status.startedAt = startedAt_;
     status.writtenAt = secondsSinceEpoch();
     return status;
@@ -343,6 +344,8 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   std::filesystem::path socketPath_;
   std::filesystem::path statusPath_;
   long long startedAt_ = 0;
+  // Asked once: every change of the status would ask again.
+  pid_t pid_ = 0;
   std::optional<NodeStatus> published_;
   std::vector<Attached> monitors_;
   int nextId_ = 1;
