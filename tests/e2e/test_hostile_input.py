@@ -124,6 +124,10 @@ def run_call(hostile, seed=8):
                     piece = MEGABYTE if hostile else b"a" * 100
                 send(session, piece)
             peak = max(peak, peak_memory_kb(session.process.pid))
+        # A Q typed while the menu's screen is still being shown would stop
+        # that screen instead of ending the call: it waits for the prompt.
+        if not problems and session.wait_prompt(timeout=120) != "main":
+            problems.append(f"the call ended at {session.classify()}, not at the main menu")
         session.send("Q")
         status = session.finish(timeout=60)
         files = {name: board.file(name) for name in ("music.dat", "rating.dat", "comments.dat", "trivia.dat")}
