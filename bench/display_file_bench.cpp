@@ -1,16 +1,22 @@
-// Prints DisplayFile of a 1 MB screen file to a caller on a telnet socket
-// (with the sysop's mirror on, as the door runs by default, and off) as a
-// ratio to the same bytes written straight to a socket, and to a --stdio
-// caller on a pipe as a ratio to the same bytes written straight to a pipe;
-// then the time from the door's start to its caller's first byte as a ratio
-// to that of a program that only writes one.
+// A redraw as the caller sees it: the caller on a loopback TCP connection
+// presses a key at a one-key prompt, the door echoes it and shows a screen
+// file over telnet (the sysop's mirror on, as the door runs by default),
+// and the time runs from the key to the caller's last byte. Beside it, in
+// the same run and on the same kind of connection, a plain server that
+// waits for a key and writes the same bytes. Screens of 4 KB, 64 KB and
+// 1 MB, with 0xFF (which telnet doubles) one byte in 19, as in ANSI art,
+// and one in 1,000. Then the system calls of one redraw, counted by strace
+// on the door's thread and on the plain server's, and the time from the
+// door's start to its caller's first byte beside that of /bin/echo.
 //
 //   display_file_bench [VINYLORN [DATA-DIR]]
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -32,8 +39,8 @@
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/port.h"
-#include "platform/stream_port.h"
 #include "platform/sysop_console.h"
 
 extern char** environ;
@@ -43,127 +50,248 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int rounds = 5;
+constexpr int countedRedraws = 10;
+constexpr int warmUps = 2;
+constexpr char key = '9';
 
+// The descriptor of a socket call that must have succeeded.
+FileDescriptor checked(int descriptor) {
+  if (descriptor < 0) throw std::runtime_error("socket");
+  return FileDescriptor(descriptor);
+}
 
-// Reads the far end of the line until it has `expected` bytes; the time
-// at which the last one arrived.
-class Drain {
- public:
-  Drain(int descriptor, std::size_t expected)
-      : thread_([this, descriptor, expected] {
-          std::vector<char> buffer(65536);
-          std::size_t received = 0;
-          while (received < expected) {
-            const ssize_t got = read(descriptor, buffer.data(), buffer.size());
-            if (got <= 0) break;
-            received += static_cast<std::size_t>(got);
-          }
-          finished_ = Clock::now();
-          received_ = received;
-        }) {}
-  Clock::time_point finished() {
-    thread_.join();
-    return finished_;
+// Both ends of one loopback TCP connection.
+struct Connection {
+  FileDescriptor server;
+  FileDescriptor caller;
+};
+
+Connection loopbackConnection() {
+  const FileDescriptor listener = checked(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener.get(), 1) != 0 ||
+      getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error("listen on loopback");
+  FileDescriptor caller = checked(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (connect(caller.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("connect on loopback");
+  return {checked(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)), std::move(caller)};
+}
+
+void sendAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (put <= 0) throw std::runtime_error("send");
+    bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  std::size_t received() const { return received_; }
+}
+
+// What arrives until the line has been quiet for a quarter of a second.
+std::string readUntilQuiet(int descriptor) {
+  std::string bytes;
+  char buffer[65536];
+  pollfd ready{descriptor, POLLIN, 0};
+  while (poll(&ready, 1, 250) == 1) {
+    const ssize_t got = recv(descriptor, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+// The caller's side of one redraw: the key, then expected bytes; milliseconds.
+double keyToLastByte(int caller, std::size_t expected) {
+  char buffer[65536];
+  const auto start = Clock::now();
+  sendAll(caller, std::string_view(&key, 1));
+  std::size_t received = 0;
+  while (received < expected) {
+    const ssize_t got = recv(caller, buffer, sizeof buffer, 0);
+    if (got <= 0) throw std::runtime_error("the line closed before the last byte");
+    received += static_cast<std::size_t>(got);
+  }
+  const auto finished = Clock::now();
+  if (received != expected) throw std::runtime_error("more bytes came than the redraw has");
+  return std::chrono::duration<double, std::milli>(finished - start).count();
+}
+
+pid_t threadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// The door on the server's end of a connection, redrawing the screen after
+// each of the caller's keys, redraws times.
+class DoorSide {
+ public:
+  DoorSide(int server, const std::string& screen, int redraws)
+      : thread_([this, server, &screen, redraws] { run(server, screen, redraws); }) {}
+  DoorSide(const DoorSide&) = delete;
+  DoorSide& operator=(const DoorSide&) = delete;
+  ~DoorSide() { thread_.join(); }
+  pid_t thread() const { return threadId_.load(); }
 
  private:
-  Clock::time_point finished_;
-  std::size_t received_ = 0;
+  void run(int server, const std::string& screen, int redraws) {
+    bench::ScratchFolder dir;
+    dir.write("screen.ans", screen);
+    SystemClock clock;
+    auto console = makeHeadlessConsole();
+    bench::NoProcesses processes;
+    MapEnvironment environment;
+    Door door(DoorPlatform{clock, *console, processes, environment,
+                           [](const CallerRecord&) { return std::unique_ptr<Port>(); }, dir.path()});
+    door.caller.ansiMode = true;
+    door.caller.colourMode = true;
+    door.caller.localDisplay = true;
+    door.caller.localMode = false;
+    door.caller.minutesLeft = 600;
+    door.caller.minutesLeftOnEntry = 600;
+    door.caller.doorStartMinute = static_cast<std::int16_t>(door.MinuteOfDay());
+    door.caller.logonMinute = door.caller.doorStartMinute;
+    door.usePort(makeSocketPort(server, true, 60, clock));
+    door.port()->open();
+    threadId_ = threadId();
+    try {
+      for (int i = 0; i < redraws; ++i) {
+        // As the main menu does: a one-key reply, then the menu again.
+        door.LineInput({.maximumLength = 1, .endAtMaximum = true, .echo = true});
+        door.ClearScreen(0);
+        door.DisplayFile("screen.ans");
+        // The wait for the next key writes it all out at once.
+        door.PrintText("Your choice : ", {.foreground = 7, .row = 23, .column = 4});
+      }
+    } catch (...) {
+      // The door ended the call (a lost caller): the caller's side says so.
+    }
+    door.port()->close();
+  }
+
+  std::atomic<pid_t> threadId_{0};
   std::thread thread_;
 };
 
-double megabytesPerSecond(std::size_t bytes, Clock::duration took) {
-  return static_cast<double>(bytes) / (1 << 20) / std::chrono::duration<double>(took).count();
+// A plain server: waits for a key and writes the bytes, redraws times.
+class PlainSide {
+ public:
+  PlainSide(int server, const std::string& bytes, int redraws)
+      : thread_([this, server, &bytes, redraws] {
+          threadId_ = threadId();
+          char typed;
+          for (int i = 0; i < redraws && recv(server, &typed, 1, 0) == 1; ++i) sendAll(server, bytes);
+        }) {}
+  PlainSide(const PlainSide&) = delete;
+  PlainSide& operator=(const PlainSide&) = delete;
+  ~PlainSide() { thread_.join(); }
+  pid_t thread() const { return threadId_.load(); }
+
+ private:
+  std::atomic<pid_t> threadId_{0};
+  std::thread thread_;
+};
+
+// The caller hanging up when it leaves, however it leaves, so that the
+// server's side ends.
+struct HangUp {
+  int caller;
+  ~HangUp() { shutdown(caller, SHUT_RDWR); }
+};
+
+template <typename Side>
+void waitForStart(const Side& side) {
+  while (side.thread() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
+
+// The system calls of one thread per redraw, from strace; -1 when strace
+// cannot be run.
+double systemCallsPerRedraw(pid_t thread, int caller, std::size_t expected) {
+  bench::ScratchFolder dir;
+  const std::string log = (dir.path() / "calls").string();
+  const std::string tid = std::to_string(thread);
+  const char* argv[] = {"strace", "-qq", "-o", log.c_str(), "-p", tid.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t tracer = 0;
+  const int spawned = posix_spawnp(&tracer, "strace", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // attached, and the thread in its wait
+  for (int i = 0; i < countedRedraws; ++i) keyToLastByte(caller, expected);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(tracer, SIGINT);
+  int status = 0;
+  waitpid(tracer, &status, 0);
+  std::ifstream calls(log);
+  int count = 0;
+  for (std::string line; std::getline(calls, line);) {
+    // The wait strace found the thread in, and the one it left it in, are
+    // no part of the redraws.
+    if (line.find("restart_syscall") != std::string::npos || line.find("<unfinished") != std::string::npos) continue;
+    if (line.find(" = ") != std::string::npos) ++count;
+  }
+  return count == 0 ? -1 : static_cast<double>(count) / countedRedraws;
+}
+
+struct Figure {
+  std::vector<double> values;
+  std::vector<double> ratios;
+};
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
-class Descriptors {
- public:
-  Descriptors() = default;
-  Descriptors(const Descriptors&) = delete;
-  Descriptors& operator=(const Descriptors&) = delete;
-  ~Descriptors() {
-    for (int descriptor : owned_) close(descriptor);
-  }
-  int own(int descriptor) {
-    owned_.push_back(descriptor);
-    return descriptor;
-  }
-
- private:
-  std::vector<int> owned_;
+struct Result {
+  std::size_t bytes = 0;  // what the caller receives for one redraw
+  Figure door;
+  Figure plain;
+  double doorCalls = -1;
+  double plainCalls = -1;
 };
 
-// The door's ends and the caller's end of a connection.
-struct Line {
-  int doorInput = -1;
-  int doorOutput = -1;
-  int caller = -1;  // what the caller reads
-};
-
-enum class Kind { TelnetSocket, StdioPipe };
-
-Line makeLine(Kind kind, Descriptors& descriptors) {
-  if (kind == Kind::TelnetSocket) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair");
-    return {descriptors.own(pair[0]), pair[0], descriptors.own(pair[1])};
+// Rounds of key to last byte on the door's connection and the plain
+// server's, one after the other, so that each ratio shares the machine's
+// load of its moment.
+Result measureScreen(const std::string& screen) {
+  constexpr int redraws = warmUps + rounds + countedRedraws + 1;
+  Result result;
+  const Connection doorLine = loopbackConnection();
+  DoorSide door(doorLine.server.get(), screen, redraws);
+  const HangUp hangUpOnDoor{doorLine.caller.get()};
+  waitForStart(door);
+  // The caller's client agrees to binary both ways, as BBS terminals do.
+  sendAll(doorLine.caller.get(), std::string_view("\xFF\xFD\x00\xFF\xFB\x00", 6));
+  readUntilQuiet(doorLine.caller.get());
+  // The first redraw starts from a fresh screen; the later ones are alike.
+  std::string redraw;
+  for (int i = 0; i < warmUps; ++i) {
+    sendAll(doorLine.caller.get(), std::string_view(&key, 1));
+    redraw = readUntilQuiet(doorLine.caller.get());
   }
-  int toDoor[2], fromDoor[2];
-  if (pipe2(toDoor, O_CLOEXEC) != 0 || pipe2(fromDoor, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  descriptors.own(toDoor[1]);  // the caller types nothing but stays
-  return {descriptors.own(toDoor[0]), descriptors.own(fromDoor[1]), descriptors.own(fromDoor[0])};
-}
-
-double displayFileRound(const std::string& content, Kind kind, bool mirror) {
-  bench::ScratchFolder dir;
-  dir.write("big.ans", content);
-  bench::QuickClock quickClock;
-  SystemClock lineClock;  // the caller's line waits for room in real time
-  auto console = makeHeadlessConsole();
-  bench::NoProcesses processes;
-  MapEnvironment environment;
-  Door door(DoorPlatform{quickClock, *console, processes, environment,
-                         [](const CallerRecord&) { return std::unique_ptr<Port>(); }, dir.path()});
-  door.caller.ansiMode = true;
-  door.caller.colourMode = true;
-  door.caller.localDisplay = mirror;
-  door.caller.localMode = false;
-
-  Descriptors descriptors;
-  const Line line = makeLine(kind, descriptors);
-  door.usePort(kind == Kind::TelnetSocket ? makeSocketPort(line.doorInput, true, 60, lineClock)
-                                          : makeStdioPortOn(line.doorInput, line.doorOutput, 60, lineClock));
-  door.port()->open();
-  const std::size_t expected = content.size() - 1;  // DisplayFile never shows the last byte
-  const auto start = Clock::now();
-  Drain drain(line.caller, expected);
-  door.DisplayFile("big.ans");
-  door.flushCaller();  // as the wait for the caller's next key does
-  const auto finished = drain.finished();
-  door.port()->close();
-  if (drain.received() < expected) throw std::runtime_error("the caller did not get the whole file");
-  return megabytesPerSecond(expected, finished - start);
-}
-
-double directRound(const std::string& content, Kind kind) {
-  Descriptors descriptors;
-  const Line line = makeLine(kind, descriptors);
-  const auto start = Clock::now();
-  Drain drain(line.caller, content.size());
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t put = write(line.doorOutput, content.data() + written, content.size() - written);
-    if (put <= 0) throw std::runtime_error("write");
-    written += static_cast<std::size_t>(put);
+  if (redraw.size() + 1 < screen.size()) {
+    throw std::runtime_error("the caller got " + std::to_string(redraw.size()) + " bytes of a screen of " +
+                             std::to_string(screen.size()));
   }
-  const auto finished = drain.finished();
-  return megabytesPerSecond(content.size(), finished - start);
+  result.bytes = redraw.size();
+
+  const Connection plainLine = loopbackConnection();
+  PlainSide plain(plainLine.server.get(), redraw, redraws);
+  const HangUp hangUpOnPlain{plainLine.caller.get()};
+  waitForStart(plain);
+  keyToLastByte(plainLine.caller.get(), redraw.size());
+  for (int round = 0; round < rounds; ++round) {
+    const double straight = keyToLastByte(plainLine.caller.get(), redraw.size());
+    const double shown = keyToLastByte(doorLine.caller.get(), redraw.size());
+    result.plain.values.push_back(straight);
+    result.door.values.push_back(shown);
+    result.door.ratios.push_back(shown / straight);
+  }
+  result.doorCalls = systemCallsPerRedraw(door.thread(), doorLine.caller.get(), redraw.size());
+  result.plainCalls = systemCallsPerRedraw(plain.thread(), plainLine.caller.get(), redraw.size());
+  return result;
 }
 
 // Starts a program with a socket as its standard input and output and waits
@@ -207,13 +335,22 @@ double doorFirstByteRound(const std::filesystem::path& binary, const std::filesy
   return firstByteRound({binary.string(), "--stdio", "door.cfg"}, node.path());
 }
 
-struct Figure {
-  std::vector<double> values;
-  std::vector<double> ratios;
-};
+std::string sizeName(std::size_t size) {
+  return size >= (1 << 20) ? std::to_string(size >> 20) + " MB" : std::to_string(size >> 10) + " KB";
+}
 
-void printRatio(const char* what, const Figure& figure, const char* unit, const char* plain) {
-  std::printf("  %-52s %8.1f %s  %5.2fx %s\n", what, median(figure.values), unit, median(figure.ratios), plain);
+std::string callsText(double calls) {
+  if (calls < 0) return "(strace not run)";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", calls);
+  return text;
+}
+
+void printResult(std::size_t size, std::size_t oneIn, const Result& r) {
+  const auto [low, high] = std::minmax_element(r.door.ratios.begin(), r.door.ratios.end());
+  std::printf("  %-6s 0xFF 1 in %-5zu %9zu  %8.3f  %8.3f   %5.2fx (%4.2f-%4.2f)   %5s / %s\n",
+              sizeName(size).c_str(), oneIn, r.bytes, median(r.door.values), median(r.plain.values),
+              median(r.door.ratios), *low, *high, callsText(r.doorCalls).c_str(), callsText(r.plainCalls).c_str());
 }
 
 std::filesystem::path besideMe(const std::string& name) {
@@ -226,57 +363,33 @@ std::filesystem::path besideMe(const std::string& name) {
 int main(int argc, char** argv) {
   using namespace vinylorn;
   signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::filesystem::path binary = argc > 1 ? std::filesystem::path(argv[1]) : besideMe("vinylorn");
   const std::filesystem::path data =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
   try {
-    const std::string content = bench::screenFile();
-    struct Variant {
-      const char* name;
-      Kind kind;
-      bool mirror;
-    };
-    const Variant variants[] = {
-        {"DisplayFile to a telnet socket caller, mirror on", Kind::TelnetSocket, true},
-        {"DisplayFile to a telnet socket caller, mirror off", Kind::TelnetSocket, false},
-        {"DisplayFile to a --stdio pipe caller, mirror on", Kind::StdioPipe, true},
-        {"DisplayFile to a --stdio pipe caller, mirror off", Kind::StdioPipe, false},
-    };
-    Figure straight[2];
-    std::vector<Figure> door(std::size(variants));
-    // Each round measures every variant beside its plain write, so that the
-    // ratios share the machine's load of the moment.
-    for (int round = 0; round < rounds; ++round) {
-      for (Kind kind : {Kind::TelnetSocket, Kind::StdioPipe}) {
-        const double plain = directRound(content, kind);
-        straight[static_cast<int>(kind)].values.push_back(plain);
-        straight[static_cast<int>(kind)].ratios.push_back(1.0);
-        for (std::size_t i = 0; i < std::size(variants); ++i) {
-          if (variants[i].kind != kind) continue;
-          const double shown = displayFileRound(content, kind, variants[i].mirror);
-          door[i].values.push_back(shown);
-          door[i].ratios.push_back(shown / plain);
-        }
+    std::printf("A key at a one-key prompt to the caller's last byte of the screen shown after it, over\n"
+                "loopback TCP with telnet, beside a plain server writing the same bytes; medians of %d\n"
+                "rounds in milliseconds, the ratio's median and range; system calls per redraw:\n",
+                rounds);
+    std::printf("  %-6s %-15s %9s  %8s  %8s   %-20s %s\n", "screen", "", "bytes", "door", "plain", "ratio",
+                "calls door / plain");
+    for (std::size_t size : {std::size_t{4} << 10, std::size_t{64} << 10, bench::screenSize}) {
+      for (std::size_t oneIn : {std::size_t{19}, std::size_t{1000}}) {
+        printResult(size, oneIn, measureScreen(bench::screenFile(size, oneIn)));
       }
     }
-    std::printf("A 1 MB screen file, median of %d rounds:\n", rounds);
-    printRatio("The same bytes written straight to a socket", straight[0], "MB/s", "");
-    for (std::size_t i = 0; i < 2; ++i) printRatio(variants[i].name, door[i], "MB/s", "of the straight write");
-    printRatio("The same bytes written straight to a pipe", straight[1], "MB/s", "");
-    for (std::size_t i = 2; i < 4; ++i) printRatio(variants[i].name, door[i], "MB/s", "of the straight write");
     if (std::filesystem::exists(binary)) {
-      Figure program, vinylorn;
+      std::vector<double> program, vinylorn, ratios;
       for (int round = 0; round < rounds; ++round) {
-        const double plain = firstByteRound({"/bin/echo", "x"}, "/");
-        const double doorStart = doorFirstByteRound(binary, data);
-        program.values.push_back(plain);
-        program.ratios.push_back(1.0);
-        vinylorn.values.push_back(doorStart);
-        vinylorn.ratios.push_back(doorStart / plain);
+        program.push_back(firstByteRound({"/bin/echo", "x"}, "/"));
+        vinylorn.push_back(doorFirstByteRound(binary, data));
+        ratios.push_back(vinylorn.back() / program.back());
       }
       std::printf("Start to the caller's first byte, median of %d rounds:\n", rounds);
-      printRatio("/bin/echo started on the socket", program, "ms  ", "");
-      printRatio("The door (--stdio, DOOR.SYS)", vinylorn, "ms  ", "of /bin/echo's");
+      std::printf("  /bin/echo started on a socket %8.1f ms\n", median(program));
+      std::printf("  the door (--stdio, DOOR.SYS)  %8.1f ms  %5.2fx /bin/echo's\n", median(vinylorn),
+                  median(ratios));
     } else {
       std::printf("Start to the caller's first byte: %s not built\n", binary.c_str());
     }

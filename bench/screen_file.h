@@ -19,4 +19,26 @@ inline std::string screenFile() {
   return text;
 }
 
+// size bytes of the same art (at most screenSize), with 0xFF, the blank
+// of CP437 art that telnet doubles, in place of a text byte about one byte
+// in oneIn; escape sequences and line ends stay whole.
+inline std::string screenFile(std::size_t size, std::size_t oneIn) {
+  std::string text = screenFile();
+  text.resize(size);
+  bool inSequence = false;
+  std::size_t sinceLast = 0;
+  for (char& byte : text) {
+    ++sinceLast;
+    if (byte == '\x1b') {
+      inSequence = true;
+    } else if (inSequence) {
+      inSequence = !((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'));
+    } else if (byte != '\r' && byte != '\n' && sinceLast >= oneIn) {
+      byte = '\xFF';
+      sinceLast = 0;
+    }
+  }
+  return text;
+}
+
 }  // namespace vinylorn::bench

@@ -23,35 +23,6 @@ constexpr std::size_t localChunk = 64 * 1024;
 // of a serial line's chunks.
 constexpr std::size_t blockSize = 64 * 1024;
 
-// A screen file open for reading, read a block at a time.
-class ScreenFile {
- public:
-  explicit ScreenFile(const std::filesystem::path& path)
-      : file_(RecordFile::openForReading(path, displayFileLocation)), length_(file_ ? file_->length() : 0) {}
-
-  bool isOpen() const { return file_.has_value(); }
-  std::uint64_t length() const { return length_; }
-
-  // size bytes from offset (counted from 0); a short file is a read past the end.
-  std::string_view chunk(std::uint64_t offset, std::size_t size) {
-    if (offset < blockStart_ || offset + size > blockStart_ + block_.size()) {
-      blockStart_ = offset;
-      file_->readInto(offset,
-                      static_cast<std::size_t>(
-                          std::max<std::uint64_t>(size, std::min<std::uint64_t>(blockSize, length_ - offset))),
-                      block_);
-      if (block_.size() < size) throw Failure(code::inputPastEnd, displayFileLocation, file_->path().string());
-    }
-    return std::string_view(block_).substr(static_cast<std::size_t>(offset - blockStart_), size);
-  }
-
- private:
-  std::optional<RecordFile> file_;
-  std::uint64_t length_ = 0;
-  std::string block_;
-  std::uint64_t blockStart_ = 0;
-};
-
 // Widens the local text window for as long as it lives.
 class WideWindow {
  public:
@@ -74,17 +45,73 @@ bool stopsScreen(int key) { return key == 'q' || key == 'Q' || key == 'x' || key
 
 }  // namespace
 
+// A screen's bytes: kept from an earlier showing, or read from its file a
+// block at a time.
+class ScreenFile {
+ public:
+  explicit ScreenFile(std::string_view kept) : length_(kept.size()), kept_(kept) {}
+  // length: the file's size when it was looked at.
+  ScreenFile(RecordFile file, std::uint64_t length) : file_(std::move(file)), length_(length) {}
+
+  std::uint64_t length() const { return length_; }
+
+  // size bytes from offset (counted from 0); a short file is a read past the end.
+  std::string_view chunk(std::uint64_t offset, std::size_t size) {
+    if (!file_) return kept_.substr(static_cast<std::size_t>(offset), size);
+    if (offset < blockStart_ || offset + size > blockStart_ + block_.size()) {
+      blockStart_ = offset;
+      file_->readInto(offset,
+                      static_cast<std::size_t>(
+                          std::max<std::uint64_t>(size, std::min<std::uint64_t>(blockSize, length_ - offset))),
+                      block_);
+      if (block_.size() < size) throw Failure(code::inputPastEnd, displayFileLocation, file_->path().string());
+    }
+    return std::string_view(block_).substr(static_cast<std::size_t>(offset - blockStart_), size);
+  }
+
+  // The whole file when one read brought all of it, to keep for the next showing.
+  std::optional<std::string> readWhole() {
+    if (!file_ || blockStart_ != 0 || block_.size() != length_) return std::nullopt;
+    return std::move(block_);
+  }
+
+ private:
+  std::optional<RecordFile> file_;
+  std::uint64_t length_ = 0;
+  std::string_view kept_;
+  std::string block_;
+  std::uint64_t blockStart_ = 0;
+};
+
+// A screen already kept costs one look at its file; another is read once
+// and kept when it is small.
 void Door::DisplayFile(std::string_view fileName) {
-  const std::string name = trim(fileName);
-  const std::filesystem::path path = findIgnoringCase(folder() / name);
-  ScreenFile file(path);
-  if (!file.isOpen()) {
+  const std::filesystem::path named = folder() / trim(fileName);
+  std::optional<FileStamp> stamp = regularFileStamp(named);
+  if (stamp) {
+    if (const std::optional<std::string_view> kept = screens_.find(named, *stamp)) {
+      ScreenFile screen(*kept);
+      showScreen(screen);
+      return;
+    }
+  }
+  const std::filesystem::path path = stamp ? named : findIgnoringCase(named);
+  if (path != named) stamp = regularFileStamp(path);
+  std::optional<RecordFile> file = stamp ? RecordFile::openForReading(path, displayFileLocation) : std::nullopt;
+  if (!file) {
     NewLines(1);
     PrintText("File not found!", {.foreground = 12, .beep = true, .newLine = true, .centre = true});
     pauseSeconds(2, false);
     return;
   }
+  ScreenFile screen(std::move(*file), stamp->size);
+  showScreen(screen);
+  if (std::optional<std::string> whole = screen.readWhole(); whole && path == named) {
+    screens_.keep(named, *stamp, std::move(*whole));
+  }
+}
 
+void Door::showScreen(ScreenFile& file) {
   {
     WideWindow window(screen());
     // Read positions count from 1; the last chunk leaves out the file's final

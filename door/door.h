@@ -17,11 +17,14 @@
 #include "door/caller_output.h"
 #include "door/door_platform.h"
 #include "door/line_entry.h"
+#include "door/screen_cache.h"
 #include "door/screen_layout.h"
 #include "door/start_up_results.h"
 #include "door/sysop_side.h"
 
 namespace vinylorn {
+
+class ScreenFile;
 
 class Door {
  public:
@@ -148,6 +151,8 @@ class Door {
   bool anyoneWatches();
   // The log lines of a warning (HNGWAY.ERR, vinylorn.log), without the note for stderr.
   void logWarningLine(std::string_view text);
+  // A screen file's bytes to the caller and the mirror (display_files.cpp).
+  void showScreen(ScreenFile& file);
   // Keys and limits.
   int readCallerKey();
   std::string readSysopKey();
@@ -175,6 +180,7 @@ class Door {
   CallWatch watch_;
   StartUpResults startUp_;
   SysopSide sysop_;
+  ScreenCache screens_;
   // Last, so that it goes first: its stall watch reads the call watch.
   std::unique_ptr<Port> port_;
 };

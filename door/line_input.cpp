@@ -108,7 +108,7 @@ class Door::Entry {
   // Nothing came: the sysop's terminal brought up to date, then a wait for
   // either side (at most a second).
   void waitForKeys() {
-    if (callerOnLine() && door_.port_->dataWaiting()) return;
+    if (callerOnLine() && door_.port_->inputHeld()) return;
     door_.flushCaller();
     door_.refreshConsole(true);
     const std::array<int, 2> sysop = door_.sysopDescriptors();

@@ -83,6 +83,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       socketPath_ = bound.path;
       watch(listener_.get(), listenerTag, EPOLLIN);
       startedAt_ = secondsSinceEpoch();
+      pid_ = ::getpid();
       writeStatus(status);
     } catch (const Failure& failure) {
       if (listener_) {
@@ -168,7 +169,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
  private:
   NodeStatus withStamps(NodeStatus status) const {
-    status.pid = ::getpid();
+    status.pid = pid_;
     status.startedAt = startedAt_;
     status.writtenAt = secondsSinceEpoch();
     return status;
@@ -362,6 +363,8 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   MonitorFolder folder_;
   std::filesystem::path socketPath_;
   long long startedAt_ = 0;
+  // Asked once: every change of the status would ask again.
+  pid_t pid_ = 0;
   std::optional<NodeStatus> published_;
   std::vector<Attached> monitors_;
   int nextId_ = 1;

@@ -165,9 +165,11 @@ RecordFile::RecordFile(std::filesystem::path path, int location, int flags, File
 }
 
 std::optional<RecordFile> RecordFile::openForReading(std::filesystem::path path, int location) {
+  // Opened without waiting, so a FIFO cannot hold the open. Reads of a
+  // regular file never wait either way, and the descriptor is ours alone, so
+  // the flag stays.
   FileDescriptor fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (!fd || !isRegular(fd.get())) return std::nullopt;
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return RecordFile(std::move(path), location, O_RDONLY | O_CLOEXEC, std::move(fd));
 }
 
@@ -336,6 +338,12 @@ void replaceFile(const std::filesystem::path& path, std::string_view content, in
 void removeFile(const std::filesystem::path& path, int location) {
   if (::unlink(path.c_str()) < 0 && errno != ENOENT) throwFileFailure(errno, location, "remove", path.string());
   syncFolder(folderOf(path));
+}
+
+std::optional<FileStamp> regularFileStamp(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 bool fileReadable(const std::filesystem::path& path) {

@@ -169,6 +169,19 @@ void replaceFile(const std::filesystem::path& path, std::string_view content, in
 // a crash; a missing file is no failure.
 void removeFile(const std::filesystem::path& path, int location);
 
+// What a reader that keeps a file's bytes compares to tell that the file
+// changed: its size and the time it was last written, to the nanosecond.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the regular file at path (symbolic links followed) from one
+// stat; nullopt when there is none.
+std::optional<FileStamp> regularFileStamp(const std::filesystem::path& path);
+
 // True when the file can be opened for reading.
 bool fileReadable(const std::filesystem::path& path);
 

@@ -34,6 +34,10 @@ class Port {
   // PortDataWaiting: true when a character is waiting. Reads what the
   // connection has without blocking.
   virtual bool dataWaiting() = 0;
+  // True when characters the port has already taken from the line wait to
+  // be read: what a wait on pollDescriptor cannot see. Needs no look at the
+  // line where the port keeps what it read.
+  virtual bool inputHeld() { return dataWaiting(); }
   // PortReadChar: next character code 1..255 (or keyWithoutCp437Form), 0
   // when none is waiting.
   virtual int readChar() = 0;

@@ -99,6 +99,7 @@ StreamPort::StreamPort(int stallSeconds, MonotonicClock& clock, bool telnet, std
       codec_(telnet ? std::make_unique<TelnetCodec>() : nullptr) {}
 
 void StreamPort::open() {
+  lookedEmpty_.reset();
   if (open_) return;
   line_ = openLine();
   open_ = true;
@@ -121,6 +122,7 @@ void StreamPort::close() {
 }
 
 void StreamPort::purgeInput() {
+  lookedEmpty_.reset();
   for (int reads = 0; reads < maxPurgeReads && fill(); ++reads) {
     received_.clear();
     readPosition_ = 0;
@@ -130,25 +132,33 @@ void StreamPort::purgeInput() {
 }
 
 bool StreamPort::dataWaiting() {
+  lookedEmpty_.reset();
   if (!open_ || carrierLost()) return false;
   return buffered() > 0;
 }
 
 int StreamPort::readChar() {
   if (!open_) return 0;
-  if (buffered() == 0) fill();
+  // The look for a hang-up just before, in the same millisecond, found
+  // nothing to read: a key that came since is read at the next pass.
+  const bool justLooked = lookedEmpty_ == clock_.elapsed();
+  lookedEmpty_.reset();
+  if (buffered() == 0 && !justLooked) fill();
   if (buffered() == 0) return 0;
   return static_cast<unsigned char>(received_[readPosition_++]);
 }
 
 bool StreamPort::carrierLost() {
+  lookedEmpty_.reset();
   if (!open_) return false;
   if (gone()) return true;
   // Asked often by a busy door: held output is not left waiting meanwhile.
   writeIfDue();
   // A hang-up shows at once, also while the caller's last keys are unread.
   pollfd line{line_.input, POLLIN | POLLRDHUP, 0};
-  if (poll(&line, 1, 0) > 0) {
+  const int ready = poll(&line, 1, 0);
+  if (ready == 0 && buffered() == 0) lookedEmpty_ = clock_.elapsed();
+  if (ready > 0) {
     if (line.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) {
       lost_ = true;
     } else if (buffered() == 0) {
@@ -159,6 +169,7 @@ bool StreamPort::carrierLost() {
 }
 
 void StreamPort::sendText(std::string_view text) {
+  lookedEmpty_.reset();
   if (!open_ || text.empty() || gone()) return;
   // What the door's watch gave up on takes the rest of this text with it.
   while (!text.empty()) {
@@ -183,6 +194,7 @@ void StreamPort::sendText(std::string_view text) {
 }
 
 void StreamPort::flush() {
+  lookedEmpty_.reset();
   if (!open_) return;
   if (codec_) codec_->endText(held_);
   writeHeld();

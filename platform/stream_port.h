@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,7 @@ class StreamPort : public Port {
   void close() final;
   void purgeInput() final;
   bool dataWaiting() final;
+  bool inputHeld() final { return open_ && buffered() > 0; }
   int readChar() final;
   bool carrierLost() final;
   void sendText(std::string_view text) final;
@@ -91,6 +93,8 @@ class StreamPort : public Port {
   bool outputIsSocket_ = false;
   std::string received_;
   std::size_t readPosition_ = 0;
+  // When carrierLost last found nothing to read, if no other call came since.
+  std::optional<std::chrono::milliseconds> lookedEmpty_;
   std::string held_;  // sent by the door, not yet written
   std::chrono::milliseconds heldSince_{0};
 };

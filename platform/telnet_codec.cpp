@@ -5,6 +5,8 @@
 #include <libtelnet.h>
 #include <new>
 
+#include "platform/telnet_escape.h"
+
 namespace vinylorn {
 
 namespace {
@@ -65,43 +67,21 @@ const char* bareCarriageReturn(const char* from, const char* end) {
 
 }  // namespace
 
-// Whole runs at a time: the bytes between two that need something added go
-// in one append, found with memchr; a CR LF needs nothing and does not end
-// a run. libtelnet's telnet_send walks byte by byte and raises an event per
-// run, and data needs none of its state.
+// One pass into room sized for the worst case (every byte doubled), cut to
+// what was written: no append per stretch between two bytes that need
+// something added. libtelnet's telnet_send walks byte by byte and raises an
+// event per stretch, and data needs none of its state.
 void TelnetCodec::sendTo(std::string_view text, std::string& out) {
   if (text.empty()) return;
   if (sentCarriageReturn_) {
     sentCarriageReturn_ = false;
     if (text.front() != '\n') out += '\0';
   }
-  const char* run = text.data();
-  const char* const end = run + text.size();
-  auto nextIac = [end](const char* from) {
-    return static_cast<const char*>(std::memchr(from, '\xFF', static_cast<std::size_t>(end - from)));
-  };
-  const char* iac = nextIac(run);
-  const char* cr = binaryOutput_ ? nullptr : bareCarriageReturn(run, end);
-  while (iac || cr) {
-    if (iac && (!cr || iac < cr)) {
-      out.append(run, iac + 1);
-      out += '\xFF';
-      run = iac + 1;
-      iac = nextIac(run);
-      continue;
-    }
-    // Outside binary mode a carriage return not starting a line end is CR
-    // NUL; one that ends the text waits for the next text to tell.
-    out.append(run, cr + 1);
-    run = cr + 1;
-    if (run == end) {
-      sentCarriageReturn_ = true;
-      return;
-    }
-    out += '\0';
-    cr = bareCarriageReturn(run, end);
-  }
-  out.append(run, end);
+  const std::size_t before = out.size();
+  out.resize(before + escapedRoom(text.size()));
+  char* const written = escapeTelnet(text.data(), text.data() + text.size(), out.data() + before, binaryOutput_,
+                                     sentCarriageReturn_);
+  out.resize(static_cast<std::size_t>(written - out.data()));
 }
 
 bool TelnetCodec::passesUnchanged(std::string_view text) const {

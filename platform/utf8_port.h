@@ -23,6 +23,7 @@ class Utf8Port final : public Port {
   void close() override { inner_->close(); }
   void purgeInput() override;
   bool dataWaiting() override;
+  bool inputHeld() override { return !decoded_.empty() || inner_->inputHeld(); }
   int readChar() override;
   bool carrierLost() override { return inner_->carrierLost(); }
   void sendText(std::string_view text) override;

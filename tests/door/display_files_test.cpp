@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/door_fixture.h"
@@ -134,6 +136,48 @@ TEST(DisplayFile, FindsTheNameAfterTrimmingAndInTheDoorsFolder) {
     f.door->DisplayFile(name);
     EXPECT_EQ(f.port->sent, "Brief");
   }
+}
+
+// A small screen shown again comes from memory while its file keeps its size
+// and time; any change to either is read anew, and a large screen always is.
+TEST(DisplayFile, ASmallScreenIsKeptWhileItsSizeAndTimeStay) {
+  using std::filesystem::file_time_type;
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::string replacement;  // written over the file before the second showing
+    bool sameTime;            // its time put back as it was
+    bool kept;
+  };
+  const std::string small = "Menu one.";
+  const Case cases[] = {
+      {"same size and time", small.size(), "Menu two.", true, true},
+      {"a newer time", small.size(), "Menu two.", false, false},
+      {"another size", small.size(), "Menu three.", true, false},
+      {"a large screen", 70000, fileOf(69999) + "!", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    const std::string first = c.size == small.size() ? small : fileOf(c.size);
+    f.dir.write("menu.ans", first);
+    const file_time_type written = std::filesystem::last_write_time(f.dir / "menu.ans");
+    f.door->DisplayFile("menu.ans");
+    f.dir.write("menu.ans", c.replacement);
+    std::filesystem::last_write_time(f.dir / "menu.ans",
+                                     c.sameTime ? written : written + std::chrono::seconds(1));
+    f.port->sent.clear();
+    f.door->DisplayFile("menu.ans");
+    const std::string& shown = c.kept ? first : c.replacement;
+    EXPECT_EQ(f.port->sent, shown.substr(0, shown.size() - 1));
+  }
+  DoorFixture gone;
+  gone.dir.write("menu.ans", small);
+  gone.door->DisplayFile("menu.ans");
+  std::filesystem::remove(gone.dir / "menu.ans");
+  gone.port->sent.clear();
+  gone.door->DisplayFile("menu.ans");
+  EXPECT_NE(gone.port->sent.find("File not found!"), std::string::npos);
 }
 
 TEST(DisplayFile, MissingFileIsReportedCentredWithABell) {

@@ -4,6 +4,7 @@ caller (or the sysop) sees with a real terminal emulator (pyte).
 Every run gets its own node folder, a copy of the sample data.
 """
 import codecs
+import concurrent.futures
 import os
 import re
 import select
@@ -367,13 +368,29 @@ def check(condition, message, terminal=None):
         fail(message, terminal)
 
 
-def run_cases(cases):
-    """Runs test functions by name; prints one line each and a closing count."""
-    passed = failed = 0
-    for case in cases:
+def run_cases(cases, parallel=False):
+    """Runs test functions by name; prints one line each and a closing count.
+    parallel runs them all at once (each drives doors of its own), for cases
+    that mostly wait. VINYLORN_CASES (names, comma-separated) runs only
+    those, so that a long case can be a test of its own."""
+    chosen = os.environ.get("VINYLORN_CASES")
+    if chosen:
+        cases = [case for case in cases if case.__name__ in chosen.split(",")]
+    def outcome(case):
         try:
             case()
         except Exception as error:  # noqa: BLE001 - every failure is reported
+            return error
+        return None
+
+    if parallel:
+        with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
+            outcomes = pool.map(outcome, cases)
+    else:
+        outcomes = map(outcome, cases)
+    passed = failed = 0
+    for case, error in zip(cases, outcomes):
+        if error is not None:
             failed += 1
             print(f"FAIL {case.__name__}: {error}")
         else:

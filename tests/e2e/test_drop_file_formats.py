@@ -11,6 +11,7 @@ import time
 
 from boardlib import browse_to, rate_shown_record, reach_menu, show_record_pages
 from doorlib import Door, SysopPane, arguments, check, crlf_lines, run_cases
+from transfer_caller import at_once
 
 BINARY, DATA = arguments()
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dropfiles", "fixtures")
@@ -123,28 +124,31 @@ def rate_record_one(door, download=False):
     door.wait_for(r"Thank you for using Marrowick's Vinylorn")
 
 
+def format_reaches_the_menu_as_its_caller_and_quits(name, files, caller, written):
+    node_files = dict(files)
+    node_files["door.cfg"] = config(name, ("1", "1") if name == "GTUSER.BBS" else ())
+    with Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True,
+              node_files=node_files) as door:
+        drop = next(n for n, content in files.items() if content is not None and n.upper() == name.upper())
+        os.utime(os.path.join(door.node, drop), (OLD, OLD))
+        before = door.file(drop)
+        reach_menu(door)
+        rate_record_one(door)
+        status = door.wait_exit()
+        check(status == 0, f"{name}: exit status {status}", door.terminal)
+        check(not door.exists("HNGWAY.ERR"), f"{name}: a failure was logged: {door.file('HNGWAY.ERR') if door.exists('HNGWAY.ERR') else b''!r}")
+        if caller:
+            check(voters(door) == [caller], f"{name}: votes by {voters(door)}, not {caller}")
+        else:
+            check(len(voters(door)) == 1, f"{name}: votes by {voters(door)}")
+        changed = os.stat(os.path.join(door.node, drop)).st_mtime != OLD
+        check(changed == written, f"{name}: written back {changed}, expected {written}")
+        if not written:
+            check(door.file(drop) == before, f"{name}: a read-only drop file changed")
+
+
 def each_format_reaches_the_menu_as_its_caller_and_quits():
-    for name, files, caller, written in FORMATS:
-        node_files = dict(files)
-        node_files["door.cfg"] = config(name, ("1", "1") if name == "GTUSER.BBS" else ())
-        with Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True,
-                  node_files=node_files) as door:
-            drop = next(n for n, content in files.items() if content is not None and n.upper() == name.upper())
-            os.utime(os.path.join(door.node, drop), (OLD, OLD))
-            before = door.file(drop)
-            reach_menu(door)
-            rate_record_one(door)
-            status = door.wait_exit()
-            check(status == 0, f"{name}: exit status {status}", door.terminal)
-            check(not door.exists("HNGWAY.ERR"), f"{name}: a failure was logged: {door.file('HNGWAY.ERR') if door.exists('HNGWAY.ERR') else b''!r}")
-            if caller:
-                check(voters(door) == [caller], f"{name}: votes by {voters(door)}, not {caller}")
-            else:
-                check(len(voters(door)) == 1, f"{name}: votes by {voters(door)}")
-            changed = os.stat(os.path.join(door.node, drop)).st_mtime != OLD
-            check(changed == written, f"{name}: written back {changed}, expected {written}")
-            if not written:
-                check(door.file(drop) == before, f"{name}: a read-only drop file changed")
+    at_once([(row[0], lambda row=row: format_reaches_the_menu_as_its_caller_and_quits(*row)) for row in FORMATS])
 
 
 def icyboard_pcboard_files():
@@ -198,23 +202,28 @@ def check_own_shape(name, door, drop, before, expected, changing):
           f"{name}: written back as {crlf_lines(after)!r}")
 
 
+def board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape(name, files, caller, node, minutes,
+                                                                           security, port, expected, changing):
+    node_files = dict(files, **{"door.cfg": config(name), "xdown.bat": PORT_SCRIPT})
+    with (SysopPane() as console,
+          Door(BINARY, DATA, ["--stdio", "--console", console.tty, "door.cfg"], encoding="cp437",
+               answer_probe=True, node_files=node_files, env={"TERM": "tmux-256color"}) as door):
+        os.chmod(os.path.join(door.node, "xdown.bat"), 0o755)
+        drop = next(n for n, content in files.items() if content is not None and n.upper() == name)
+        before = door.file(drop)
+        reach_menu(door)
+        check_status_rows(console, name, caller, node, minutes, security)
+        rate_record_one(door, download=True)
+        status = door.wait_exit()
+        check(status == 0, f"{name}: exit status {status}", door.terminal)
+        check(voters(door) == [caller.upper()], f"{name}: votes by {voters(door)}, not {caller}")
+        check(door.file("port.txt") == f"{port}\n".encode(), f"{name}: port {door.file('port.txt')!r}")
+        check_own_shape(name, door, drop, before, expected, changing)
+
+
 def each_board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape():
-    for name, files, caller, node, minutes, security, port, expected, changing in SHAPES:
-        node_files = dict(files, **{"door.cfg": config(name), "xdown.bat": PORT_SCRIPT})
-        with (SysopPane() as console,
-              Door(BINARY, DATA, ["--stdio", "--console", console.tty, "door.cfg"], encoding="cp437",
-                   answer_probe=True, node_files=node_files, env={"TERM": "tmux-256color"}) as door):
-            os.chmod(os.path.join(door.node, "xdown.bat"), 0o755)
-            drop = next(n for n, content in files.items() if content is not None and n.upper() == name)
-            before = door.file(drop)
-            reach_menu(door)
-            check_status_rows(console, name, caller, node, minutes, security)
-            rate_record_one(door, download=True)
-            status = door.wait_exit()
-            check(status == 0, f"{name}: exit status {status}", door.terminal)
-            check(voters(door) == [caller.upper()], f"{name}: votes by {voters(door)}, not {caller}")
-            check(door.file("port.txt") == f"{port}\n".encode(), f"{name}: port {door.file('port.txt')!r}")
-            check_own_shape(name, door, drop, before, expected, changing)
+    at_once([(row[0], lambda row=row: board_shape_reaches_the_menu_as_its_caller_and_comes_back_in_its_shape(*row))
+             for row in SHAPES])
 
 
 def a_utf8_caller_name_is_read_as_its_letters():

@@ -6,6 +6,7 @@ typed and DEL erases, the escape sequences of cursor and function keys
 type nothing; a megabyte
 without Enter is cut at the entry's limit. The call then ends as a clean
 one does, with the same data files, in bounded memory."""
+import concurrent.futures
 import random
 import select
 import socket
@@ -126,6 +127,10 @@ def run_call(hostile, seed=8):
                     piece = MEGABYTE if hostile else b"a" * 100
                 send(session, piece)
             peak = max(peak, peak_memory_kb(session.process.pid))
+        # A Q typed while the menu's screen is still being shown would stop
+        # that screen instead of ending the call: it waits for the prompt.
+        if not problems and session.wait_prompt(timeout=120) != "main":
+            problems.append(f"the call ended at {session.classify()}, not at the main menu")
         session.send("Q")
         status = session.finish(timeout=60)
         files = {name: board.file(name) for name in ("music.dat", "rating.dat", "comments.dat", "trivia.dat")}
@@ -134,13 +139,18 @@ def run_call(hostile, seed=8):
 
 
 def hostile_input_changes_nothing_beyond_ordinary_characters():
-    clean, clean_status, clean_peak, clean_problems, _ = run_call(hostile=False)
+    # The two calls mostly wait for the door's prompts: both run at once,
+    # each on a board folder of its own.
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        clean_call = pool.submit(run_call, hostile=False)
+        hostile_call = pool.submit(run_call, hostile=True)
+        clean, clean_status, clean_peak, clean_problems, _ = clean_call.result()
+        files, status, peak, problems, drop_file = hostile_call.result()
     check(not clean_problems and clean_status == 0, f"the clean call failed: {clean_problems}, status {clean_status}")
     comments = clean["comments.dat"]
     lines = [comments[38 + 80 * j:118 + 80 * j].decode("cp437").rstrip() for j in range(5)]
     check(lines[:2] == EXPECTED_LINES and not any(lines[2:]),
           f"all byte values and function keys stored as {lines[:2]!r}, not {EXPECTED_LINES!r}")
-    files, status, peak, problems, drop_file = run_call(hostile=True)
     print(f"hostile call: {len(SCRIPT)} prompts with noise, exit status {status}, peak memory {peak} kB "
           f"(clean call {clean_peak} kB); comment lines {lines[:2]!r}")
     check(not problems, "; ".join(problems))

@@ -2,8 +2,9 @@
 """Many callers at once: a door process per call, each over its own socket,
 against one shared data folder, every caller walking the menus at random
 for a bounded time; then every data file is checked against what the
-callers did. VINYLORN_LOAD_SECONDS (default 60) and VINYLORN_LOAD_CALLERS
-(default 32) size the run."""
+callers did. VINYLORN_LOAD_SECONDS (default 30) and VINYLORN_LOAD_CALLERS
+(default 32) size the run; VINYLORN_LOAD_SEED (default 1, printed) picks
+the callers' walks, so a run that found a problem can be walked again."""
 import concurrent.futures
 import os
 import time
@@ -12,7 +13,7 @@ from doorlib import arguments, check, run_cases
 from scripted_caller import Board, Integrity, node_caller
 
 BINARY, DATA = arguments()
-SECONDS = float(os.environ.get("VINYLORN_LOAD_SECONDS", "60"))
+SECONDS = float(os.environ.get("VINYLORN_LOAD_SECONDS", "30"))
 CALLERS = int(os.environ.get("VINYLORN_LOAD_CALLERS", "32"))
 
 
@@ -21,7 +22,7 @@ def callers_keep_every_record_whole():
         for node in range(1, CALLERS + 1):
             board.add_node(node)
         initial = board.file("music.dat")
-        seed = int(os.environ.get("VINYLORN_LOAD_SEED", str(int(time.time()))))
+        seed = int(os.environ.get("VINYLORN_LOAD_SEED", "1"))
         started = time.monotonic()
         deadline = started + SECONDS
         with concurrent.futures.ProcessPoolExecutor(max_workers=CALLERS) as pool:

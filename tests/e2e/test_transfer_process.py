@@ -181,9 +181,10 @@ def a_caller_who_stops_reading_during_a_transfer_ends_at_the_stall_bound():
     at_once([(kind, lambda kind=kind: a_stalled_caller_ends_at_the_stall_bound(kind)) for kind in ("listen", "raw")])
 
 
+# The time limit waits for the clock's minute to turn; the others run meanwhile.
 run_cases([
     the_program_gets_its_three_streams_and_no_other_descriptor,
     sighup_or_sigterm_during_a_transfer_ends_the_call,
     a_caller_who_stops_reading_during_a_transfer_ends_at_the_stall_bound,
     a_silent_xmodem_caller_ends_at_the_time_limit,
-])
+], parallel=True)

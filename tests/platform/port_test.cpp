@@ -179,6 +179,35 @@ TEST(SocketPort, TelnetIsTakenOutOfInputSplitAcrossReadsAndEscapedOnOutput) {
   EXPECT_EQ(readFrom(pair.caller.fd, 4), "x\xFF\xFFy");
 }
 
+// A pass of the door's input loop looks at the line once: the look for a
+// hang-up that found nothing serves the key read right after it, and what
+// the port already holds is known without a look.
+TEST(SocketPort, OneLookAtTheLineServesTheHangUpCheckAndTheKeyRightAfterIt) {
+  using namespace std::chrono_literals;
+  testing::FakeMonotonicClock clock;
+  SocketPair pair;
+  auto port = makeSocketPort(pair.door.fd, false, 60, clock);
+  port->open();
+  EXPECT_FALSE(port->carrierLost());
+  writeTo(pair.caller.fd, "ab");
+  EXPECT_EQ(port->readChar(), 0);  // taken at the next pass
+  EXPECT_FALSE(port->inputHeld());
+  clock.advance(1ms);
+  EXPECT_EQ(port->readChar(), 'a');
+  EXPECT_TRUE(port->inputHeld());
+  EXPECT_EQ(port->readChar(), 'b');
+  EXPECT_FALSE(port->inputHeld());
+  // Any other call in between, or a later millisecond, looks again.
+  EXPECT_FALSE(port->carrierLost());
+  writeTo(pair.caller.fd, "c");
+  EXPECT_TRUE(port->dataWaiting());
+  EXPECT_EQ(port->readChar(), 'c');
+  EXPECT_FALSE(port->carrierLost());
+  port->sendText("x");
+  writeTo(pair.caller.fd, "d");
+  EXPECT_EQ(port->readChar(), 'd');
+}
+
 TEST(SocketPort, PurgeDiscardsInputButStillAnswersNegotiation) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;

@@ -246,6 +246,41 @@ TEST(TelnetEncode, EscapesTheSameHoweverTheTextIsSplitIntoBlocks) {
   }
 }
 
+// Long texts go through the escape many bytes at a time: what it adds must
+// not depend on where in the text, or in which group of bytes, it falls.
+TEST(TelnetEncode, EscapesTheSameAnywhereInALongText) {
+  struct Case {
+    const char* name;
+    bool binary;
+    std::string inserted;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"IAC", false, "\xFF", "\xFF\xFF"},
+      {"two IACs", false, "\xFF\xFF", "\xFF\xFF\xFF\xFF"},
+      {"bare CR", false, "\r", "\r\0"s},
+      {"CR LF", false, "\r\n", "\r\n"},
+      {"CR CR LF", false, "\r\r\n", "\r\0\r\n"s},
+      {"IAC CR", false, "\xFF\r", "\xFF\xFF\r\0"s},
+      {"binary CR", true, "\r", "\r"},
+      {"binary IAC CR", true, "\xFF\r", "\xFF\xFF\r"},
+  };
+  constexpr std::size_t length = 48;
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at + c.inserted.size() <= length; ++at) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at));
+      TelnetCodec codec;
+      std::string data;
+      if (c.binary) codec.receive(cmd(DO, BINARY), data);
+      codec.takeOutput();
+      const std::string before(at, 'x');
+      const std::string after(length - at - c.inserted.size(), 'y');
+      codec.send(before + c.inserted + after);
+      EXPECT_EQ(codec.takeOutput(), before + c.sent + after);
+    }
+  }
+}
+
 // Text that needs nothing added may go to the caller as it is.
 TEST(TelnetEncode, TextPassesUnchangedOnlyWhenEscapingWouldAddNothing) {
   struct Case {
