@@ -82,7 +82,9 @@ class Door {
   void checkCarrier();
 
   // ---- transfer programs (transfer_program.cpp) -------------------------
-  void runTransferProgram(const std::vector<std::string>& argv);
+  // The program's exit status as ProcessRunner gives it (-1: it could not
+  // be started); a call that ends meanwhile ends as the watchdogs say.
+  int runTransferProgram(const std::vector<std::string>& argv, const LineSetting& setting);
 
   // ---- status rows and sysop keys (status_line.cpp, sysop_keys.cpp) -----
   void DrawStatusLine();
@@ -135,6 +137,7 @@ class Door {
   std::array<int, 2> sysopDescriptors();
   bool callLimitReached();
   bool timeLimitReached();
+  void waitForQuietLine();
   // Status rows, sysop keys, repaint.
   void showKeyReminder();
   bool toggleBoardFlag(bool& flag);

@@ -200,7 +200,7 @@ void Door::SysopShell() {
     int terminal = console().terminalDescriptor();
     console().suspend();
     // A shell that fails to start or exits badly simply returns to the door.
-    processes().run({shellOf(environment())}, {terminal, terminal, terminal});
+    processes().run({shellOf(environment())}, {terminal, terminal, terminal}, {});
     console().resume();
   }
   local.clearWindow();

@@ -72,6 +72,11 @@ class SpawnPlan {
     flags_ |= POSIX_SPAWN_SETSIGDEF;
   }
 
+  // Empty: the door's folder.
+  void folder(const std::filesystem::path& folder) {
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
+  }
+
   // A group of its own, in front on terminal when that is given.
   void ownGroup(int terminal) {
     posix_spawnattr_setpgroup(&attributes_, 0);
@@ -95,11 +100,13 @@ class SpawnPlan {
   short flags_ = 0;
 };
 
-pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams, bool ownGroup, int terminal) {
+pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams,
+                 const std::filesystem::path& folder, bool ownGroup, int terminal) {
   if (argv.empty()) return -1;
   SpawnPlan plan;
   if (ownGroup) plan.ownGroup(terminal);
   plan.streams(streams);
+  plan.folder(folder);
   plan.signalDefaults();
   return plan.spawn(argv);
 }
@@ -117,14 +124,15 @@ milliseconds until(SteadyClock::time_point deadline) {
 }
 
 // A child leading a process group of its own. The group is ended however
-// the door stops waiting for it, so nothing of it outlives the wait.
+// the wait for it ends, its leader's own end included, so nothing of it
+// outlives the wait.
 class RunningGroup {
  public:
   // Through syscall: this C library's <sys/pidfd.h> lacks C linkage for C++.
   explicit RunningGroup(pid_t leader)
       : leader_(leader), endNotice_(static_cast<int>(syscall(SYS_pidfd_open, leader, 0))) {}
   ~RunningGroup() {
-    if (!reaped_) end();
+    end();
     if (endNotice_ >= 0) ::close(endNotice_);
   }
   RunningGroup(const RunningGroup&) = delete;
@@ -147,9 +155,10 @@ class RunningGroup {
 
   // TERM (and CONT, so that a stopped member can act on it), the grace
   // period, then KILL for what is left. Until the leader is reaped the
-  // group's id cannot go to another process.
+  // group's id cannot go to another process; after, it stays the group's
+  // while any member lives.
   void end() {
-    kill(-leader_, SIGTERM);
+    if (kill(-leader_, SIGTERM) != 0 && reaped_) return;
     kill(-leader_, SIGCONT);
     const auto deadline = SteadyClock::now() + groupGrace;
     while (!ended() && until(deadline).count() > 0) waitForEnd(until(deadline));
@@ -217,16 +226,18 @@ bool runnable(const std::filesystem::path& path) {
 
 }  // namespace
 
-int SpawnProcessRunner::run(const std::vector<std::string>& argv, ChildStreams streams) {
-  const pid_t pid = spawnChild(argv, streams, false, -1);
+int SpawnProcessRunner::run(const std::vector<std::string>& argv, ChildStreams streams,
+                            const std::filesystem::path& folder) {
+  const pid_t pid = spawnChild(argv, streams, folder, false, -1);
   return pid < 0 ? -1 : waitFor(pid);
 }
 
 int SpawnProcessRunner::runOnLine(const std::vector<std::string>& argv, TransferLine& line,
-                                  const std::function<bool()>& keepRunning) {
-  const ChildStreams streams = line.streams();
+                                  const LineSetting& setting, const std::function<bool()>& keepRunning) {
+  ChildStreams streams = line.streams();
+  streams.error = setting.error;
   const FrontTerminal terminal(streams.input);
-  const pid_t pid = spawnChild(argv, streams, true, terminal.descriptor());
+  const pid_t pid = spawnChild(argv, streams, setting.folder, true, terminal.descriptor());
   line.programStarted();
   if (pid < 0) return -1;
   int status = -1;

@@ -26,7 +26,7 @@ struct TransferTest : ::testing::Test {
   // True when the transfer ended the call; the run's end status in status.
   bool transferEndsCall(int& status) {
     try {
-      door.runTransferProgram(transfer);
+      door.runTransferProgram(transfer, {});
     } catch (const ProgramEnd& end) {
       status = end.status;
       return true;
@@ -83,6 +83,30 @@ TEST_F(TransferTest, AFinishedTransferGivesTheCallerASecondAndDropsWhatCameMeanw
   EXPECT_EQ(f.clock.sleptSeconds, 1);
   EXPECT_TRUE(f.port->input.empty());
   EXPECT_EQ(door.watch().lastActivity(), door.SecondsOfDay()) << "the transfer's 45 seconds are no idle time";
+}
+
+// The caller's terminal may still send (a receiver's last headers, a
+// terminal's own box after the transfer) when the program has ended: the
+// door talks again once the line has been quiet for a second, and within
+// five seconds however long the caller's side goes on.
+TEST_F(TransferTest, TheDoorTalksAgainOnceTheLineIsQuiet) {
+  const struct {
+    int secondsSending;
+    int secondsWaited;
+  } cases[] = {{0, 1}, {1, 2}, {3, 4}, {100, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.secondsSending);
+    f.processes.runningSeconds = 0;
+    int sending = c.secondsSending;
+    f.clock.onAdvance = [&] {
+      if (sending-- > 0) f.port->type("OO");
+    };
+    const int before = f.clock.sleptSeconds;
+    int status = -1;
+    EXPECT_FALSE(transferEndsCall(status));
+    EXPECT_EQ(f.clock.sleptSeconds - before, c.secondsWaited);
+    EXPECT_TRUE(f.port->input.empty());
+  }
 }
 
 TEST_F(TransferTest, ALocalRunHasTheProgramOnTheSysopsTerminal) {

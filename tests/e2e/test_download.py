@@ -6,9 +6,9 @@ import os
 import re
 import subprocess
 
-from doorlib import arguments, check, run_cases
-from transfer_caller import (Call, download, downloads, expected_text, music_record, record_fields,
-                             show_record_pages, to_record_menu)
+from doorlib import arguments, check, run_cases, temporary_folder
+from transfer_caller import (RZ, Call, at_once, download, downloads, expected_text, music_record, record_fields,
+                             record_files, show_record_pages, to_record_menu)
 
 BINARY, DATA = arguments()
 
@@ -39,6 +39,45 @@ def a_hostile_title_downloads_under_a_safe_name():
         check(not any(entry.endswith(".rec") for entry in os.listdir(call.node)), "a record file was left")
 
 
+def receive_record(caller, music, k, name):
+    """Zmodem for the record file the door named: rz on the caller's side
+    must receive it under that name, holding record k."""
+    caller.wait_for(r"\[A\]bort")
+    caller.send("Z\r")
+    with temporary_folder("vinylorn-rz-") as folder:
+        status, errors = caller.run_rz(RZ["Z"], folder, 60)
+        check(status == 0, f"rz failed with status {status}: {errors}", caller.terminal)
+        received = {entry: open(os.path.join(folder, entry), "rb").read() for entry in os.listdir(folder)}
+    check(list(received) == [name], f"received {list(received)}, not {name}")
+    check(received[name] == expected_text(record_fields(music, k)),
+          f"record {k} asked for, received {received[name][:80]!r}")
+    show_record_pages(caller)
+
+
+def two_nodes_in_the_same_second_each_receive_their_own_record():
+    """Two doors on one data folder: titles that begin alike, downloaded in
+    the same second, get the same file name, and each caller receives the
+    record that caller asked for."""
+    music = music_record(b"The Dark Side of the Moon") + music_record(b"The Joshua Tree")
+    with Call(BINARY, DATA, "listen", music) as first, \
+            Call(BINARY, DATA, "listen", music, shared_node=first.node) as second:
+        nodes = ((first.caller, 1), (second.caller, 2))
+        at_once([(f"record {k}", lambda caller=caller, k=k: to_record_menu(caller, k)) for caller, k in nodes])
+        same_second = 0
+        for _ in range(10):
+            for caller, _k in nodes:
+                caller.send("D")
+            names = [re.search(r"Filename: (\S+\.rec)", caller.wait_for(r"Filename: \S+\.rec")).group(1)
+                     for caller, _k in nodes]
+            same_second += names[0] == names[1]
+            at_once([(f"record {k}", lambda caller=caller, k=k, name=name: receive_record(caller, music, k, name))
+                     for (caller, k), name in zip(nodes, names)])
+            if same_second == 3:
+                break
+        check(same_second == 3, f"only {same_second} of 10 rounds fell in one second")
+        check(not record_files(first.node), f"left: {record_files(first.node)}")
+
+
 def the_scripts_refuse_names_that_are_not_plain_files():
     for script in ("xdown.bat", "ydown.bat", "zdown.bat"):
         for bad in ("-x", "../music.dat", "/etc/passwd", "", "missing.rec"):
@@ -52,4 +91,5 @@ run_cases([
     the_scripts_refuse_names_that_are_not_plain_files,
     downloads_with_each_protocol,
     a_hostile_title_downloads_under_a_safe_name,
+    two_nodes_in_the_same_second_each_receive_their_own_record,
 ])
