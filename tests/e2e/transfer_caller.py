@@ -403,6 +403,19 @@ def download(caller, protocol, node, timeout=60):
     return name, received[name]
 
 
+def download_arrives_intact(side, door_dir, protocol="Z"):
+    """From the main menu: record 1 of the door's music.dat downloaded with
+    the door's own transfer script, byte for byte; back at its record menu."""
+    with open(os.path.join(door_dir, "music.dat"), "rb") as source:
+        music = source.read()
+    browse_to(side, 1)
+    name, data = download(side, protocol, door_dir)
+    check_received(protocol, data, expected_text(record_fields(music, 1)))
+    show_record_pages(side)
+    check(not record_files(door_dir), f"left: {record_files(door_dir)}")
+    return name
+
+
 def schedule(counts, records):
     """(record, protocol) pairs: counts is {protocol: downloads}, spread
     round-robin over the records and sorted by record, so a caller walks
