@@ -70,11 +70,17 @@ std::string recordText(const MusicRecord& record) {
   return text;
 }
 
+// The folder as an absolute path, for the program's run and the sysop's notes.
+std::filesystem::path absoluteFolder(const std::filesystem::path& folder) {
+  std::filesystem::path path = std::filesystem::absolute(folder).lexically_normal();
+  return path.has_filename() ? path : path.parent_path();
+}
+
 // The batch file for the protocol letter, and what the sysop and the
 // caller are told when it cannot send.
 void sendRecordFile(App& app, Door& door, char protocol, const PrivateFolder& folder, const std::string& fileName) {
   const std::string batchName = std::string(1, protocol) + "down.bat";
-  const std::filesystem::path doorFolder = std::filesystem::absolute(app.dataFolder());
+  const std::filesystem::path doorFolder = absoluteFolder(app.dataFolder());
   const auto program = findProgram(doorFolder, batchName, door.environment().value("PATH"));
   if (!program) {
     door.LogWarning(batchName + " is neither in " + doorFolder.string() + " nor on PATH: no download");

@@ -78,6 +78,42 @@ def two_nodes_in_the_same_second_each_receive_their_own_record():
         check(not record_files(first.node), f"left: {record_files(first.node)}")
 
 
+def a_download_that_cannot_start_is_told_and_logged():
+    """zdown.bat missing, or sz not on PATH: the caller reads that the
+    download is not available, and HNGWAY.ERR and stderr name what was
+    missing; the call goes on."""
+    with open(os.path.join(DATA, "music.dat"), "rb") as source:
+        music = source.read()[:1018]
+    cases = [
+        ("zdown.bat missing", {}, r"zdown\.bat is neither in \S+ nor on PATH: no download"),
+        ("sz not on PATH", {"PATH": "/nonexistent"},
+         r"zdown\.bat found no program to run: zdown\.bat: sz not found on PATH \(Debian package lrzsz\): no download"),
+    ]
+    for what, env, logged in cases:
+        with Call(BINARY, DATA, "listen", music, env=env) as call:
+            if not env:
+                os.remove(os.path.join(call.node, "zdown.bat"))
+            caller = call.caller
+            to_record_menu(caller, 1)
+            caller.send("D")
+            caller.wait_for(r"\[A\]bort")
+            caller.send("Z\r")
+            caller.wait_for(r"This Download is Not Available\.")
+            caller.send("\r")
+            show_record_pages(caller)
+            caller.send("Q")
+            caller.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+            caller.send("Q")
+            status = call.wait_exit(20)
+            check(status == 0, f"{what}: the door ended with status {status}")
+            log = call.read("HNGWAY.ERR").decode("cp437")
+            check(re.search(r"Hingeway: WARNING \S*" + logged + r"  ON \d\d-\d\d-\d{4} AT ", log),
+                  f"{what}: HNGWAY.ERR says {log!r}")
+            errors = call.read("stderr.log").decode("cp437", "replace")
+            check(re.search(r"vinylorn: warning: \S*" + logged, errors), f"{what}: stderr says {errors!r}")
+            check(not record_files(call.node), f"{what}: left {record_files(call.node)}")
+
+
 def the_scripts_refuse_names_that_are_not_plain_files():
     for script in ("xdown.bat", "ydown.bat", "zdown.bat"):
         for bad in ("-x", "../music.dat", "/etc/passwd", "", "missing.rec"):
@@ -92,4 +128,5 @@ run_cases([
     downloads_with_each_protocol,
     a_hostile_title_downloads_under_a_safe_name,
     two_nodes_in_the_same_second_each_receive_their_own_record,
+    a_download_that_cannot_start_is_told_and_logged,
 ])

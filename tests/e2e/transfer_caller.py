@@ -273,11 +273,12 @@ class Call(Closing):
     the door's controlling terminal, as a board's own would be)."""
 
     def __init__(self, binary, data_dir, kind, music, options=(), telnet_binary=True, drop_file=None,
-                 scripts=None, connection=None, shared_node=None):
+                 scripts=None, connection=None, shared_node=None, env=None):
         """connection: (ours, the door's) socket pair for socket and raw, in
         place of a Unix socket pair; drop_file and scripts replace the
         sample's DOOR.SYS and transfer scripts; shared_node is another
-        call's node folder, for a second door on the same data."""
+        call's node folder, for a second door on the same data; env
+        replaces variables of the door's environment."""
         self.kind = kind
         self.owns_node = shared_node is None
         self.node = tempfile.mkdtemp(prefix="vinylorn-transfer-") if self.owns_node else shared_node
@@ -295,7 +296,8 @@ class Call(Closing):
         self.caller = None
         args = [binary, "--headless", *options]
         log = open(os.path.join(self.node, self.log_name), "wb")
-        popen = dict(cwd=self.node, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+        popen = dict(cwd=self.node, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
+                     env={**os.environ, **(env or {})})
         if kind == "listen":
             self.process = subprocess.Popen(args + ["--listen", "127.0.0.1:0", "door.cfg"], **popen)
             self.caller = TelnetRzCaller(self.listening_address(), binary=telnet_binary)
