@@ -17,6 +17,9 @@ class CallerKeys {
   int take(int byte, std::int32_t second);
   // Forgets a sequence in progress (its rest was purged).
   void reset() { state_ = State::Text; }
+  // True when the byte last taken ended a cursor-position report (ESC [
+  // row ; column R), a terminal's answer rather than a key.
+  bool positionReported() const { return positionReported_; }
 
  private:
   enum class State { Text, Escape, CsiStart, Csi, LinuxFunction, Ss3 };
@@ -28,6 +31,7 @@ class CallerKeys {
   int inSs3(int byte);
 
   State state_ = State::Text;
+  bool positionReported_ = false;
   std::int32_t lastSecond_ = 0;
 };
 

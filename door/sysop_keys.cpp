@@ -225,6 +225,11 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
   if (mirrored) repaintMirror(cells);
 }
 
+void Door::repaintCallersView() {
+  const CallerView view = saveCallerView(*this);
+  restoreCallerView(*this, view);
+}
+
 void Door::repaintCallersRows(const LocalScreen::Cells& cells) {
   std::string run;
   CellColours previous = coloursOf(cells[0]);

@@ -1,5 +1,7 @@
 // A transfer program on the caller's line, watched while it runs: it may
 // hold the line, never the node.
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "door/door.h"
@@ -14,6 +16,9 @@ namespace {
 constexpr int quietSeconds = 1;
 // A caller's side that keeps sending is talked to all the same after this.
 constexpr int quietBound = 5;
+// How long a terminal's answer to the cursor request may follow a key that
+// was typed before the terminal took the request.
+constexpr int answerSeconds = 2;
 
 }  // namespace
 
@@ -35,10 +40,49 @@ int Door::runTransferProgram(const std::vector<std::string>& argv, const LineSet
   }
   checkCarrier();
   waitForQuietLine();
+  if (caller.ansiMode) screenConfirmation_ = ScreenConfirmation::Due;
   // The transfer was the caller's doing: the idle time starts again.
   noteActivity(SecondsOfDay());
   WatchCall();
   return status;
+}
+
+void Door::askScreenConfirmation() {
+  if (screenConfirmation_ != ScreenConfirmation::Due) return;
+  screenConfirmation_ = ScreenConfirmation::Asked;
+  sendToCaller("\x1b[6n");
+}
+
+int Door::confirmScreen(int key) {
+  if (screenConfirmation_ != ScreenConfirmation::Asked) return key;
+  if (input_.callerKeys().positionReported()) {
+    screenConfirmation_ = ScreenConfirmation::None;
+    return 0;
+  }
+  if (key == 0) return 0;
+  screenConfirmation_ = ScreenConfirmation::None;
+  if (answerFollows()) return key;
+  keysAhead_.clear();
+  repaintCallersView();
+  return 0;
+}
+
+// Keys that come meanwhile wait in keysAhead_ for readCallerKey.
+bool Door::answerFollows() {
+  const std::int32_t start = SecondsOfDay();
+  while (secondsSince(start) < answerSeconds) {
+    while (port_->dataWaiting()) {
+      const int byte = port_->readChar();
+      noteActivity(SecondsOfDay());
+      const int key = input_.callerKeys().take(byte, watch_.lastActivity());
+      if (input_.callerKeys().positionReported()) return true;
+      if (key != 0) keysAhead_.push_back(key);
+    }
+    checkCarrier();
+    const std::array<int, 3> inputs{port_->pollDescriptor(), -1, -1};
+    clock().waitForInput(inputs);
+  }
+  return false;
 }
 
 void Door::waitForQuietLine() {

@@ -126,6 +126,8 @@ class PtyDoor(Door):
         status, errors, screen = relay_rz(self.child.child_fd, self.from_line, self.to_line, command, folder,
                                           timeout, self.terminal, pty_line=True)
         self.terminal.feed(self.from_line(screen))
+        # The terminal answers what it was sent, as it shows it.
+        self.child.send(self.to_line(self.terminal.take_replies()))
         return status, errors
 
     def hang_up_line(self):
@@ -251,6 +253,7 @@ class PlainCaller(TelnetCaller):
             status, errors, screen = relay_rz(self.socket.fileno(), self._decode, self.encode, command, folder,
                                               timeout, self.terminal)
             self.terminal.feed(self._decode(screen))
+            self.socket.sendall(self.encode(self.terminal.take_replies()))
             return status, errors
         finally:
             self.socket.setblocking(True)

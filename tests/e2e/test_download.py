@@ -7,7 +7,7 @@ import re
 import subprocess
 
 from doorlib import arguments, check, run_cases, temporary_folder
-from transfer_caller import (RZ, Call, at_once, download, downloads, expected_text, music_record, record_fields,
+from transfer_caller import (RZ, Call, at_once, choose_protocol, download, downloads, expected_text, music_record, record_fields,
                              record_files, show_record_pages, to_record_menu)
 
 BINARY, DATA = arguments()
@@ -114,6 +114,19 @@ def a_download_that_cannot_start_is_told_and_logged():
             check(not record_files(call.node), f"{what}: left {record_files(call.node)}")
 
 
+def abort_leaves_no_record_file():
+    with open(os.path.join(DATA, "music.dat"), "rb") as source:
+        music = source.read()[:1018]
+    with Call(BINARY, DATA, "listen", music) as call:
+        caller = call.caller
+        to_record_menu(caller, 1)
+        name = choose_protocol(caller, "A", call.node)
+        show_record_pages(caller)
+        check(not record_files(call.node), f"{name} left after [A]bort: {record_files(call.node)}")
+        check(not any(entry.startswith("download-") for entry in os.listdir(call.node)),
+              "the download's folder was left after [A]bort")
+
+
 def the_scripts_refuse_names_that_are_not_plain_files():
     for script in ("xdown.bat", "ydown.bat", "zdown.bat"):
         for bad in ("-x", "../music.dat", "/etc/passwd", "", "missing.rec"):
@@ -129,4 +142,5 @@ run_cases([
     a_hostile_title_downloads_under_a_safe_name,
     two_nodes_in_the_same_second_each_receive_their_own_record,
     a_download_that_cannot_start_is_told_and_logged,
+    abort_leaves_no_record_file,
 ])

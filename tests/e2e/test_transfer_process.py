@@ -15,7 +15,7 @@ import time
 
 from doorlib import arguments, check, crlf_lines, fail, run_cases
 from transfer_caller import (IAC_RECORDS, Call, at_once, choose_protocol, download, expected_text, group_members,
-                             record_fields, show_record_pages, to_record_menu, transfer_group)
+                             record_fields, record_files, show_record_pages, to_record_menu, transfer_group)
 
 BINARY, DATA = arguments()
 MUSIC = b"".join(IAC_RECORDS)
@@ -77,6 +77,9 @@ def check_nothing_left(call, group, what):
     check(drop_file_written(call), f"{what}: DOOR.SYS was not written back")
     left = group_members(group)
     check(not left, f"{what}: the transfer program's group still has {left}")
+    check(not record_files(call.node), f"{what}: left {record_files(call.node)}")
+    check(not any(entry.startswith("download-") for entry in os.listdir(call.node)),
+          f"{what}: a download's folder was left")
 
 
 # ---- descriptors ------------------------------------------------------------------

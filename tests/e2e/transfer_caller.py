@@ -258,6 +258,8 @@ class DirectCaller(PlainCaller):
             status, errors, screen = relay_rz(self.socket.fileno(), bytes, bytes, command, folder, timeout,
                                               self.terminal, pty_line=self.pty_line)
             self.terminal.feed(screen)
+            # The terminal answers what it was sent, as it shows it.
+            self.socket.sendall(self.terminal.take_replies())
             return status, errors
         finally:
             self.socket.setblocking(True)
