@@ -4,6 +4,7 @@ text file with lrzsz's rz in Xmodem, Ymodem and Zmodem, through the door's
 sample transfer scripts and the real sz."""
 import os
 import re
+import select
 import subprocess
 
 from doorlib import arguments, check, run_cases, temporary_folder
@@ -114,6 +115,32 @@ def a_download_that_cannot_start_is_told_and_logged():
             check(not record_files(call.node), f"{what}: left {record_files(call.node)}")
 
 
+def a_terminal_that_swallows_the_redraw_gets_it_again():
+    """minicom shows a box of its own when rz ends and drops what the door
+    draws meanwhile, the door's cursor request included; the caller's next
+    key then brings the screen again instead of acting on a screen the
+    caller never saw."""
+    with open(os.path.join(DATA, "music.dat"), "rb") as source:
+        music = source.read()[:1018]
+    with Call(BINARY, DATA, "listen", music) as call:
+        caller = call.caller
+        to_record_menu(caller, 1)
+        download(caller, "Z", call.node)
+        swallowed = b""
+        while b"\x1b[6n" not in swallowed:
+            ready, _, _ = select.select([caller.socket], [], [], 15)
+            check(ready, f"the door asked for no confirmation: {swallowed[-200:]!r}")
+            data = caller.socket.recv(65536)
+            check(data, "the door closed the line")
+            swallowed += data
+        check(b"Record Page 1 of 2" in swallowed, "the door drew no record page after the transfer")
+        check("Record Page" not in caller.terminal.text(), "the caller's screen shows the page it never got")
+        caller.send("\r")
+        show_record_pages(caller)
+        caller.send("Q")
+        caller.wait_for(r"\[Q\]uit to BBS or \[A\]dd to Database :", row=23)
+
+
 def abort_leaves_no_record_file():
     with open(os.path.join(DATA, "music.dat"), "rb") as source:
         music = source.read()[:1018]
@@ -143,4 +170,5 @@ run_cases([
     two_nodes_in_the_same_second_each_receive_their_own_record,
     a_download_that_cannot_start_is_told_and_logged,
     abort_leaves_no_record_file,
+    a_terminal_that_swallows_the_redraw_gets_it_again,
 ])
