@@ -76,17 +76,20 @@ std::filesystem::path absoluteFolder(const std::filesystem::path& folder) {
   return path.has_filename() ? path : path.parent_path();
 }
 
-// The batch file for the protocol letter, and what the sysop and the
-// caller are told when it cannot send.
+// A download that cannot start: the sysop reads why (the failure log's
+// warning line, and stderr), the caller that it is not available.
+void tellNotAvailable(App& app, Door& door, const std::string& why) {
+  door.LogWarning(why + ": no download");
+  app.notice(notAvailable);
+}
+
+// The batch file for the protocol letter.
 void sendRecordFile(App& app, Door& door, char protocol, const PrivateFolder& folder, const std::string& fileName) {
   const std::string batchName = std::string(1, protocol) + "down.bat";
   const std::filesystem::path doorFolder = absoluteFolder(app.dataFolder());
   const auto program = findProgram(doorFolder, batchName, door.environment().value("PATH"));
-  if (!program) {
-    door.LogWarning(batchName + " is neither in " + doorFolder.string() + " nor on PATH: no download");
-    app.notice(notAvailable);
-    return;
-  }
+  if (!program)
+    return tellNotAvailable(app, door, batchName + " is neither in " + doorFolder.string() + " nor on PATH");
   const FileDescriptor errors = folder.unnamedFile();
   // The port goes as the batch file's first word saw it on the command
   // line: the blank that numberText puts before it only separated the words
@@ -97,9 +100,9 @@ void sendRecordFile(App& app, Door& door, char protocol, const PrivateFolder& fo
                                              {.folder = doorFolder, .error = errors.get()});
   if (status != cannotStart && status != notFound && status != notExecutable) return;
   const std::string said = replaceControlCharacters(lastLineOf(errors));
-  door.LogWarning(*program + (status == cannotStart ? " could not be started" : " found no program to run") +
-                  (said.empty() ? std::string() : ": " + said) + ": no download");
-  app.notice(notAvailable);
+  tellNotAvailable(app, door,
+                   *program + (status == cannotStart ? " could not be started" : " found no program to run") +
+                       (said.empty() ? std::string() : ": " + said));
 }
 
 }  // namespace
