@@ -146,7 +146,6 @@ class Door {
   std::array<int, 2> sysopDescriptors();
   bool callLimitReached();
   bool timeLimitReached();
-  void waitForQuietLine();
   void repaintCallersView();
   bool answerFollows();
   // Status rows, sysop keys, repaint.

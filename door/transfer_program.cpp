@@ -10,12 +10,6 @@ namespace vinylorn {
 
 namespace {
 
-// How long the caller's side must send nothing before the door talks
-// again: the receiver reads the line for a moment after the protocol's last
-// bytes, and what came meanwhile would be lost to it.
-constexpr int quietSeconds = 1;
-// A caller's side that keeps sending is talked to all the same after this.
-constexpr int quietBound = 5;
 // How long a terminal's answer to the cursor request may follow a key that
 // was typed before the terminal took the request.
 constexpr int answerSeconds = 2;
@@ -39,7 +33,10 @@ int Door::runTransferProgram(const std::vector<std::string>& argv, const LineSet
                                    [&] { return !line->callerGone() && !timeLimitReached(); });
   }
   checkCarrier();
-  waitForQuietLine();
+  // The caller's receiver still reads the line for a moment after the
+  // protocol's last bytes: what the door sent then would be lost to it.
+  clock().sleepSeconds(1);
+  port_->purgeInput();
   if (caller.ansiMode) screenConfirmation_ = ScreenConfirmation::Due;
   // The transfer was the caller's doing: the idle time starts again.
   noteActivity(SecondsOfDay());
@@ -83,15 +80,6 @@ bool Door::answerFollows() {
     clock().waitForInput(inputs);
   }
   return false;
-}
-
-void Door::waitForQuietLine() {
-  for (int waited = 0; waited < quietBound; waited += quietSeconds) {
-    port_->purgeInput();
-    clock().sleepSeconds(quietSeconds);
-    if (!port_->dataWaiting()) break;
-  }
-  port_->purgeInput();
 }
 
 }  // namespace vinylorn

@@ -142,32 +142,39 @@ class RunningGroup {
   // -1 on a kernel without process descriptors.
   int endNotice() const { return endNotice_; }
 
-  // True once the leader has ended (and is reaped).
+  // True once the leader has ended. It is reaped only when its group has
+  // been dealt with: until then its id cannot go to another process, so no
+  // signal to the group can reach anyone else.
   bool ended() {
-    if (reaped_) return true;
-    int raw = 0;
-    const pid_t result = waitpid(leader_, &raw, WNOHANG);
-    if (result == 0) return false;
-    reaped_ = true;
-    status_ = result < 0 ? -1 : statusOf(raw);
+    if (exited_) return true;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(leader_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      exited_ = reaped_ = true;
+      return true;
+    }
+    if (info.si_pid == 0) return false;
+    exited_ = true;
+    status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
     return true;
   }
 
   // TERM (and CONT, so that a stopped member can act on it), the grace
-  // period, then KILL for what is left. Until the leader is reaped the
-  // group's id cannot go to another process; after, it stays the group's
-  // while any member lives.
+  // period, then KILL for what is left; the leader reaped. After the leader
+  // is reaped the group's id stays the group's while any member lives.
   void end() {
-    if (kill(-leader_, SIGTERM) != 0 && reaped_) return;
+    if (reaped_) return;
+    kill(-leader_, SIGTERM);
     kill(-leader_, SIGCONT);
     const auto deadline = SteadyClock::now() + groupGrace;
     while (!ended() && until(deadline).count() > 0) waitForEnd(until(deadline));
-    if (!reaped_) {
+    if (!exited_) {
       kill(-leader_, SIGKILL);
       status_ = waitFor(leader_);
       reaped_ = true;
       return;
     }
+    waitFor(leader_);
+    reaped_ = true;
     while (kill(-leader_, 0) == 0 && until(deadline).count() > 0) std::this_thread::sleep_for(stragglerInterval);
     if (kill(-leader_, 0) == 0) kill(-leader_, SIGKILL);
   }
@@ -186,6 +193,7 @@ class RunningGroup {
 
   pid_t leader_;
   int endNotice_;
+  bool exited_ = false;
   bool reaped_ = false;
   int status_ = -1;
 };

@@ -50,10 +50,10 @@ struct DownloadTest : ::testing::Test {
       text = readFile(givenFile(argv));
       return 0;
     };
-    shown = download(keys);
+    screenShown = download(keys);
     return text;
   }
-  std::string shown;  // what the caller was shown by sentFile
+  std::string screenShown;  // what the caller was shown by sentFile
   // The record file a program was given, from the folder it runs in.
   std::filesystem::path givenFile(const std::vector<std::string>& argv) const {
     return f.processes.lastFolder / argv.at(2);
@@ -74,7 +74,7 @@ struct DownloadTest : ::testing::Test {
 
 TEST_F(DownloadTest, TheTextFileHasItsFortyFiveLines) {
   const std::string file = sentFile();
-  const std::string& sent = shown;
+  const std::string& sent = screenShown;
   std::vector<std::string> expected = {
       "Marrowick's Vinylorn 1.0 - a record from the Vinylorn music database",
       "",

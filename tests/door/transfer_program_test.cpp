@@ -85,30 +85,6 @@ TEST_F(TransferTest, AFinishedTransferGivesTheCallerASecondAndDropsWhatCameMeanw
   EXPECT_EQ(door.watch().lastActivity(), door.SecondsOfDay()) << "the transfer's 45 seconds are no idle time";
 }
 
-// The caller's terminal may still send (a receiver's last headers, a
-// terminal's own box after the transfer) when the program has ended: the
-// door talks again once the line has been quiet for a second, and within
-// five seconds however long the caller's side goes on.
-TEST_F(TransferTest, TheDoorTalksAgainOnceTheLineIsQuiet) {
-  const struct {
-    int secondsSending;
-    int secondsWaited;
-  } cases[] = {{0, 1}, {1, 2}, {3, 4}, {100, 5}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.secondsSending);
-    f.processes.runningSeconds = 0;
-    int sending = c.secondsSending;
-    f.clock.onAdvance = [&] {
-      if (sending-- > 0) f.port->type("OO");
-    };
-    const int before = f.clock.sleptSeconds;
-    int status = -1;
-    EXPECT_FALSE(transferEndsCall(status));
-    EXPECT_EQ(f.clock.sleptSeconds - before, c.secondsWaited);
-    EXPECT_TRUE(f.port->input.empty());
-  }
-}
-
 // A terminal's own dialogue after a transfer (minicom's box) may swallow
 // the screen drawn next: at the first wait for a key an ANSI caller's
 // terminal is asked for its cursor; its answer confirms the screen, also
@@ -148,7 +124,9 @@ TEST_F(TransferTest, TheScreenAfterATransferIsDrawnAgainUnlessTheTerminalAnswers
     // Drawn again: cleared, and the rows sent from the mirror.
     const std::size_t clear = sent.find("\x1b[2J");
     EXPECT_EQ(clear != std::string::npos, c.drawnAgain) << sent;
-    if (clear != std::string::npos) EXPECT_NE(sent.find("ecord Page 2 of 2", clear), std::string::npos) << sent;
+    if (clear != std::string::npos) {
+      EXPECT_NE(sent.find("ecord Page 2 of 2", clear), std::string::npos) << sent;
+    }
   }
 }
 
