@@ -4,12 +4,11 @@
 # input and output (over telnet, pipes it relays to the caller): $1 is the
 # port number, $2 the record file, in a folder of its own below this one
 # (download-XXXXXX/1407Moon.rec); the caller receives it as 1407Moon.rec.
-# -e escapes every control character: boards that relay the line and
-# turn LF into CR LF (ENiGMA½, WWIV's STDIO chain) then change nothing
-# of what the caller's receiver checks.
+# Boards that relay the line and turn LF into CR LF (ENiGMA½, WWIV's STDIO
+# chain) need zdown-escaped.bat in its place.
 case "$2" in
   ''|-*|/*|*..*) echo "zdown.bat: refusing file name '$2'" >&2; exit 2 ;;
 esac
 [ -f "$2" ] || { echo "zdown.bat: no file '$2'" >&2; exit 2; }
 command -v sz >/dev/null || { echo "zdown.bat: sz not found on PATH (Debian package lrzsz)" >&2; exit 127; }
-exec sz -e -- "$2"
+exec sz -- "$2"

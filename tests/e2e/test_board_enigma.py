@@ -10,7 +10,7 @@ import signal
 from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, drop_file_text, open_record, reach_menu,
                       socket_caller_hangs_up_on_a_record)
 from doorlib import arguments, check, run_cases
-from transfer_caller import download_arrives_intact
+from transfer_caller import download_arrives_intact, escape_zmodem
 
 BINARY, DATA = arguments()
 
@@ -42,11 +42,14 @@ def socket_door_connects_back_and_is_dropped():
 
 
 def zmodem_arrives_through_the_relay_in_both_io_modes():
-    with enigma_node() as node, PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=25, columns=80,
-                                        relay=True) as door:
-        reach_menu(door)
-        print(f"io: stdio, {download_arrives_intact(door, node.door_dir)} intact")
+    with enigma_node() as node:
+        escape_zmodem(node.door_dir)
+        with PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=25, columns=80,
+                     relay=True) as door:
+            reach_menu(door)
+            print(f"io: stdio, {download_arrives_intact(door, node.door_dir)} intact")
     with enigma_node() as node, SocketDoor() as door:
+        escape_zmodem(node.door_dir)
         door.connect(BINARY, ["--connect", "127.0.0.1:{srvPort}", "node1.cfg"], node.door_dir, relay=True)
         reach_menu(door.caller)
         print(f"io: socket, {download_arrives_intact(door.caller, node.door_dir)} intact")

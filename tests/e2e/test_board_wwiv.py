@@ -6,7 +6,7 @@ into CR LF both ways; a socket chain passes the caller's socket
 from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, door_sys_lines, drop_file_text, open_record,
                       reach_menu, socket_caller_hangs_up_on_a_record)
 from doorlib import arguments, check, run_cases
-from transfer_caller import download_arrives_intact
+from transfer_caller import download_arrives_intact, escape_zmodem
 
 BINARY, DATA = arguments()
 
@@ -24,10 +24,11 @@ def stdio_chain_caller_drops_mid_session():
 
 
 def zmodem_arrives_through_the_stdio_chain():
-    with (Node(DATA, "door.sys", drop_file_text(door_sys_lines(), "\r\n"), board="WWIV Test") as node,
-          PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, relay=True) as door):
-        reach_menu(door)
-        print(f"STDIO chain: {download_arrives_intact(door, node.door_dir)} intact")
+    with Node(DATA, "door.sys", drop_file_text(door_sys_lines(), "\r\n"), board="WWIV Test") as node:
+        escape_zmodem(node.door_dir)
+        with PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, relay=True) as door:
+            reach_menu(door)
+            print(f"STDIO chain: {download_arrives_intact(door, node.door_dir)} intact")
 
 
 def socket_chain_with_comm_type_zero():

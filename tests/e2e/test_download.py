@@ -155,7 +155,7 @@ def abort_leaves_no_record_file():
 
 
 def the_scripts_refuse_names_that_are_not_plain_files():
-    for script in ("xdown.bat", "ydown.bat", "zdown.bat"):
+    for script in ("xdown.bat", "ydown.bat", "zdown.bat", "zdown-escaped.bat"):
         for bad in ("-x", "../music.dat", "/etc/passwd", "", "missing.rec"):
             result = subprocess.run([os.path.join(DATA, script), "1", bad], cwd=DATA, capture_output=True,
                                     stdin=subprocess.DEVNULL, timeout=10)

@@ -34,7 +34,7 @@ LEAVE_A_CHILD = """#!/bin/sh
 # Sends the file, and leaves a child in its group that would outlive it.
 echo $$ > group.txt
 sleep 333 &
-exec sz -e -- "$2"
+exec sz -- "$2"
 """
 
 STREAM_FOREVER = """#!/bin/sh

@@ -407,6 +407,12 @@ def download(caller, protocol, node, timeout=60):
     return name, received[name]
 
 
+def escape_zmodem(door_dir):
+    """What the sysop of a board that relays the line does: the shipped
+    zdown-escaped.bat in place of zdown.bat."""
+    shutil.copy2(os.path.join(door_dir, "zdown-escaped.bat"), os.path.join(door_dir, "zdown.bat"))
+
+
 def download_arrives_intact(side, door_dir, protocol="Z"):
     """From the main menu: record 1 of the door's music.dat downloaded with
     the door's own transfer script, byte for byte; back at its record menu."""
