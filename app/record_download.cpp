@@ -8,8 +8,10 @@
 #include "app/app.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "door/door.h"
 #include "door/node_monitor.h"
 #include "platform/files.h"
+#include "platform/private_folder.h"
 #include "platform/process.h"
 
 namespace vinylorn {
@@ -17,6 +19,12 @@ namespace vinylorn {
 namespace {
 
 constexpr int downloadLocation = 180;
+constexpr const char* notAvailable = "This Download is Not Available.";
+// A program that could not be started, and the shell's statuses for a
+// command it did not find or could not run.
+constexpr int cannotStart = -1;
+constexpr int notFound = 127;
+constexpr int notExecutable = 126;
 const std::string separator = [] {
   std::string line;
   for (int i = 0; i < 38; ++i) line += "-=";
@@ -62,6 +70,41 @@ std::string recordText(const MusicRecord& record) {
   return text;
 }
 
+// The folder as an absolute path, for the program's run and the sysop's notes.
+std::filesystem::path absoluteFolder(const std::filesystem::path& folder) {
+  std::filesystem::path path = std::filesystem::absolute(folder).lexically_normal();
+  return path.has_filename() ? path : path.parent_path();
+}
+
+// A download that cannot start: the sysop reads why (the failure log's
+// warning line, and stderr), the caller that it is not available.
+void tellNotAvailable(App& app, Door& door, const std::string& why) {
+  door.LogWarning(why + ": no download");
+  app.notice(notAvailable);
+}
+
+// The batch file for the protocol letter.
+void sendRecordFile(App& app, Door& door, char protocol, const PrivateFolder& folder, const std::string& fileName) {
+  const std::string batchName = std::string(1, protocol) + "down.bat";
+  const std::filesystem::path doorFolder = absoluteFolder(app.dataFolder());
+  const auto program = findProgram(doorFolder, batchName, door.environment().value("PATH"));
+  if (!program)
+    return tellNotAvailable(app, door, batchName + " is neither in " + doorFolder.string() + " nor on PATH");
+  const FileDescriptor errors = folder.unnamedFile();
+  // The port goes as the batch file's first word saw it on the command
+  // line: the blank that numberText puts before it only separated the words
+  // there. The file goes as its path from the door's folder, where the
+  // program runs; the protocols send its name alone.
+  const std::string path = (folder.path().filename() / fileName).string();
+  const int status = door.runTransferProgram({*program, trimmedNumberText(door.caller.comPort), path},
+                                             {.folder = doorFolder, .error = errors.get()});
+  if (status != cannotStart && status != notFound && status != notExecutable) return;
+  const std::string said = replaceControlCharacters(lastLineOf(errors));
+  tellNotAvailable(app, door,
+                   *program + (status == cannotStart ? " could not be started" : " found no program to run") +
+                       (said.empty() ? std::string() : ": " + said));
+}
+
 }  // namespace
 
 void App::downloadRecord() {
@@ -69,9 +112,12 @@ void App::downloadRecord() {
   door_.ClearScreen(0);
   printHere("One Moment.. formatting ascii record...", {.foreground = 7});
   door_.NewLines(1);
+  // Nodes share the data folder, and two downloads in one second can give
+  // the same file name: each is written in a folder of its own, which goes
+  // with it on every way out (a hang-up and a time limit included).
+  const PrivateFolder folder(dataFolder_, "download-", downloadLocation);
   const std::string fileName = recordFileName(currentRecord, door_.clock().now());
-  const std::filesystem::path file = dataFolder_ / fileName;
-  replaceFile(file, recordText(currentRecord), downloadLocation);
+  replaceFile(folder.path() / fileName, recordText(currentRecord), downloadLocation);
 
   printHere("Filename: " + fileName, {.foreground = 13});
   door_.NewLines(1);
@@ -86,18 +132,10 @@ void App::downloadRecord() {
                    .promptBackground = 7,
                    .echo = true});
 
-  const std::string reply = upperCase(door_.input().text());
-  if (reply == "A") return;
-  if (reply == "X" || reply == "Y" || reply == "Z") {
-    const std::string batchName = lowerCase(reply) + "down.bat";
-    // The port goes as the batch file's first word saw it on the command
-    // line: the blank that numberText puts before it only separated the words there.
-    if (auto program = findProgram(dataFolder_, batchName, door_.environment().value("PATH")))
-      door_.runTransferProgram({*program, trimmedNumberText(door_.caller.comPort), fileName});
-  }
+  const std::string reply = lowerCase(door_.input().text());
+  if (reply == "a") return;
+  if (reply == "x" || reply == "y" || reply == "z") sendRecordFile(*this, door_, reply[0], folder, fileName);
   door_.ClearScreen(0);
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
 }
 
 }  // namespace vinylorn

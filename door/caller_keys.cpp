@@ -28,6 +28,7 @@ int CallerKeys::take(int byte, std::int32_t second) {
   if (gap < 0) gap += secondsPerDay;
   lastSecond_ = second;
   if (gap >= sequenceGapSeconds) reset();
+  positionReported_ = false;
 
   switch (state_) {
     case State::Text: return text(byte);
@@ -95,6 +96,7 @@ int CallerKeys::inCsi(int byte, bool first) {
     state_ = State::Csi;
     return 0;
   }
+  positionReported_ = byte == 'R' && !first;
   return lastByte(byte);
 }
 

@@ -30,6 +30,9 @@ class CallerKeys {
   }
   // Off: the bytes above 127 are letters already decoded by the connection.
   void readUtf8(bool on) { readUtf8_ = on; }
+  // True when the byte last taken ended a cursor-position report (ESC [
+  // row ; column R), a terminal's answer rather than a key.
+  bool positionReported() const { return positionReported_; }
 
  private:
   enum class State { Text, Escape, CsiStart, Csi, LinuxFunction, Ss3, Utf8 };
@@ -42,6 +45,7 @@ class CallerKeys {
   int inSs3(int byte);
 
   State state_ = State::Text;
+  bool positionReported_ = false;
   std::int32_t lastSecond_ = 0;
   bool readUtf8_ = false;
   std::string utf8_;  // the bytes of a UTF-8 character so far

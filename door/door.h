@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,7 +86,17 @@ class Door {
   void checkCarrier();
 
   // ---- transfer programs (transfer_program.cpp) -------------------------
-  void runTransferProgram(const std::vector<std::string>& argv);
+  // The program's exit status as ProcessRunner gives it (-1: it could not
+  // be started); a call that ends meanwhile ends as the watchdogs say.
+  int runTransferProgram(const std::vector<std::string>& argv, const LineSetting& setting);
+  // After a transfer a terminal's own dialogue (minicom's box) may swallow
+  // the screen the door draws next. At the first wait for a key the door asks
+  // an ANSI caller's terminal where its cursor is; a key that comes before
+  // the answer was typed at a screen the caller did not get, and brings the
+  // screen again instead of acting.
+  void askScreenConfirmation();
+  // The caller's key as the confirmation leaves it: 0 when it was taken.
+  int confirmScreen(int key);
 
   // ---- status rows and sysop keys (status_line.cpp, sysop_keys.cpp) -----
   void DrawStatusLine();
@@ -159,6 +170,8 @@ class Door {
   std::array<int, 2> sysopDescriptors();
   bool callLimitReached();
   bool timeLimitReached();
+  void repaintCallersView();
+  bool answerFollows();
   // Status rows, sysop keys, repaint.
   void showKeyReminder();
   bool toggleBoardFlag(bool& flag);
@@ -183,6 +196,8 @@ class Door {
   ScreenCache screens_;
   // Last, so that it goes first: its stall watch reads the call watch.
   std::unique_ptr<Port> port_;
+  enum class ScreenConfirmation { None, Due, Asked } screenConfirmation_ = ScreenConfirmation::None;
+  std::deque<int> keysAhead_;  // read while the door waited for the terminal's answer
 };
 
 }  // namespace vinylorn

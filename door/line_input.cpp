@@ -109,6 +109,7 @@ class Door::Entry {
   // either side (at most a second).
   void waitForKeys() {
     if (callerOnLine() && door_.port_->inputHeld()) return;
+    if (callerOnLine()) door_.askScreenConfirmation();
     door_.flushCaller();
     door_.refreshConsole(true);
     const std::array<int, 2> sysop = door_.sysopDescriptors();
@@ -270,16 +271,22 @@ void Door::LineInput(const InputOptions& options) {
 // The caller's next key through the caller-key parser, 0 when none. Every
 // byte the caller sends is activity, the bytes of a cursor key too.
 int Door::readCallerKey() {
+  if (!keysAhead_.empty()) {
+    const int key = keysAhead_.front();
+    keysAhead_.pop_front();
+    return key;
+  }
   const int byte = port_->readChar();
   if (byte == 0) return 0;
   noteActivity(SecondsOfDay());
-  return input_.callerKeys().take(byte, watch_.lastActivity());
+  return confirmScreen(input_.callerKeys().take(byte, watch_.lastActivity()));
 }
 
 void Door::FlushInput(int mode) {
   if (mode != 2 && port_) {
     port_->purgeInput();
     input_.callerKeys().reset();
+    keysAhead_.clear();
   }
   if (mode != 1) {
     console().flushKeys();

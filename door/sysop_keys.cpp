@@ -200,7 +200,7 @@ void Door::SysopShell() {
     int terminal = console().terminalDescriptor();
     console().suspend();
     // A shell that fails to start or exits badly simply returns to the door.
-    processes().run({shellOf(environment())}, {terminal, terminal, terminal});
+    processes().run({shellOf(environment())}, {terminal, terminal, terminal}, {});
     console().resume();
   }
   local.clearWindow();
@@ -223,6 +223,11 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
   repaintCallersRows(cells);
   caller.localDisplay = mirrored;
   if (mirrored) repaintMirror(cells);
+}
+
+void Door::repaintCallersView() {
+  const CallerView view = saveCallerView(*this);
+  restoreCallerView(*this, view);
 }
 
 void Door::repaintCallersRows(const LocalScreen::Cells& cells) {

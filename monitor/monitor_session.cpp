@@ -160,7 +160,7 @@ void MonitorSession::runShell(const std::string& folder) {
                        "); the shell starts in " + std::filesystem::current_path().string() + ".\r\n");
   {
     const ShellSignals shellsSignals;
-    processes_.run(settings_.shell, {terminal, terminal, terminal});
+    processes_.run(settings_.shell, {terminal, terminal, terminal}, {});
   }
   if (back && ::fchdir(back.get()) != 0)
     tell(terminal, "vinylorn-monitor: cannot go back to the folder it started in.\r\n");

@@ -72,6 +72,11 @@ class SpawnPlan {
     flags_ |= POSIX_SPAWN_SETSIGDEF;
   }
 
+  // Empty: the door's folder.
+  void folder(const std::filesystem::path& folder) {
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
+  }
+
   // A group of its own, in front on terminal when that is given.
   void ownGroup(int terminal) {
     posix_spawnattr_setpgroup(&attributes_, 0);
@@ -95,11 +100,13 @@ class SpawnPlan {
   short flags_ = 0;
 };
 
-pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams, bool ownGroup, int terminal) {
+pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams,
+                 const std::filesystem::path& folder, bool ownGroup, int terminal) {
   if (argv.empty()) return -1;
   SpawnPlan plan;
   if (ownGroup) plan.ownGroup(terminal);
   plan.streams(streams);
+  plan.folder(folder);
   plan.signalDefaults();
   return plan.spawn(argv);
 }
@@ -117,14 +124,15 @@ milliseconds until(SteadyClock::time_point deadline) {
 }
 
 // A child leading a process group of its own. The group is ended however
-// the door stops waiting for it, so nothing of it outlives the wait.
+// the wait for it ends, its leader's own end included, so nothing of it
+// outlives the wait.
 class RunningGroup {
  public:
   // Through syscall: this C library's <sys/pidfd.h> lacks C linkage for C++.
   explicit RunningGroup(pid_t leader)
       : leader_(leader), endNotice_(static_cast<int>(syscall(SYS_pidfd_open, leader, 0))) {}
   ~RunningGroup() {
-    if (!reaped_) end();
+    end();
     if (endNotice_ >= 0) ::close(endNotice_);
   }
   RunningGroup(const RunningGroup&) = delete;
@@ -134,31 +142,39 @@ class RunningGroup {
   // -1 on a kernel without process descriptors.
   int endNotice() const { return endNotice_; }
 
-  // True once the leader has ended (and is reaped).
+  // True once the leader has ended. It is reaped only when its group has
+  // been dealt with: until then its id cannot go to another process, so no
+  // signal to the group can reach anyone else.
   bool ended() {
-    if (reaped_) return true;
-    int raw = 0;
-    const pid_t result = waitpid(leader_, &raw, WNOHANG);
-    if (result == 0) return false;
-    reaped_ = true;
-    status_ = result < 0 ? -1 : statusOf(raw);
+    if (exited_) return true;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(leader_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      exited_ = reaped_ = true;
+      return true;
+    }
+    if (info.si_pid == 0) return false;
+    exited_ = true;
+    status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
     return true;
   }
 
   // TERM (and CONT, so that a stopped member can act on it), the grace
-  // period, then KILL for what is left. Until the leader is reaped the
-  // group's id cannot go to another process.
+  // period, then KILL for what is left; the leader reaped. After the leader
+  // is reaped the group's id stays the group's while any member lives.
   void end() {
+    if (reaped_) return;
     kill(-leader_, SIGTERM);
     kill(-leader_, SIGCONT);
     const auto deadline = SteadyClock::now() + groupGrace;
     while (!ended() && until(deadline).count() > 0) waitForEnd(until(deadline));
-    if (!reaped_) {
+    if (!exited_) {
       kill(-leader_, SIGKILL);
       status_ = waitFor(leader_);
       reaped_ = true;
       return;
     }
+    waitFor(leader_);
+    reaped_ = true;
     while (kill(-leader_, 0) == 0 && until(deadline).count() > 0) std::this_thread::sleep_for(stragglerInterval);
     if (kill(-leader_, 0) == 0) kill(-leader_, SIGKILL);
   }
@@ -177,6 +193,7 @@ class RunningGroup {
 
   pid_t leader_;
   int endNotice_;
+  bool exited_ = false;
   bool reaped_ = false;
   int status_ = -1;
 };
@@ -217,16 +234,18 @@ bool runnable(const std::filesystem::path& path) {
 
 }  // namespace
 
-int SpawnProcessRunner::run(const std::vector<std::string>& argv, ChildStreams streams) {
-  const pid_t pid = spawnChild(argv, streams, false, -1);
+int SpawnProcessRunner::run(const std::vector<std::string>& argv, ChildStreams streams,
+                            const std::filesystem::path& folder) {
+  const pid_t pid = spawnChild(argv, streams, folder, false, -1);
   return pid < 0 ? -1 : waitFor(pid);
 }
 
 int SpawnProcessRunner::runOnLine(const std::vector<std::string>& argv, TransferLine& line,
-                                  const std::function<bool()>& keepRunning) {
-  const ChildStreams streams = line.streams();
+                                  const LineSetting& setting, const std::function<bool()>& keepRunning) {
+  ChildStreams streams = line.streams();
+  streams.error = setting.error;
   const FrontTerminal terminal(streams.input);
-  const pid_t pid = spawnChild(argv, streams, true, terminal.descriptor());
+  const pid_t pid = spawnChild(argv, streams, setting.folder, true, terminal.descriptor());
   line.programStarted();
   if (pid < 0) return -1;
   int status = -1;

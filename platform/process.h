@@ -44,25 +44,36 @@ class TransferLine {
   virtual void finish() {}
 };
 
+// What a program on a line gets besides the line: the folder it runs in
+// (empty: the door's) and where its error output goes, nowhere unless a
+// descriptor is given.
+struct LineSetting {
+  std::filesystem::path folder;
+  int error = ChildStreams::discarded;
+};
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
-  // Runs argv[0] (a path, or a name looked up on PATH) and waits for it.
-  // Returns its exit status (128 + the signal that ended it), or -1 when it
-  // could not be started.
-  virtual int run(const std::vector<std::string>& argv, ChildStreams streams) = 0;
+  // Runs argv[0] (a path, or a name looked up on PATH) in folder (empty:
+  // the door's) and waits for it. Returns its exit status (128 + the signal
+  // that ended it), or -1 when it could not be started.
+  virtual int run(const std::vector<std::string>& argv, ChildStreams streams,
+                  const std::filesystem::path& folder) = 0;
   // Runs argv in a process group of its own on line, and waits for it while
   // the line moves its bytes. keepRunning is asked at least once a second
   // and after every signal; when it says no, the whole group is ended (TERM,
-  // then KILL after a grace period). Returns as run does.
-  virtual int runOnLine(const std::vector<std::string>& argv, TransferLine& line,
+  // then KILL after a grace period). Whatever is left of the group when its
+  // leader ends is ended the same way, so nothing the program started keeps
+  // the line. Returns as run does.
+  virtual int runOnLine(const std::vector<std::string>& argv, TransferLine& line, const LineSetting& setting,
                         const std::function<bool()>& keepRunning) = 0;
 };
 
 class SpawnProcessRunner final : public ProcessRunner {
  public:
-  int run(const std::vector<std::string>& argv, ChildStreams streams) override;
-  int runOnLine(const std::vector<std::string>& argv, TransferLine& line,
+  int run(const std::vector<std::string>& argv, ChildStreams streams, const std::filesystem::path& folder) override;
+  int runOnLine(const std::vector<std::string>& argv, TransferLine& line, const LineSetting& setting,
                 const std::function<bool()>& keepRunning) override;
 };
 

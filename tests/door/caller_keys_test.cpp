@@ -103,5 +103,23 @@ TEST(CallerKeys, AKeyWithoutCp437FormEndsASequenceAndPassesThrough) {
   EXPECT_EQ(parser.take('D', 5), 'D');
 }
 
+// A terminal's answer to the door's cursor request is told from keys: only
+// a CSI sequence with parameters that ends in R.
+TEST(CallerKeys, ACursorPositionReportIsToldApart) {
+  const struct {
+    const char* bytes;
+    bool reported;
+  } cases[] = {{"\x1b[24;1R", true}, {"\x1b[1;1R", true}, {"\x1bOR", false},  // F3
+               {"\x1b[A", false},    {"R", false},        {"\x1b[R", false}, {"\x1b[[R", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    CallerKeys parser;
+    for (const char* byte = c.bytes; *byte; ++byte) parser.take(static_cast<unsigned char>(*byte), 100);
+    EXPECT_EQ(parser.positionReported(), c.reported);
+    parser.take('x', 100);
+    EXPECT_FALSE(parser.positionReported()) << "still reported after the next byte";
+  }
+}
+
 }  // namespace
 }  // namespace vinylorn

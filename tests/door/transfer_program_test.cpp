@@ -26,7 +26,7 @@ struct TransferTest : ::testing::Test {
   // True when the transfer ended the call; the run's end status in status.
   bool transferEndsCall(int& status) {
     try {
-      door.runTransferProgram(transfer);
+      door.runTransferProgram(transfer, {});
     } catch (const ProgramEnd& end) {
       status = end.status;
       return true;
@@ -83,6 +83,51 @@ TEST_F(TransferTest, AFinishedTransferGivesTheCallerASecondAndDropsWhatCameMeanw
   EXPECT_EQ(f.clock.sleptSeconds, 1);
   EXPECT_TRUE(f.port->input.empty());
   EXPECT_EQ(door.watch().lastActivity(), door.SecondsOfDay()) << "the transfer's 45 seconds are no idle time";
+}
+
+// A terminal's own dialogue after a transfer (minicom's box) may swallow
+// the screen drawn next: at the first wait for a key an ANSI caller's
+// terminal is asked for its cursor; its answer confirms the screen, also
+// when it follows a key within two seconds, while a key with no answer
+// behind it brings the screen again and does nothing else.
+TEST_F(TransferTest, TheScreenAfterATransferIsDrawnAgainUnlessTheTerminalAnswers) {
+  const struct {
+    const char* name;
+    bool ansi;
+    bool transfer;
+    std::vector<std::string> keys;
+    bool asked;
+    bool drawnAgain;
+    const char* entry;
+  } cases[] = {
+      {"the terminal answers", true, true, {"\x1b[24;1R", "N\r"}, true, false, "N"},
+      {"a key, no answer", true, true, {"N", "", "", "P\r"}, true, true, "P"},
+      {"a key typed before the terminal answered", true, true, {"N", "\x1b[24;1R", "\r"}, true, false, "N"},
+      {"keys typed before the terminal answered", true, true, {"N\r", "\x1b[24;1R"}, true, false, "N"},
+      {"a plain caller", false, true, {"N\r"}, false, false, "N"},
+      {"no transfer", true, false, {"N\r"}, false, false, "N"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture g(c.ansi);
+    g.door->caller.dropFilePath = (g.dir / "DOOR.SYS").string();
+    if (c.transfer) g.door->runTransferProgram(transfer, {});
+    g.door->PrintText("Record Page 2 of 2", {.foreground = 11, .row = 3, .column = 5});
+    g.port->take();
+    g.clock.onAdvance = [&g, keys = c.keys, next = std::size_t{0}]() mutable {
+      if (g.port->input.empty() && next < keys.size()) g.port->type(keys[next++]);
+    };
+    g.door->LineInput({.maximumLength = 1, .timeOut = 180, .echo = true});
+    const std::string sent = g.port->take();
+    EXPECT_EQ(g.door->input().text(), c.entry);
+    EXPECT_EQ(sent.find("\x1b[6n") != std::string::npos, c.asked) << sent;
+    // Drawn again: cleared, and the rows sent from the mirror.
+    const std::size_t clear = sent.find("\x1b[2J");
+    EXPECT_EQ(clear != std::string::npos, c.drawnAgain) << sent;
+    if (clear != std::string::npos) {
+      EXPECT_NE(sent.find("ecord Page 2 of 2", clear), std::string::npos) << sent;
+    }
+  }
 }
 
 TEST_F(TransferTest, ALocalRunHasTheProgramOnTheSysopsTerminal) {

@@ -19,6 +19,12 @@ import pexpect
 from doorlib import COLUMNS, ROWS, Closing, Door, TelnetCaller, Terminal, check, crlf_lines, fail
 
 
+def relayed(data):
+    """What a board that relays the door's line (ENiGMA½, WWIV's STDIO
+    chain) makes of its bytes, both ways: every LF a CR LF."""
+    return data.replace(b"\n", b"\r\n")
+
+
 def drop_file_text(lines, line_end):
     return (line_end.join(lines) + line_end).encode("cp437")
 
@@ -88,10 +94,14 @@ class Node(Closing):
 class PtyDoor(Door):
     """The door on a pseudo-terminal that the board made, left in line mode
     (echo and canonical input on, as a fresh terminal comes), of the caller's
-    size; the door's controlling terminal, as after forkpty."""
+    size; the door's controlling terminal, as after forkpty.
 
-    def __init__(self, binary, args, cwd, rows=ROWS, columns=COLUMNS, encoding="cp437", env=None):
+    relay: the board relays the pseudo-terminal to the caller and turns LF
+    into CR LF both ways, as ENiGMA½ and WWIV's STDIO chain do."""
+
+    def __init__(self, binary, args, cwd, rows=ROWS, columns=COLUMNS, encoding="cp437", env=None, relay=False):
         self.node = None
+        self.relay = relay
         environment = dict(os.environ)
         environment.update({"TERM": "ansi", "LANG": "C.UTF-8"})
         environment.update(env or {})
@@ -103,6 +113,22 @@ class PtyDoor(Door):
 
     def signal(self, number):
         os.kill(self.child.pid, number)
+
+    def from_line(self, data):
+        return relayed(data) if self.relay else data
+
+    def to_line(self, data):
+        return relayed(data) if self.relay else data
+
+    def run_rz(self, command, folder, timeout):
+        """rz on the caller's side of the board, through its relay."""
+        from transfer_caller import relay_rz
+        status, errors, screen = relay_rz(self.child.child_fd, self.from_line, self.to_line, command, folder,
+                                          timeout, self.terminal, pty_line=True)
+        self.terminal.feed(self.from_line(screen))
+        # The terminal answers what it was sent, as it shows it.
+        self.child.send(self.to_line(self.terminal.take_replies()))
+        return status, errors
 
     def hang_up_line(self):
         """The board closes its side of the pseudo-terminal."""
@@ -228,14 +254,15 @@ class SocketDoor(Closing):
         self.connection.close()
         self.board.close()
 
-    def connect(self, binary, args, cwd, encoding="cp437", env=None):
-        """args may hold {srvPort}, the port the board waits on."""
+    def connect(self, binary, args, cwd, encoding="cp437", env=None, relay=False):
+        """args may hold {srvPort}, the port the board waits on; relay as
+        for PtyDoor."""
         port = str(self.board.getsockname()[1])
         self._spawn([binary] + [a.replace("{srvPort}", port) for a in args], cwd, env, [])
         self.board.settimeout(15)
         connection, _ = self.board.accept()
         self.board.close()
-        self.caller = PlainCaller(connection, encoding)
+        self.caller = PlainCaller(connection, encoding, relay)
 
     def _spawn(self, argv, cwd, env, pass_fds):
         environment = dict(os.environ)
@@ -264,19 +291,37 @@ class SocketDoor(Closing):
 
 
 class PlainCaller(TelnetCaller):
-    """A caller on a plain byte connection (no telnet in between)."""
+    """A caller on a plain byte connection (no telnet in between); relay as
+    for PtyDoor, the board between them."""
 
-    def __init__(self, connection, encoding="cp437"):
+    def __init__(self, connection, encoding="cp437", relay=False):
         self.socket = connection
         self.terminal = Terminal(encoding, answer_probe=True)
         self.closed = False
         self.negotiated = []
+        self.relay = relay
 
     def _decode(self, data):
-        return data
+        return relayed(data) if self.relay else data
+
+    def encode(self, data):
+        return relayed(data) if self.relay else data
 
     def send(self, keys):
-        self.socket.sendall(keys.encode("cp437") if isinstance(keys, str) else keys)
+        self.socket.sendall(self.encode(keys.encode("cp437") if isinstance(keys, str) else keys))
+
+    def run_rz(self, command, folder, timeout):
+        """rz on the caller's side of the board."""
+        from transfer_caller import relay_rz
+        self.socket.setblocking(False)
+        try:
+            status, errors, screen = relay_rz(self.socket.fileno(), self._decode, self.encode, command, folder,
+                                              timeout, self.terminal)
+            self.terminal.feed(self._decode(screen))
+            self.socket.sendall(self.encode(self.terminal.take_replies()))
+            return status, errors
+        finally:
+            self.socket.setblocking(True)
 
 
 def offer_window_size(caller, columns=80, rows=24):

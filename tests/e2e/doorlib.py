@@ -108,14 +108,22 @@ class Door(Closing):
             return True
         except pexpect.EOF:
             return False
-        self.terminal.feed(data)
+        self.terminal.feed(self.from_line(data))
         replies = self.terminal.take_replies()
         if replies:
-            self.child.send(replies)
+            self.child.send(self.to_line(replies))
         return True
 
     def send(self, keys):
-        self.child.send(keys.encode("cp437") if isinstance(keys, str) else keys)
+        self.child.send(self.to_line(keys.encode("cp437") if isinstance(keys, str) else keys))
+
+    # What lies between the door's line and the caller: nothing here; a
+    # board's stand-in may change the bytes on their way.
+    def from_line(self, data):
+        return data
+
+    def to_line(self, data):
+        return data
 
     def wait_for(self, pattern, timeout=15, row=None):
         """Waits until the screen (or one row of it) matches a regular expression."""

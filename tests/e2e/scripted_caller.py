@@ -14,7 +14,8 @@ import tempfile
 import time
 import traceback
 
-from doorlib import Closing, TelnetCaller, crlf_lines, fail
+from doorlib import Closing, crlf_lines, fail, temporary_folder
+from transfer_caller import RZ, TelnetRzCaller
 
 MUSIC_SIZE, VOTE_SIZE, COMMENT_SIZE = 1018, 38, 438
 OLD_TIME = 946684800  # 2000-01-01, the time a drop file gets before a call
@@ -47,6 +48,7 @@ ROW_STATES = [
     ("another", "Want to try another one"),
 ]
 NUMBERED_PROMPT = re.compile(r"^ ?(\d+):")
+CURSOR_REQUEST = b"\x1b[6n"
 
 
 class CallerGone(Exception):
@@ -138,7 +140,7 @@ class Session(Closing):
 
     def __init__(self, process, connection):
         self.process = process
-        self.caller = TelnetCaller(None, connection=connection)
+        self.caller = TelnetRzCaller(None, connection=connection)
         self.terminal = self.caller.terminal
         self.mark = 0
         self.record = None  # the record number on screen at the last record menu
@@ -163,6 +165,9 @@ class Session(Closing):
                 quiet_since = time.monotonic()
             received = self.terminal.received
             fresh = len(received) > self.mark
+            # After a transfer the door asks for the cursor at its first
+            # wait (the terminal answers): the prompt is what came before.
+            received = received.removesuffix(CURSOR_REQUEST)
             quiet = time.monotonic() - quiet_since
             if fresh and quiet >= 0.05:
                 if received.endswith(PAGE_ONE_TAIL):
@@ -294,8 +299,9 @@ class Walker:
         "6": ["ROCK", "JAZZ", "POP", "SOUL"],
     }
 
-    def __init__(self, session, ledger, rng, artists_by_song):
+    def __init__(self, session, ledger, rng, artists_by_song, board):
         self.s = session
+        self.board = board
         self.ledger = ledger
         self.rng = rng
         self.artists_by_song = artists_by_song
@@ -340,7 +346,7 @@ class Walker:
 
     def on_record(self):
         paging = "[P]revious" in self.s.cursor_row()
-        keys = ["R"] * 3 + ["C"] * 2 + ["*"] * 2 + ["N"] * 3 + ["Q"] * 2 + (["P"] if paging else [])
+        keys = ["R"] * 3 + ["C"] * 2 + ["*"] * 2 + ["N"] * 3 + ["Q"] * 2 + ["D"] + (["P"] if paging else [])
         key = self.rng.choice(keys)
         if key == "R":
             self.ledger.count("rate")
@@ -350,6 +356,33 @@ class Walker:
             self.ledger.count("read comments")
             self.authors_seen = set()
         self.s.send(key.lower() if self.rng.random() < 0.2 else key)
+
+    def on_protocol(self):
+        """Zmodem, or now and then [A]bort; what rz receives must be the
+        record on screen, whatever the other nodes download meanwhile."""
+        s = self.s
+        if self.rng.random() < 0.2:
+            self.ledger.count("download aborted")
+            s.send("A\r")
+            return
+        self.ledger.count("download")
+        record = s.record
+        name = re.search(r"Filename: (\S+\.rec)", s.terminal.text()).group(1)
+        s.send("Z\r")
+        with temporary_folder("vinylorn-rz-") as folder:
+            status, errors = s.caller.run_rz(RZ["Z"], folder, 60)
+            received = {entry: open(os.path.join(folder, entry), "rb").read() for entry in os.listdir(folder)}
+        if status != 0 or list(received) != [name]:
+            self.ledger.problems.append(f"download of record {record}: rz status {status}, "
+                                        f"received {list(received)} for {name}: {errors[-200:]}")
+            return
+        music = self.board.file("music.dat")
+        title = text(music, (record - 1) * MUSIC_SIZE, 40)
+        if not received[name].decode("cp437").startswith(
+                "Marrowick's Vinylorn 1.0 - a record from the Vinylorn music database\r\n\r\n"
+                f"Album/Record : {title}\r\n"):
+            self.ledger.problems.append(f"download of record {record} ({title.rstrip()}) carried another record: "
+                                        f"{received[name][:160]!r}")
 
     def on_enter(self):
         s = self.s
@@ -480,7 +513,7 @@ def node_caller(binary, data, folder, node, deadline, seed):
             ledger.sessions += 1
             try:
                 session.through_opening()
-                walker = Walker(session, ledger, rng, songs)
+                walker = Walker(session, ledger, rng, songs, board)
                 for _ in range(rng.randint(2, 6)):
                     if time.monotonic() >= deadline:
                         break

@@ -2,15 +2,17 @@
 """ENiGMA½: `io: stdio` runs the door in a pseudo-terminal of the caller's
 size and ends it with SIGHUP when the caller drops; `io: socket` waits on
 {srvPort} for the door to connect back (--connect), plain bytes, and closes
-that connection. Its door32.sys has LF line ends and a lower-case name.
-It passes a UTF-8 caller's keys on untranslated, so "é" reaches the door as
-C3 A9, without --utf8."""
+that connection. In both it relays the door's line to the caller and turns
+every LF into CR LF, both ways. Its door32.sys has LF line ends and a
+lower-case name. It passes a UTF-8 caller's keys on untranslated, so "é"
+reaches the door as C3 A9, without --utf8."""
 import os
 import signal
 
 from boardlib import (Node, PtyDoor, SocketDoor, door32_lines, drop_file_text, open_record, reach_menu,
                       socket_caller_hangs_up_on_a_record)
 from doorlib import arguments, check, run_cases
+from transfer_caller import download_arrives_intact, escape_zmodem
 
 BINARY, DATA = arguments()
 RECORD_SIZE = 1018
@@ -22,7 +24,8 @@ def enigma_node():
 
 
 def stdio_caller_drops_mid_session():
-    with enigma_node() as node, PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=25, columns=80) as door:
+    with enigma_node() as node, PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=25, columns=80,
+                                             relay=True) as door:
         reach_menu(door)
         open_record(door)
         door.signal(signal.SIGHUP)
@@ -55,12 +58,26 @@ def utf8_keys_reach_the_database_as_code_page_437():
 
 def socket_door_connects_back_and_is_dropped():
     with enigma_node() as node, SocketDoor() as door:
-        door.connect(BINARY, ["--connect", "127.0.0.1:{srvPort}", "node1.cfg"], node.door_dir)
+        door.connect(BINARY, ["--connect", "127.0.0.1:{srvPort}", "node1.cfg"], node.door_dir, relay=True)
         caller = door.caller
         reach_menu(caller)
         check(b"\xff\xfb" not in caller.terminal.received, "telnet commands on a plain connection")
         socket_caller_hangs_up_on_a_record(door, node)
 
 
+def zmodem_arrives_through_the_relay_in_both_io_modes():
+    with enigma_node() as node:
+        escape_zmodem(node.door_dir)
+        with PtyDoor(BINARY, ["--stdio", "node1.cfg"], node.door_dir, rows=25, columns=80,
+                     relay=True) as door:
+            reach_menu(door)
+            print(f"io: stdio, {download_arrives_intact(door, node.door_dir)} intact")
+    with enigma_node() as node, SocketDoor() as door:
+        escape_zmodem(node.door_dir)
+        door.connect(BINARY, ["--connect", "127.0.0.1:{srvPort}", "node1.cfg"], node.door_dir, relay=True)
+        reach_menu(door.caller)
+        print(f"io: socket, {download_arrives_intact(door.caller, node.door_dir)} intact")
+
+
 run_cases([stdio_caller_drops_mid_session, socket_door_connects_back_and_is_dropped,
-           utf8_keys_reach_the_database_as_code_page_437])
+           utf8_keys_reach_the_database_as_code_page_437, zmodem_arrives_through_the_relay_in_both_io_modes])

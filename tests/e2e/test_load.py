@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Many callers at once: a door process per call, each over its own socket,
 against one shared data folder, every caller walking the menus at random
-for a bounded time; then every data file is checked against what the
-callers did. VINYLORN_LOAD_SECONDS (default 30) and VINYLORN_LOAD_CALLERS
-(default 32) size the run; VINYLORN_LOAD_SEED (default 1, printed) picks
-the callers' walks, so a run that found a problem can be walked again."""
+for a bounded time (downloads with rz among it, each checked to carry the
+record on the caller's screen); then every data file is checked against
+what the callers did. VINYLORN_LOAD_SECONDS (default 30) and
+VINYLORN_LOAD_CALLERS (default 32) size the run; VINYLORN_LOAD_SEED
+(default 1, printed) picks the callers' walks, so a run that found a
+problem can be walked again."""
 import concurrent.futures
 import os
 import time
@@ -46,6 +48,8 @@ def callers_keep_every_record_whole():
         print(f"  lost or doubled: {len(problems)} integrity problems, {len(caller_problems)} caller problems")
         for problem in (problems + caller_problems)[:20]:
             print("   - " + problem)
+        left = [entry for entry in os.listdir(board.folder) if entry.startswith("download-") or entry.endswith(".rec")]
+        check(not left, f"downloads left {left} in the data folder")
         check(not problems and not caller_problems, "the load run found problems")
         check(sessions >= CALLERS, f"only {sessions} calls for {CALLERS} callers")
 

@@ -14,8 +14,8 @@ import socket
 import time
 
 from doorlib import arguments, check, crlf_lines, fail, run_cases
-from transfer_caller import (IAC_RECORDS, Call, at_once, choose_protocol, group_members, to_record_menu,
-                             transfer_group)
+from transfer_caller import (IAC_RECORDS, Call, at_once, choose_protocol, download, expected_text, group_members,
+                             record_fields, record_files, show_record_pages, to_record_menu, transfer_group)
 
 BINARY, DATA = arguments()
 MUSIC = b"".join(IAC_RECORDS)
@@ -28,6 +28,13 @@ import os
 fds = [(fd, os.readlink(f"/proc/self/fd/{fd}")) for fd in range(1024) if os.path.exists(f"/proc/self/fd/{fd}")]
 open("descriptors.txt", "w").write(repr(fds))
 '
+"""
+
+LEAVE_A_CHILD = """#!/bin/sh
+# Sends the file, and leaves a child in its group that would outlive it.
+echo $$ > group.txt
+sleep 333 &
+exec sz -- "$2"
 """
 
 STREAM_FOREVER = """#!/bin/sh
@@ -70,6 +77,9 @@ def check_nothing_left(call, group, what):
     check(drop_file_written(call), f"{what}: DOOR.SYS was not written back")
     left = group_members(group)
     check(not left, f"{what}: the transfer program's group still has {left}")
+    check(not record_files(call.node), f"{what}: left {record_files(call.node)}")
+    check(not any(entry.startswith("download-") for entry in os.listdir(call.node)),
+          f"{what}: a download's folder was left")
 
 
 # ---- descriptors ------------------------------------------------------------------
@@ -87,11 +97,31 @@ def only_three_streams_over(kind):
         line = "pipe:" if kind == "socket" else "socket:"
         check(descriptors[0].startswith(line) and descriptors[1].startswith(line),
               f"{kind}: standard input and output are {descriptors[0]} and {descriptors[1]}, not a {line[:-1]}")
-        check(descriptors[2] == "/dev/null", f"{kind}: standard error is {descriptors[2]}")
+        check(re.search(r"/download-\w+/", descriptors[2]),
+              f"{kind}: standard error is {descriptors[2]}, not the download's own note")
 
 
 def the_program_gets_its_three_streams_and_no_other_descriptor():
     at_once([(kind, lambda kind=kind: only_three_streams_over(kind)) for kind in ("socket", "raw")])
+
+
+# ---- what the program leaves behind ------------------------------------------------
+def a_child_left_behind_ends_with_the_transfer(kind):
+    with started_call(kind, scripts={"zdown.bat": LEAVE_A_CHILD}) as call:
+        to_record_menu(call.caller)
+        name, data = download(call.caller, "Z", call.node)
+        check(data == expected_text(record_fields(MUSIC, 1)), f"{kind}: the file differs")
+        show_record_pages(call.caller)
+        group = int(call.read("group.txt"))
+        deadline = time.monotonic() + 10
+        while group_members(group) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        check(not group_members(group), f"{kind}: the transfer's group still has {group_members(group)}")
+        print(f"{kind}: the script's 'sleep 333 &' ended with the transfer of {name}")
+
+
+def what_the_program_leaves_in_its_group_ends_with_it():
+    at_once([(kind, lambda kind=kind: a_child_left_behind_ends_with_the_transfer(kind)) for kind in ("listen", "raw")])
 
 
 # ---- the time limit -----------------------------------------------------------------
@@ -184,6 +214,7 @@ def a_caller_who_stops_reading_during_a_transfer_ends_at_the_stall_bound():
 # The time limit waits for the clock's minute to turn; the others run meanwhile.
 run_cases([
     the_program_gets_its_three_streams_and_no_other_descriptor,
+    what_the_program_leaves_in_its_group_ends_with_it,
     sighup_or_sigterm_during_a_transfer_ends_the_call,
     a_caller_who_stops_reading_during_a_transfer_ends_at_the_stall_bound,
     a_silent_xmodem_caller_ends_at_the_time_limit,

@@ -12,6 +12,7 @@ IAC at a line end.
 """
 import concurrent.futures
 import fcntl
+import glob
 import os
 import re
 import select
@@ -257,6 +258,8 @@ class DirectCaller(PlainCaller):
             status, errors, screen = relay_rz(self.socket.fileno(), bytes, bytes, command, folder, timeout,
                                               self.terminal, pty_line=self.pty_line)
             self.terminal.feed(screen)
+            # The terminal answers what it was sent, as it shows it.
+            self.socket.sendall(self.terminal.take_replies())
             return status, errors
         finally:
             self.socket.setblocking(True)
@@ -272,14 +275,19 @@ class Call(Closing):
     the door's controlling terminal, as a board's own would be)."""
 
     def __init__(self, binary, data_dir, kind, music, options=(), telnet_binary=True, drop_file=None,
-                 scripts=None, connection=None):
+                 scripts=None, connection=None, shared_node=None, env=None):
         """connection: (ours, the door's) socket pair for socket and raw, in
         place of a Unix socket pair; drop_file and scripts replace the
-        sample's DOOR.SYS and transfer scripts."""
+        sample's DOOR.SYS and transfer scripts; shared_node is another
+        call's node folder, for a second door on the same data; env
+        replaces variables of the door's environment."""
         self.kind = kind
-        self.node = tempfile.mkdtemp(prefix="vinylorn-transfer-")
-        shutil.copytree(data_dir, self.node, dirs_exist_ok=True)
-        self.write("music.dat", music)
+        self.owns_node = shared_node is None
+        self.node = tempfile.mkdtemp(prefix="vinylorn-transfer-") if self.owns_node else shared_node
+        self.log_name = "stderr.log" if self.owns_node else "stderr-second.log"
+        if self.owns_node:
+            shutil.copytree(data_dir, self.node, dirs_exist_ok=True)
+            self.write("music.dat", music)
         if drop_file is not None:
             self.write("DOOR.SYS", drop_file)
         for name, text in (scripts or {}).items():
@@ -289,8 +297,9 @@ class Call(Closing):
         self.process = None
         self.caller = None
         args = [binary, "--headless", *options]
-        log = open(os.path.join(self.node, "stderr.log"), "wb")
-        popen = dict(cwd=self.node, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+        log = open(os.path.join(self.node, self.log_name), "wb")
+        popen = dict(cwd=self.node, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
+                     env={**os.environ, **(env or {})})
         if kind == "listen":
             self.process = subprocess.Popen(args + ["--listen", "127.0.0.1:0", "door.cfg"], **popen)
             self.caller = TelnetRzCaller(self.listening_address(), binary=telnet_binary)
@@ -338,7 +347,7 @@ class Call(Closing):
     def listening_address(self, timeout=15):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = re.search(rb"waiting for a caller on (\S+):(\d+)", self.read("stderr.log"))
+            found = re.search(rb"waiting for a caller on (\S+):(\d+)", self.read(self.log_name))
             if found:
                 return found.group(1).decode(), int(found.group(2))
             check(self.process.poll() is None, "the door ended before it listened")
@@ -359,7 +368,8 @@ class Call(Closing):
             if process is not None and process.poll() is None:
                 process.kill()
                 process.wait()
-        shutil.rmtree(self.node, ignore_errors=True)
+        if self.owns_node:
+            shutil.rmtree(self.node, ignore_errors=True)
 
 
 # ---- what a caller does ------------------------------------------------------------
@@ -374,9 +384,14 @@ def choose_protocol(caller, protocol, node):
     shown = caller.wait_for(r"Filename: \S+\.rec")
     name = re.search(r"Filename: (\S+\.rec)", shown).group(1)
     caller.wait_for(r"\[A\]bort")
-    check(os.path.exists(os.path.join(node, name)), f"{name} is not in the door's folder")
+    check(len(record_files(node, name)) == 1, f"{name} is not in a download folder of its own in the door's folder")
     caller.send(protocol + "\r")
     return name
+
+
+def record_files(node, name="*.rec"):
+    """The record files of downloads under way: each in a folder of its own."""
+    return glob.glob(os.path.join(glob.escape(node), "download-*", name))
 
 
 def download(caller, protocol, node, timeout=60):
@@ -390,6 +405,25 @@ def download(caller, protocol, node, timeout=60):
         received = {entry: open(os.path.join(folder, entry), "rb").read() for entry in os.listdir(folder)}
     check(list(received) == [name], f"{protocol}: received {list(received)}, not {name}")
     return name, received[name]
+
+
+def escape_zmodem(door_dir):
+    """What the sysop of a board that relays the line does: the shipped
+    zdown-escaped.bat in place of zdown.bat."""
+    shutil.copy2(os.path.join(door_dir, "zdown-escaped.bat"), os.path.join(door_dir, "zdown.bat"))
+
+
+def download_arrives_intact(side, door_dir, protocol="Z"):
+    """From the main menu: record 1 of the door's music.dat downloaded with
+    the door's own transfer script, byte for byte; back at its record menu."""
+    with open(os.path.join(door_dir, "music.dat"), "rb") as source:
+        music = source.read()
+    browse_to(side, 1)
+    name, data = download(side, protocol, door_dir)
+    check_received(protocol, data, expected_text(record_fields(music, 1)))
+    show_record_pages(side)
+    check(not record_files(door_dir), f"left: {record_files(door_dir)}")
+    return name
 
 
 def schedule(counts, records):

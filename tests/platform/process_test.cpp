@@ -24,25 +24,25 @@ TEST(SpawnProcessRunner, RunsWithAnArgumentVectorAndGivenStreams) {
   ASSERT_GE(out, 0);
   SpawnProcessRunner runner;
   // The argument reaches the program as one word, metacharacters and all.
-  EXPECT_EQ(runner.run({"/bin/echo", "a;b $(c)"}, {-1, out, -1}), 0);
+  EXPECT_EQ(runner.run({"/bin/echo", "a;b $(c)"}, {-1, out, -1}, {}), 0);
   ::close(out);
   EXPECT_EQ(dir.read("out.txt"), "a;b $(c)\n");
 }
 
 TEST(SpawnProcessRunner, ExitStatusAndMissingPrograms) {
   SpawnProcessRunner runner;
-  EXPECT_EQ(runner.run({"/bin/sh", "-c", "exit 3"}, {}), 3);
-  EXPECT_EQ(runner.run({"/no/such/program"}, {}), -1);
-  EXPECT_EQ(runner.run({}, {}), -1);
+  EXPECT_EQ(runner.run({"/bin/sh", "-c", "exit 3"}, {}, {}), 3);
+  EXPECT_EQ(runner.run({"/no/such/program"}, {}, {}), -1);
+  EXPECT_EQ(runner.run({}, {}, {}), -1);
 }
 
 TEST(SpawnProcessRunner, ChildGetsDefaultSigpipeEvenWhenTheDoorIgnoresIt) {
   signal(SIGPIPE, SIG_IGN);
   SpawnProcessRunner runner;
   // "yes" ends by SIGPIPE only when the signal is at its default.
-  int status = runner.run({"/bin/sh", "-c", "yes | head -n 1 >/dev/null; exit 0"}, {});
+  int status = runner.run({"/bin/sh", "-c", "yes | head -n 1 >/dev/null; exit 0"}, {}, {});
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(runner.run({"/bin/sh", "-c", "trap - PIPE; kill -s PIPE $$"}, {}), 128 + SIGPIPE);
+  EXPECT_EQ(runner.run({"/bin/sh", "-c", "trap - PIPE; kill -s PIPE $$"}, {}, {}), 128 + SIGPIPE);
   signal(SIGPIPE, SIG_DFL);
 }
 
@@ -98,7 +98,7 @@ TEST(SpawnProcessRunner, OnALineTheChildLeadsAGroupOfItsOwn) {
   const int status = runner.runOnLine(
       {"/bin/sh", "-c", "read -r _ _ _ _ group _ < /proc/$$/stat; [ \"$group\" = $$ ] && echo $$ > " +
                             (dir / "pid").string()},
-      line, [] { return true; });
+      line, {}, [] { return true; });
   EXPECT_EQ(status, 0);
   EXPECT_NE(scriptPid(dir), -1) << "not its own group";
   EXPECT_NE(scriptPid(dir), getpgrp());
@@ -116,9 +116,9 @@ TEST(SpawnProcessRunner, AChildGetsItsThreeStreamsAndNoOtherDescriptor) {
       "/usr/bin/python3", "-c",
       "import os, sys; print(*[fd for fd in range(1024) if os.path.exists(f'/proc/self/fd/{fd}')])"};
   SpawnProcessRunner runner;
-  EXPECT_EQ(runner.run(listing, {ChildStreams::discarded, out, ChildStreams::discarded}), 0);
+  EXPECT_EQ(runner.run(listing, {ChildStreams::discarded, out, ChildStreams::discarded}, {}), 0);
   TestLine line({ChildStreams::discarded, out, ChildStreams::discarded});
-  EXPECT_EQ(runner.runOnLine(listing, line, [] { return true; }), 0);
+  EXPECT_EQ(runner.runOnLine(listing, line, {}, [] { return true; }), 0);
   ::close(out);
   ::close(leaked);
   EXPECT_EQ(dir.read("fds"), "0 1 2\n0 1 2\n");
@@ -144,7 +144,7 @@ TEST(SpawnProcessRunner, AChildThatMustStopEndsWithItsWholeGroup) {
     SpawnProcessRunner runner;
     TestLine line;
     // Asked once the script runs with its traps set, the door says stop.
-    const int status = runner.runOnLine({"/bin/sh", "-c", "cd " + dir.path().string() + " && " + c.script}, line,
+    const int status = runner.runOnLine({"/bin/sh", "-c", "cd " + dir.path().string() + " && " + c.script}, line, {},
                                         [&] { return scriptPid(dir) < 0; });
     const int group = scriptPid(dir);
     ASSERT_GT(group, 0);
@@ -160,12 +160,57 @@ TEST(SpawnProcessRunner, AChildThatMustStopEndsWithItsWholeGroup) {
   }
 }
 
+// The program's own end ends what it left in its group, as when the door
+// stops waiting early: a child left running (a transfer script's
+// "sleep 333 &") would go on writing into the caller's line.
+TEST(SpawnProcessRunner, WhatAProgramLeavesInItsGroupEndsWithIt) {
+  const struct {
+    const char* name;
+    const char* leftBehind;
+  } cases[] = {
+      {"a child in the background", "sleep 333 &"},
+      {"a child that ignores TERM", "(trap '' TERM; while :; do sleep 0.05; done) &"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    SpawnProcessRunner runner;
+    TestLine line;
+    const std::string script = "cd " + dir.path().string() + "; " + c.leftBehind + " echo $$ > pid; exit 4";
+    EXPECT_EQ(runner.runOnLine({"/bin/sh", "-c", script}, line, {}, [] { return true; }), 4);
+    const int group = scriptPid(dir);
+    ASSERT_GT(group, 0);
+    std::vector<int> live = liveMembers(group);
+    for (int i = 0; i < 100 && !live.empty(); ++i) {  // KILL takes a moment to land
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      live = liveMembers(group);
+    }
+    EXPECT_TRUE(live.empty()) << live.size() << " of the group still run";
+    EXPECT_EQ(line.finished, 1);
+  }
+}
+
+TEST(SpawnProcessRunner, OnALineTheProgramRunsInItsFolderWithItsErrorOutput) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir / "own");
+  const int errors = ::open((dir / "errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(errors, 0);
+  SpawnProcessRunner runner;
+  TestLine line;
+  EXPECT_EQ(runner.runOnLine({"/bin/sh", "-c", "pwd > here; echo complaint >&2"}, line,
+                             {.folder = dir / "own", .error = errors}, [] { return true; }),
+            0);
+  ::close(errors);
+  EXPECT_EQ(dir.read("own/here"), (dir / "own").string() + "\n");
+  EXPECT_EQ(dir.read("errors"), "complaint\n");
+}
+
 TEST(SpawnProcessRunner, OnALineExitStatusAndMissingPrograms) {
   SpawnProcessRunner runner;
   TestLine line;
-  EXPECT_EQ(runner.runOnLine({"/bin/sh", "-c", "exit 3"}, line, [] { return true; }), 3);
+  EXPECT_EQ(runner.runOnLine({"/bin/sh", "-c", "exit 3"}, line, {}, [] { return true; }), 3);
   TestLine missing;
-  EXPECT_EQ(runner.runOnLine({"/no/such/program"}, missing, [] { return true; }), -1);
+  EXPECT_EQ(runner.runOnLine({"/no/such/program"}, missing, {}, [] { return true; }), -1);
   EXPECT_EQ(missing.started, 1) << "the door's copies of the program's ends are closed all the same";
 }
 

@@ -252,20 +252,23 @@ class FakeMonitorEndpoint final : public MonitorEndpoint {
 
 class FakeProcessRunner final : public ProcessRunner {
  public:
-  int run(const std::vector<std::string>& argv, ChildStreams streams) override {
+  int run(const std::vector<std::string>& argv, ChildStreams streams, const std::filesystem::path& folder) override {
     runs.push_back(argv);
     lastStreams = streams;
+    lastFolder = folder;
     if (onRun) return onRun(argv);
     return exitStatus;
   }
   // A program on a line runs for runningSeconds, asking keepRunning before
   // each as the real runner does (tick moves a test's clock); a no ends its
   // group.
-  int runOnLine(const std::vector<std::string>& argv, TransferLine& line,
+  int runOnLine(const std::vector<std::string>& argv, TransferLine& line, const LineSetting& setting,
                 const std::function<bool()>& keepRunning) override {
     ++lineRuns;
     runs.push_back(argv);
     lastStreams = line.streams();
+    lastStreams.error = setting.error;
+    lastFolder = setting.folder;
     for (int second = 0; second < runningSeconds; ++second) {
       if (!keepRunning()) {
         ++groupsEnded;
@@ -277,6 +280,7 @@ class FakeProcessRunner final : public ProcessRunner {
   }
   std::vector<std::vector<std::string>> runs;
   ChildStreams lastStreams;
+  std::filesystem::path lastFolder;
   std::function<int(const std::vector<std::string>&)> onRun;
   int exitStatus = 0;
   int runningSeconds = 0;
