@@ -3,6 +3,7 @@
 // figures are the output path's alone.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -30,8 +31,11 @@ class QuickClock final : public Clock {
 
 class NoProcesses final : public ProcessRunner {
  public:
-  int run(const std::vector<std::string>&, ChildStreams) override { return 0; }
-  int runOnLine(const std::vector<std::string>&, TransferLine&, const std::function<bool()>&) override { return 0; }
+  int run(const std::vector<std::string>&, ChildStreams, const std::filesystem::path&) override { return 0; }
+  int runOnLine(const std::vector<std::string>&, TransferLine&, const LineSetting&,
+                const std::function<bool()>&) override {
+    return 0;
+  }
 };
 
 }  // namespace vinylorn::bench
