@@ -102,20 +102,20 @@ double writePlainFiles(const fs::path& folder, const SiteSize& size) {
 
 void measure(int albums) {
   bench::ScratchFolder temp;
-  const fs::path door = temp / "door";
+  const fs::path door = temp.path() / "door";
   fs::create_directory(door);
   generateDatabase(door, albums);
 
   auto start = std::chrono::steady_clock::now();
-  const publish::SiteResult first = publish::publishSite(door, temp / "site", {});
+  const publish::SiteResult first = publish::publishSite(door, temp.path() / "site", {});
   const double published = Seconds(std::chrono::steady_clock::now() - start).count();
-  const SiteSize size = sizeOf(temp / "site");
-  const double plain = writePlainFiles(temp / "plain", size);
+  const SiteSize size = sizeOf(temp.path() / "site");
+  const double plain = writePlainFiles(temp.path() / "plain", size);
 
   const MusicFile music(door);
   storeVote(door, {music.identity(), albums / 2, music.readRecord(albums / 2)}, "NEW VOTER", 5);
   start = std::chrono::steady_clock::now();
-  const publish::SiteResult again = publish::publishSite(door, temp / "site", {.incremental = true});
+  const publish::SiteResult again = publish::publishSite(door, temp.path() / "site", {.incremental = true});
   const double incremental = Seconds(std::chrono::steady_clock::now() - start).count();
 
   std::printf("%7d albums: %ju files, %.1f MB in %.2f s = %.2fx writing them plainly (%.2f s); "
