@@ -24,7 +24,17 @@ bool App::changeData(const std::function<void()>& change) {
 }
 
 ShownRecord App::shownRecord() const {
-  return {musicFile ? musicFile->identity() : FileIdentity{}, currentRecordNumber, currentRecord};
+  return {musicFile_ ? musicFile_->identity() : FileIdentity{}, recordNumber_, record_};
+}
+
+void App::openRecord(std::int32_t number) {
+  musicFile_.emplace(dataFolder_);
+  turnTo(number);
+}
+
+void App::turnTo(std::int32_t number) {
+  recordNumber_ = number;
+  record_ = musicFile_->readRecord(number);
 }
 
 }  // namespace vinylorn

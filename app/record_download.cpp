@@ -69,9 +69,9 @@ void App::downloadRecord() {
   door_.ClearScreen(0);
   printHere("One Moment.. formatting ascii record...", {.foreground = 7});
   door_.NewLines(1);
-  const std::string fileName = recordFileName(currentRecord, door_.clock().now());
+  const std::string fileName = recordFileName(record_, door_.clock().now());
   const std::filesystem::path file = dataFolder_ / fileName;
-  replaceFile(file, recordText(currentRecord), downloadLocation);
+  replaceFile(file, recordText(record_), downloadLocation);
 
   printHere("Filename: " + fileName, {.foreground = 13});
   door_.NewLines(1);

@@ -72,7 +72,7 @@ TEST_F(DownloadTest, TheTextFileHasItsFortyFiveLines) {
   for (const char* shown : {"One Moment.. formatting ascii record...", "Filename: 1407Moon.rec",
                             " Select File Transfer Protocol :", "modem", "bort"})
     EXPECT_NE(sent.find(shown), std::string::npos) << shown;
-  EXPECT_TRUE(f.app.musicFile.has_value());
+  EXPECT_TRUE(f.app.inRecordMenu());
   EXPECT_TRUE(f.processes.runs.empty());
 }
 
