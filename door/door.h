@@ -149,7 +149,15 @@ class Door {
   // The log lines of a warning (HNGWAY.ERR, vinylorn.log), without the note for stderr.
   void logWarningLine(std::string_view text);
   // Keys and limits.
+  // The caller's line as a reply reads it: the caller is on it unless the
+  // run is local; a wait watches its descriptor (none off the line).
+  bool callerOnLine() const { return !caller.localMode && port_; }
+  bool callerKeyWaiting() { return callerOnLine() && port_->dataWaiting(); }
+  int callerDescriptor() const { return callerOnLine() ? port_->pollDescriptor() : -1; }
   int readCallerKey();
+  // A key the caller sent that goes into the reply: under the FOSSIL driver a
+  // star never does.
+  bool reachesEntry(int key) const { return key != 0 && !(startUp_.useFossil && key == '*'); }
   std::string readSysopKey();
   std::array<int, 2> sysopDescriptors();
   bool callLimitReached();
