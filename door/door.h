@@ -75,11 +75,9 @@ class Door {
   // ---- call watchdogs (watchdogs.cpp) -----------------------------------
   std::int32_t SecondsOfDay();
   std::int16_t MinuteOfDay();
-  std::int32_t secondsSince(std::int32_t earlier);  // a SecondsOfDay reading; past midnight gains a day
   void noteActivity(std::int32_t second) { watch_.noteActivity(second); }  // a key of either side
   void WatchCall();
   [[noreturn]] void OnCarrierLost();
-  void checkCarrier();
 
   // ---- transfer programs (transfer_program.cpp) -------------------------
   void runTransferProgram(const std::vector<std::string>& argv);
@@ -89,7 +87,6 @@ class Door {
   void ToggleStatusHelp();
   bool dispatchSysopKey(std::string_view key);      // true: the key ends the LineInput
   void setInChat(bool open) { sysop_.chat(open); }  // tests, and the chat itself
-  void SysopChat();
   void SysopShell();
   void RepaintScreen(const LocalScreen::Cells& cells);
 
@@ -108,7 +105,6 @@ class Door {
   [[noreturn]] void DoorExit(std::string_view option);
   [[noreturn]] void ReportFailure(int failureCode, int location, std::string_view detail = {});
   void ShowBanner(std::string_view text, std::string_view fill, int row, int column, int attribute);
-  std::string failureLogLine(int failureCode, int location);
   void LogWarning(std::string_view text);
   // ---- the sysop's log (sysop_log.cpp) -----------------------------------
   // One dated line in vinylorn.log beside HNGWAY.ERR, for what the sysop
@@ -126,8 +122,6 @@ class Door {
   void openNodeMonitor();
   void setActivity(std::string_view activity);
   void refreshConsole(bool force);
-  std::string dateText();  // mm-dd-yyyy
-  std::string timeText();  // hh:mm:ss
 
  private:
   class Entry;  // the reply LineInput is reading
@@ -145,6 +139,11 @@ class Door {
   void writeDropFileBack();
   void showErrorBanner(std::string_view message, std::uint8_t messageAttribute);
   void appendToFailureLog(const std::string& line, int location);
+  // The line ReportFailure appends to HNGWAY.ERR.
+  std::string failureLogLine(int failureCode, int location);
+  // The logs' date and time of day.
+  std::string dateText();  // mm-dd-yyyy
+  std::string timeText();  // hh:mm:ss
   bool anyoneWatches();
   // The log lines of a warning (HNGWAY.ERR, vinylorn.log), without the note for stderr.
   void logWarningLine(std::string_view text);
@@ -160,12 +159,15 @@ class Door {
   bool reachesEntry(int key) const { return key != 0 && !(startUp_.useFossil && key == '*'); }
   std::string readSysopKey();
   std::array<int, 2> sysopDescriptors();
+  void checkCarrier();
   bool callLimitReached();
+  std::int32_t secondsSince(std::int32_t earlier);  // a SecondsOfDay reading; past midnight gains a day
   bool timeLimitReached();
   // Status rows, sysop keys, repaint.
   void showKeyReminder();
   bool toggleBoardFlag(bool& flag);
   bool endChatLine();
+  void SysopChat();
   void sysopLocalDisplayKey();
   void repaintCallersRows(const LocalScreen::Cells& cells);
   void repaintMirror(const LocalScreen::Cells& cells);
