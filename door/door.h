@@ -62,9 +62,7 @@ class Door {
   void ClearToLineEnd(int row, int column, int background);
   void SaveScreen(LocalScreen::Cells& cells) const;
   void placeCursor(int row, int column) { output_.placeCursor(row, column); }  // no output
-  void sendToCaller(std::string_view text);  // unless localMode: the only path to the port
   void flushCaller();                         // what the port holds back goes out: before every wait
-  void writeLocal(std::string_view text);    // to the mirror while localDisplay is on
 
   // ---- line input (line_input.cpp) --------------------------------------
   void LineInput(const InputOptions& options);
@@ -131,6 +129,8 @@ class Door {
   const std::filesystem::path& folder() const { return platform_.folder; }
 
   int linesBelowCallerRows() const;
+  void sendToCaller(std::string_view text);  // unless localMode: the only path to the port
+  void writeLocal(std::string_view text);    // to the mirror while localDisplay is on
   // Start-up and exit.
   std::vector<std::string> readConfiguration();
   void applyLocalDefaults();

@@ -104,20 +104,22 @@ TEST(FlushCaller, HeldOutputGoesOutBeforeEveryWait) {
 
 TEST(SendToCaller, NothingInLocalModeOrWithoutAConnection) {
   DoorFixture f;
-  f.door->sendToCaller("one");
+  f.door->PrintText("one");
+  const std::string one = f.port->sent;
+  EXPECT_NE(one.find("one"), std::string::npos);
   f.door->caller.localMode = true;
-  f.door->sendToCaller("two");
-  EXPECT_EQ(f.port->sent, "one");
+  f.door->PrintText("two");
+  EXPECT_EQ(f.port->sent, one);
   f.door->caller.localMode = false;
   f.door->usePort(nullptr);
-  f.door->sendToCaller("three");
+  f.door->PrintText("three");
 }
 
 TEST(WriteLocal, OnlyWithTheLocalDisplayOn) {
   DoorFixture f;
-  f.door->writeLocal("shown");
+  f.door->PrintText("shown");
   f.door->caller.localDisplay = false;
-  f.door->writeLocal("hidden");
+  f.door->PrintText("hidden");
   EXPECT_EQ(f.door->screen().rowText(1).substr(0, 6), "shown ");
   EXPECT_GT(f.console.updates, 0);
 }
