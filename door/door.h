@@ -23,6 +23,8 @@
 
 namespace vinylorn {
 
+struct DropFileStop;
+
 class Door {
  public:
   explicit Door(DoorPlatform platform);
@@ -108,13 +110,6 @@ class Door {
   // One dated line in vinylorn.log beside HNGWAY.ERR, for what the sysop
   // needs to mend a failure or a set-up (paths, the system's reasons).
   void LogForSysop(std::string_view text);
-  // A configuration error: a line on stderr (at the end of the run), in
-  // HNGWAY.ERR and in vinylorn.log naming the file, the line and what was
-  // expected.
-  void LogConfigurationError(std::string_view file, int line, std::string_view problem);
-  // The one line a caller gets when the door must end the call on a failure
-  // or a set-up error.
-  void tellCallerTheDoorMustClose();
 
   // ---- node monitor and the sysop's terminal (node_monitor.cpp, door.cpp)
   void openNodeMonitor();
@@ -135,6 +130,16 @@ class Door {
   std::vector<std::string> readConfiguration();
   void applyLocalDefaults();
   void openCallerPort();
+  // A configuration error: a line on stderr (at the end of the run), in
+  // HNGWAY.ERR and in vinylorn.log naming the file, the line and what was
+  // expected.
+  void LogConfigurationError(std::string_view file, int line, std::string_view problem);
+  // The one line a caller gets when the door must end the call on a failure
+  // or a set-up error; tellCallerOnSetUpError tells it unless the caller is gone.
+  void tellCallerTheDoorMustClose();
+  void tellCallerOnSetUpError();
+  // What the drop-file readers' stops show on the local screen before the run ends.
+  [[noreturn]] void endOnDropFileStop(const DropFileStop& stop);
   void sayFarewell();
   void writeDropFileBack();
   void showErrorBanner(std::string_view message, std::uint8_t messageAttribute);

@@ -26,7 +26,10 @@ TEST(ClockTexts, DateAndTimeWithLeadingZeros) {
     ClockReading reading;
     const char* date;
     const char* time;
-  } cases[] = {{{1995, 12, 21, 13, 45, 10}, "12-21-1995", "13:45:10"}, {{2026, 1, 2, 3, 4, 5}, "01-02-2026", "03:04:05"}};
+  } cases[] = {
+      {{1995, 12, 21, 13, 45, 10}, "12-21-1995", "13:45:10"},
+      {{2026, 1, 2, 3, 4, 5}, "01-02-2026", "03:04:05"},
+  };
   for (const auto& c : cases) {
     DoorFixture f;
     f.clock.set(c.reading);
