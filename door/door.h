@@ -114,7 +114,6 @@ class Door {
   // ---- node monitor and the sysop's terminal (node_monitor.cpp, door.cpp)
   void openNodeMonitor();
   void setActivity(std::string_view activity);
-  void refreshConsole(bool force);
 
  private:
   class Entry;  // the reply LineInput is reading
@@ -176,7 +175,9 @@ class Door {
   void sysopLocalDisplayKey();
   void repaintCallersRows(const LocalScreen::Cells& cells);
   void repaintMirror(const LocalScreen::Cells& cells);
-  // Node monitor.
+  // Node monitor; refreshConsole brings the sysop's terminal and the
+  // monitors up to date with the local screen.
+  void refreshConsole(bool force);
   void publishNodeStatus();
   NodeStatus nodeStatus();
   const std::string& doorFolder();
