@@ -28,9 +28,11 @@ ShownRecord App::shownRecord() const {
 }
 
 void App::openRecord(std::int32_t number) {
-  musicFile_.emplace(dataFolder_);
+  openMusicFile();
   turnTo(number);
 }
+
+std::int32_t App::openMusicFile() { return musicFile_.emplace(dataFolder_).recordCount(); }
 
 void App::turnTo(std::int32_t number) {
   recordNumber_ = number;

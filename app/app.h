@@ -106,8 +106,9 @@ class App {
   Door& door() { return door_; }
   const std::filesystem::path& dataFolder() const { return dataFolder_; }
 
-
  private:
+  // music.dat opened for a record menu; the number of records it holds.
+  std::int32_t openMusicFile();
   // The record turned to in the open music.dat.
   void turnTo(std::int32_t number);
   void leaveRecordMenu() { musicFile_.reset(); }

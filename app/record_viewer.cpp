@@ -125,8 +125,7 @@ bool App::recordMenu(bool paging) {
 
 void App::browseRecords() {
   door_.ClearScreen(0);
-  musicFile_.emplace(dataFolder_);
-  const std::int32_t n = musicFile_->recordCount();
+  const std::int32_t n = openMusicFile();
   if (n < 1) {
     leaveRecordMenu();
     return notice("No Records.");

@@ -137,8 +137,7 @@ void App::searchRecords(SearchKind kind) {
   if (reply.empty()) return;
   const std::string key = upperCase(reply);
 
-  musicFile_.emplace(dataFolder_);
-  const std::int32_t n = musicFile_->recordCount();
+  const std::int32_t n = openMusicFile();
   MusicScan scan(*musicFile_, n);
   ProgressPace pace(clock_);
   // Record 1 is examined first in every case: an empty database shows its
