@@ -69,7 +69,7 @@ void App::addListing() {
   printHere(" also be given an opportunity to Save or Trash your listing when done.", {.foreground = 7});
   door_.NewLines(2);
 
-  MusicRecord& listing = currentRecord;
+  MusicRecord listing;
   if (!askDetails(*this, listing)) return door_.ClearScreen(0);
 
   door_.ClearScreen(0);

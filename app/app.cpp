@@ -24,7 +24,19 @@ bool App::changeData(const std::function<void()>& change) {
 }
 
 ShownRecord App::shownRecord() const {
-  return {musicFile ? musicFile->identity() : FileIdentity{}, currentRecordNumber, currentRecord};
+  return {musicFile_ ? musicFile_->identity() : FileIdentity{}, recordNumber_, record_};
+}
+
+void App::openRecord(std::int32_t number) {
+  openMusicFile();
+  turnTo(number);
+}
+
+std::int32_t App::openMusicFile() { return musicFile_.emplace(dataFolder_).recordCount(); }
+
+void App::turnTo(std::int32_t number) {
+  recordNumber_ = number;
+  record_ = musicFile_->readRecord(number);
 }
 
 }  // namespace vinylorn

@@ -74,7 +74,6 @@ class App {
   // unless it follows the record's own page 2 (an ANSI caller's; a caller
   // without ANSI gets every field on a line of its own, with its label).
   void showRecord(bool pageOneLineEnds = true);
-  std::int16_t starCountFor(const MusicRecord& record);
   // Searches.
   void searchRecords(SearchKind kind);
   // Ratings.
@@ -85,6 +84,13 @@ class App {
   void readComments();
   // The record on screen as read, for the storage that finds it again.
   ShownRecord shownRecord() const;
+  const MusicRecord& record() const { return record_; }
+  std::int32_t recordNumber() const { return recordNumber_; }
+  // music.dat stays open while the caller is in a record menu.
+  bool inRecordMenu() const { return musicFile_.has_value(); }
+  // A record menu's start outside the viewer and the searches: music.dat
+  // opened afresh and record number read from it.
+  void openRecord(std::int32_t number);
   // Add listing, download, trivia.
   void addListing();
   void downloadRecord();
@@ -100,17 +106,20 @@ class App {
   Door& door() { return door_; }
   const std::filesystem::path& dataFolder() const { return dataFolder_; }
 
-  MusicRecord currentRecord;
-  // 32 bits: a database may hold more records than a 16-bit number counts.
-  std::int32_t currentRecordNumber = 0;
-  std::int16_t starCount = 0;
-  // "music.dat" while the caller is in a record menu.
-  std::optional<MusicFile> musicFile;
-
  private:
+  // music.dat opened for a record menu; the number of records it holds.
+  std::int32_t openMusicFile();
+  // The record turned to in the open music.dat.
+  void turnTo(std::int32_t number);
+  void leaveRecordMenu() { musicFile_.reset(); }
+
   Door& door_;
   std::filesystem::path dataFolder_;
   MonotonicClock& clock_;
+  MusicRecord record_;
+  // 32 bits: a database may hold more records than a 16-bit number counts.
+  std::int32_t recordNumber_ = 0;
+  std::optional<MusicFile> musicFile_;
 };
 
 // The sysop's record-deletion mode on the local terminal; returns the exit status.

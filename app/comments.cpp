@@ -63,7 +63,7 @@ bool App::enterComment() {
   door_.NewLines(1);
   printHere(" [^S^]ave message or [^A^]bort : ", {.foreground = 3, .newLine = false});
   if (upperCase(readReply(1)) != "S") {
-    musicFile.reset();
+    leaveRecordMenu();
     return false;
   }
 
@@ -78,9 +78,9 @@ bool App::enterComment() {
 
 void App::readComments() {
   door_.ClearScreen(0);
-  forEachCommentOn(dataFolder_, currentRecordNumber, [this](const CommentRecord& comment) {
+  forEachCommentOn(dataFolder_, recordNumber_, [this](const CommentRecord& comment) {
     door_.ClearScreen(0);
-    showCommentHeading(*this, comment.authorName, currentRecord.title);
+    showCommentHeading(*this, comment.authorName, record_.title);
     door_.NewLines(2);
     for (const std::string& line : comment.lines)
       printHere(replaceControlCharacters(fixedField(line, comments::lineWidth)), {.foreground = 15});

@@ -82,14 +82,19 @@ void showNoRecords(App& app) {
   app.notice("No Records.");
 }
 
-// A record drawn at random into currentRecord and one of its first five
-// songs; none when music.dat holds no record.
-std::optional<std::string> pickSong(App& app, std::mt19937& random) {
+struct Question {
+  std::string song;
+  std::string artist;
+};
+
+// One of the first five songs of a record drawn at random, and its artist;
+// none when music.dat holds no record.
+std::optional<Question> pickSong(App& app, std::mt19937& random) {
   MusicFile music(app.dataFolder());
   const std::int32_t count = music.recordCount();
   if (count < 1) return std::nullopt;
-  app.currentRecord = music.readRecord(std::uniform_int_distribution<std::int32_t>(1, count)(random));
-  return app.currentRecord.songs[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
+  const MusicRecord record = music.readRecord(std::uniform_int_distribution<std::int32_t>(1, count)(random));
+  return Question{record.songs[std::uniform_int_distribution<std::size_t>(0, 4)(random)], record.artist};
 }
 
 // One question with up to three tries: true when answered right, nullopt
@@ -101,10 +106,10 @@ std::optional<bool> askQuestion(App& app, std::mt19937& random, std::int16_t sco
   sayOnBanner(app, "    Vinylorn Trivia - Current Score = " + numberText(score), 3, 0);
   door.NewLines(1);
 
-  const std::optional<std::string> song = pickSong(app, random);
-  if (!song) return std::nullopt;
-  const std::string answer = trimRight(app.currentRecord.artist);
-  const std::string songLine = "Song   : " + replaceControlCharacters(fixedField(*song, music::entryWidth));
+  const std::optional<Question> question = pickSong(app, random);
+  if (!question) return std::nullopt;
+  const std::string answer = trimRight(question->artist);
+  const std::string songLine = "Song   : " + replaceControlCharacters(fixedField(question->song, music::entryWidth));
 
   std::string guess;
   for (int attempt = 1; attempt <= tries; ++attempt) {

@@ -39,7 +39,7 @@ void App::rateRecord() {
   // Stored only now, with the rating: a caller who hangs up here leaves no vote.
   Vote vote;
   if (!changeData([&] { vote = storeVote(dataFolder_, shownRecord(), callerName, ratingForReply(rating)); })) return;
-  if (vote.outcome == VoteOutcome::Stored) currentRecord = vote.record;
+  if (vote.outcome == VoteOutcome::Stored) record_ = vote.record;
   else
     notice(vote.outcome == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
 }

@@ -116,8 +116,8 @@ void App::downloadRecord() {
   // the same file name: each is written in a folder of its own, which goes
   // with it on every way out (a hang-up and a time limit included).
   const PrivateFolder folder(dataFolder_, "download-", downloadLocation);
-  const std::string fileName = recordFileName(currentRecord, door_.clock().now());
-  replaceFile(folder.path() / fileName, recordText(currentRecord), downloadLocation);
+  const std::string fileName = recordFileName(record_, door_.clock().now());
+  replaceFile(folder.path() / fileName, recordText(record_), downloadLocation);
 
   printHere("Filename: " + fileName, {.foreground = 13});
   door_.NewLines(1);

@@ -21,6 +21,14 @@ constexpr const char* searchMenu = "[@N@]ext [@D@]ownload [@R@]ate [@C@]omment [
 constexpr int fieldColumn = 39;
 constexpr int firstListRow = 11;
 
+// The average rating as whole stars, halves rounded to even.
+std::string starsOf(const MusicRecord& record) {
+  const double average = record.ratingTotal == 0 ? 0 : record.ratingTotal / record.ratingCount;
+  // Only a damaged record averages outside 1..5 (or to no number at all).
+  const std::int16_t stars = average > 0 ? roundHalfEven(std::min(average, 5.0)) : std::int16_t{0};
+  return std::string(static_cast<std::size_t>(stars), '*');
+}
+
 // Stored fields are shown as plain text, whatever an old file holds.
 void printField(App& app, const std::string& text, int row, int column, Style style) {
   app.printAt(replaceControlCharacters(text), row, column, style);
@@ -28,29 +36,29 @@ void printField(App& app, const std::string& text, int row, int column, Style st
 
 // The record number and the fields above the lists, on either page.
 void showRecordHeader(App& app, bool newLines) {
-  const MusicRecord& record = app.currentRecord;
-  printField(app, numberText(app.currentRecordNumber), 4, 8, {.foreground = 0, .background = 4, .newLine = newLines});
+  const MusicRecord& record = app.record();
+  printField(app, numberText(app.recordNumber()), 4, 8, {.foreground = 0, .background = 4, .newLine = newLines});
   const Style field{.foreground = 10, .newLine = newLines};
   printField(app, trimRight(record.title), 3, fieldColumn, field);
   printField(app, trimRight(record.artist), 4, fieldColumn, field);
   printField(app, trimmedNumberText(record.releaseYear), 5, fieldColumn, field);
   printField(app, fixedField(record.genre, music::genreWidth), 6, fieldColumn, field);
   printField(app, fixedField(record.runningTime, music::runningTimeWidth), 7, fieldColumn, field);
-  printField(app, std::string(static_cast<std::size_t>(app.starCountFor(record)), '*'), 8, fieldColumn, field);
+  printField(app, starsOf(record), 8, fieldColumn, field);
 }
 
 // A caller without ANSI gets no screen files: the labels they hold come
 // with the fields, one field to a line.
 void showPlainHeader(App& app, std::string_view page) {
-  const MusicRecord& record = app.currentRecord;
+  const MusicRecord& record = app.record();
   const std::pair<const char*, std::string> fields[] = {
-      {"Record #", trimmedNumberText(app.currentRecordNumber)},
+      {"Record #", trimmedNumberText(app.recordNumber())},
       {"Album/Title", trimRight(record.title)},
       {"Artist/Group", trimRight(record.artist)},
       {"Released", trimmedNumberText(record.releaseYear)},
       {"Genre", trimRight(record.genre)},
       {"Running Time", trimRight(record.runningTime)},
-      {"Rating", std::string(static_cast<std::size_t>(app.starCountFor(record)), '*')},
+      {"Rating", starsOf(record)},
   };
   app.printHere(std::string("Vinylorn Music Database - ") + std::string(page), {.foreground = 15});
   for (const auto& [label, value] : fields)
@@ -71,37 +79,30 @@ void showPlainList(App& app, std::string_view heading, const std::array<std::str
 
 void showPlainRecord(App& app) {
   showPlainHeader(app, "Record Page 1 of 2");
-  showPlainList(app, "Performers - and what they do", app.currentRecord.performers);
+  showPlainList(app, "Performers - and what they do", app.record().performers);
   app.printHere("Press any key for the track list", {.foreground = 7, .newLine = false});
   app.readReply(1);
   showPlainHeader(app, "Record Page 2 of 2");
-  showPlainList(app, "Tracks", app.currentRecord.songs);
+  showPlainList(app, "Tracks", app.record().songs);
 }
 
 }  // namespace
-
-std::int16_t App::starCountFor(const MusicRecord& record) {
-  const double average = record.ratingTotal == 0 ? 0 : record.ratingTotal / record.ratingCount;
-  // Only a damaged record averages outside 1..5 (or to no number at all).
-  starCount = average > 0 ? roundHalfEven(std::min(average, 5.0)) : std::int16_t{0};
-  return starCount;
-}
 
 void App::showRecord(bool pageOneLineEnds) {
   if (!door_.caller.ansiMode) return showPlainRecord(*this);
   door_.DisplayFile("2.ans");
   // The fields of page 1 end with line ends unless it follows its own page 2.
   showRecordHeader(*this, pageOneLineEnds);
-  for (std::size_t i = 0; i < currentRecord.performers.size(); ++i)
-    printField(*this, fixedField(currentRecord.performers[i], music::entryWidth), firstListRow + static_cast<int>(i), 6,
+  for (std::size_t i = 0; i < record_.performers.size(); ++i)
+    printField(*this, fixedField(record_.performers[i], music::entryWidth), firstListRow + static_cast<int>(i), 6,
                {.foreground = 15, .newLine = pageOneLineEnds});
   printAt("", layout::callerRows, 29, {.newLine = false});
   readReply(1);
 
   door_.DisplayFile("3.ans");
   showRecordHeader(*this, false);
-  for (std::size_t i = 0; i < currentRecord.songs.size(); ++i)
-    printField(*this, fixedField(currentRecord.songs[i], music::entryWidth), firstListRow + static_cast<int>(i % 10),
+  for (std::size_t i = 0; i < record_.songs.size(); ++i)
+    printField(*this, fixedField(record_.songs[i], music::entryWidth), firstListRow + static_cast<int>(i % 10),
                i < 10 ? 5 : 42, {.foreground = 9, .newLine = false});
 }
 
@@ -109,7 +110,7 @@ bool App::recordMenu(bool paging) {
   printAt(paging ? browseMenu : searchMenu, layout::callerRows, 3, {.foreground = 3, .newLine = false});
   const std::string key = upperCase(readReply(1));
   if (key == "Q") {
-    musicFile.reset();
+    leaveRecordMenu();
     return false;
   }
   if (key == "R") rateRecord();
@@ -117,18 +118,16 @@ bool App::recordMenu(bool paging) {
     if (!enterComment()) return false;
   } else if (key == "*") readComments();
   else if (key == "D") downloadRecord();
-  else if (paging && key == "P") currentRecordNumber = std::max(currentRecordNumber - 1, 1);
-  else if (paging && key == "N") ++currentRecordNumber;
-  starCount = 0;
+  else if (paging && key == "P") recordNumber_ = std::max(recordNumber_ - 1, 1);
+  else if (paging && key == "N") ++recordNumber_;
   return true;
 }
 
 void App::browseRecords() {
   door_.ClearScreen(0);
-  musicFile.emplace(dataFolder_);
-  const std::int32_t n = musicFile->recordCount();
+  const std::int32_t n = openMusicFile();
   if (n < 1) {
-    musicFile.reset();
+    leaveRecordMenu();
     return notice("No Records.");
   }
 
@@ -138,22 +137,22 @@ void App::browseRecords() {
   // Any reply outside 1..n, however large, is simply no record.
   const auto k = roundHalfEvenChecked32(readNumber(readReply(9)));
   if (!k || *k < 1 || *k > n) {
-    musicFile.reset();
+    leaveRecordMenu();
     return notice("NO SUCH RECORD!");
   }
 
-  currentRecordNumber = *k;
+  recordNumber_ = *k;
   for (;;) {
-    currentRecord = musicFile->readRecord(currentRecordNumber);
-    door_.setActivity("browsing record " + std::to_string(currentRecordNumber));
+    turnTo(recordNumber_);
+    door_.setActivity("browsing record " + std::to_string(recordNumber_));
     showRecord();
     if (!recordMenu(true)) return;
-    if (currentRecordNumber > n) return endOfRecords();
+    if (recordNumber_ > n) return endOfRecords();
   }
 }
 
 void App::endOfRecords() {
-  musicFile.reset();
+  leaveRecordMenu();
   door_.ClearScreen(0);
   notice("End of Records.");
 }

@@ -118,7 +118,7 @@ class ProgressPace {
 // the next count, which would hold this one back by a tenth of a second.
 void showProgress(App& app) {
   app.door().ClearScreen(0);
-  app.printAt("Searching Record #: " + numberText(app.currentRecordNumber), 1, 1, {.foreground = 9});
+  app.printAt("Searching Record #: " + numberText(app.recordNumber()), 1, 1, {.foreground = 9});
   app.door().flushCaller();
 }
 
@@ -137,25 +137,23 @@ void App::searchRecords(SearchKind kind) {
   if (reply.empty()) return;
   const std::string key = upperCase(reply);
 
-  musicFile.emplace(dataFolder_);
-  const std::int32_t n = musicFile->recordCount();
-  MusicScan scan(*musicFile, n);
+  const std::int32_t n = openMusicFile();
+  MusicScan scan(*musicFile_, n);
   ProgressPace pace(clock_);
   // Record 1 is examined first in every case: an empty database shows its
   // progress line and has nothing to read.
-  currentRecordNumber = 1;
+  recordNumber_ = 1;
   if (n < 1) showProgress(*this);
-  for (; currentRecordNumber <= n; ++currentRecordNumber) {
-    const std::string_view bytes = scan.record(currentRecordNumber);
+  for (; recordNumber_ <= n; ++recordNumber_) {
+    const std::string_view bytes = scan.record(recordNumber_);
     const unsigned parts = matchedParts(kind, bytes, key);
-    if (pace.due(parts != 0 || currentRecordNumber == n)) showProgress(*this);
+    if (pace.due(parts != 0 || recordNumber_ == n)) showProgress(*this);
     if (parts != 0) {
-      currentRecord = decodeMusicRecord(bytes);
+      record_ = decodeMusicRecord(bytes);
       showMatch(*this, parts);
       if (!recordMenu(false)) return;
       scan.readAfresh();
     }
-    starCount = 0;
   }
 
   endOfRecords();

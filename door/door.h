@@ -26,6 +26,7 @@
 namespace vinylorn {
 
 class ScreenFile;
+struct DropFileStop;
 
 class Door {
  public:
@@ -66,9 +67,7 @@ class Door {
   void ClearToLineEnd(int row, int column, int background);
   void SaveScreen(LocalScreen::Cells& cells) const;
   void placeCursor(int row, int column) { output_.placeCursor(row, column); }  // no output
-  void sendToCaller(std::string_view text);  // unless localMode: the only path to the port
   void flushCaller();                         // what the port holds back goes out: before every wait
-  void writeLocal(std::string_view text);    // to the mirror while localDisplay is on
 
   // ---- line input (line_input.cpp) --------------------------------------
   void LineInput(const InputOptions& options);
@@ -79,11 +78,9 @@ class Door {
   // ---- call watchdogs (watchdogs.cpp) -----------------------------------
   std::int32_t SecondsOfDay();
   std::int16_t MinuteOfDay();
-  std::int32_t secondsSince(std::int32_t earlier);  // a SecondsOfDay reading; past midnight gains a day
   void noteActivity(std::int32_t second) { watch_.noteActivity(second); }  // a key of either side
   void WatchCall();
   [[noreturn]] void OnCarrierLost();
-  void checkCarrier();
 
   // ---- transfer programs (transfer_program.cpp) -------------------------
   // The program's exit status as ProcessRunner gives it (-1: it could not
@@ -103,7 +100,6 @@ class Door {
   void ToggleStatusHelp();
   bool dispatchSysopKey(std::string_view key);      // true: the key ends the LineInput
   void setInChat(bool open) { sysop_.chat(open); }  // tests, and the chat itself
-  void SysopChat();
   void SysopShell();
   void RepaintScreen(const LocalScreen::Cells& cells);
 
@@ -122,26 +118,15 @@ class Door {
   [[noreturn]] void DoorExit(std::string_view option);
   [[noreturn]] void ReportFailure(int failureCode, int location, std::string_view detail = {});
   void ShowBanner(std::string_view text, std::string_view fill, int row, int column, int attribute);
-  std::string failureLogLine(int failureCode, int location);
   void LogWarning(std::string_view text);
   // ---- the sysop's log (sysop_log.cpp) -----------------------------------
   // One dated line in vinylorn.log beside HNGWAY.ERR, for what the sysop
   // needs to mend a failure or a set-up (paths, the system's reasons).
   void LogForSysop(std::string_view text);
-  // A configuration error: a line on stderr (at the end of the run), in
-  // HNGWAY.ERR and in vinylorn.log naming the file, the line and what was
-  // expected.
-  void LogConfigurationError(std::string_view file, int line, std::string_view problem);
-  // The one line a caller gets when the door must end the call on a failure
-  // or a set-up error.
-  void tellCallerTheDoorMustClose();
 
   // ---- node monitor and the sysop's terminal (node_monitor.cpp, door.cpp)
   void openNodeMonitor();
   void setActivity(std::string_view activity);
-  void refreshConsole(bool force);
-  std::string dateText();  // mm-dd-yyyy
-  std::string timeText();  // hh:mm:ss
 
  private:
   class Entry;  // the reply LineInput is reading
@@ -151,24 +136,51 @@ class Door {
   const std::filesystem::path& folder() const { return platform_.folder; }
 
   int linesBelowCallerRows() const;
+  void sendToCaller(std::string_view text);  // unless localMode: the only path to the port
+  void writeLocal(std::string_view text);    // to the mirror while localDisplay is on
   // Start-up and exit.
   std::vector<std::string> readConfiguration();
   void applyLocalDefaults();
   void openCallerPort();
+  // A configuration error: a line on stderr (at the end of the run), in
+  // HNGWAY.ERR and in vinylorn.log naming the file, the line and what was
+  // expected.
+  void LogConfigurationError(std::string_view file, int line, std::string_view problem);
+  // The one line a caller gets when the door must end the call on a failure
+  // or a set-up error; tellCallerOnSetUpError tells it unless the caller is gone.
+  void tellCallerTheDoorMustClose();
+  void tellCallerOnSetUpError();
+  // What the drop-file readers' stops show on the local screen before the run ends.
+  [[noreturn]] void endOnDropFileStop(const DropFileStop& stop);
   void sayFarewell();
   void writeDropFileBack();
   void showErrorBanner(std::string_view message, std::uint8_t messageAttribute);
   void appendToFailureLog(const std::string& line, int location);
+  // The line ReportFailure appends to HNGWAY.ERR.
+  std::string failureLogLine(int failureCode, int location);
+  // The logs' date and time of day.
+  std::string dateText();  // mm-dd-yyyy
+  std::string timeText();  // hh:mm:ss
   bool anyoneWatches();
   // The log lines of a warning (HNGWAY.ERR, vinylorn.log), without the note for stderr.
   void logWarningLine(std::string_view text);
   // A screen file's bytes to the caller and the mirror (display_files.cpp).
   void showScreen(ScreenFile& file);
   // Keys and limits.
+  // The caller's line as a reply reads it: the caller is on it unless the
+  // run is local; a wait watches its descriptor (none off the line).
+  bool callerOnLine() const { return !caller.localMode && port_; }
+  bool callerKeyWaiting() { return callerOnLine() && port_->inputHeld(); }
+  int callerDescriptor() const { return callerOnLine() ? port_->pollDescriptor() : -1; }
   int readCallerKey();
+  // A key the caller sent that goes into the reply: under the FOSSIL driver a
+  // star never does.
+  bool reachesEntry(int key) const { return key != 0 && !(startUp_.useFossil && key == '*'); }
   std::string readSysopKey();
   std::array<int, 2> sysopDescriptors();
+  void checkCarrier();
   bool callLimitReached();
+  std::int32_t secondsSince(std::int32_t earlier);  // a SecondsOfDay reading; past midnight gains a day
   bool timeLimitReached();
   void repaintCallersView();
   bool answerFollows();
@@ -176,10 +188,13 @@ class Door {
   void showKeyReminder();
   bool toggleBoardFlag(bool& flag);
   bool endChatLine();
+  void SysopChat();
   void sysopLocalDisplayKey();
   void repaintCallersRows(const LocalScreen::Cells& cells);
   void repaintMirror(const LocalScreen::Cells& cells);
-  // Node monitor.
+  // Node monitor; refreshConsole brings the sysop's terminal and the
+  // monitors up to date with the local screen.
+  void refreshConsole(bool force);
   void publishNodeStatus();
   NodeStatus nodeStatus();
   const std::string& doorFolder();

@@ -32,7 +32,7 @@ class Door::Entry {
         options_(options),
         start_(start),
         // The first line of the entry begins where the prompt ended.
-        startColumn_(door.output_.cursorColumn()) {}
+        startColumn_(door.output().cursorColumn()) {}
 
   // The entry's text so far, shown as the caller's echo; no more of it
   // than the entry holds.
@@ -55,7 +55,7 @@ class Door::Entry {
       const Keys keys = takeKeys();
       if (keys == Keys::EndedEntry) return end();
       if (keys == Keys::EndedLine) {
-        line() = door_.output_.escapeChar();
+        line() = output().escapeChar();
         return;
       }
       if (timedOut()) {
@@ -80,17 +80,14 @@ class Door::Entry {
     door_.checkCarrier();
   }
 
-  bool callerOnLine() const { return !door_.caller.localMode && door_.port_; }
-
   // The caller's next key, then the sysop's, each into the entry; a sysop key
   // that is no character goes to the sysop keys.
   Keys takeKeys() {
     Keys keys = Keys::None;
-    if (callerOnLine()) {
-      int character = door_.readCallerKey();
+    if (door_.callerOnLine()) {
+      const int character = door_.readCallerKey();
       if (character != 0) keys = Keys::Taken;
-      if (door_.startUp_.useFossil && character == '*') character = 0;
-      if (character != 0 && take(character, true)) return Keys::EndedEntry;
+      if (door_.reachesEntry(character) && take(character, true)) return Keys::EndedEntry;
     }
     const std::string key = door_.readSysopKey();
     if (key.empty()) return keys;
@@ -108,12 +105,12 @@ class Door::Entry {
   // Nothing came: the sysop's terminal brought up to date, then a wait for
   // either side (at most a second).
   void waitForKeys() {
-    if (callerOnLine() && door_.port_->inputHeld()) return;
-    if (callerOnLine()) door_.askScreenConfirmation();
+    if (door_.callerKeyWaiting()) return;
+    if (door_.callerOnLine()) door_.askScreenConfirmation();
     door_.flushCaller();
     door_.refreshConsole(true);
     const std::array<int, 2> sysop = door_.sysopDescriptors();
-    const std::array<int, 3> inputs{callerOnLine() ? door_.port_->pollDescriptor() : -1, sysop[0], sysop[1]};
+    const std::array<int, 3> inputs{door_.callerDescriptor(), sysop[0], sysop[1]};
     door_.clock().waitForInput(inputs);
   }
 

@@ -103,14 +103,6 @@ constexpr std::string_view knownDropFileNames =
     "DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, SFDOORS.DAT, USERINFO.DAT, "
     "GTUSER.BBS or TRIBBS.SYS";
 
-void tellCaller(Door& door) {
-  try {
-    door.tellCallerTheDoorMustClose();
-  } catch (...) {
-    // A caller already gone is told nothing.
-  }
-}
-
 // Released, not hung up, once what the caller was told has been taken.
 [[noreturn]] void endOnConfigurationError(Door& door) {
   try {
@@ -118,49 +110,6 @@ void tellCaller(Door& door) {
   } catch (...) {
   }
   throw ProgramEnd{exitBadSetup};
-}
-
-// What the readers' stops show on the local screen before the run ends.
-[[noreturn]] void endOnDropFileStop(Door& door, const DropFileStop& stop) {
-  LocalScreen& screen = door.screen();
-  switch (stop.kind) {
-    case DropFileStop::Kind::UnknownName:
-      door.LogConfigurationError(door.startUp().commandLine, 1,
-                                 "\"" + door.caller.dropFilePath + "\" names no drop file the door reads; " +
-                                     "expected a path ending in " + std::string(knownDropFileNames));
-      tellCaller(door);
-      ringBell(screen);
-      printLines(screen, {"Configuration error!  You must specify the path to one of the following:",
-                          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,",
-                          "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
-      door.refreshConsole(true);
-      door.pauseSeconds(3, false);
-      break;
-    case DropFileStop::Kind::Missing:
-      screen.clearWindow();
-      ringBell(screen);
-      screen.setAttribute(attribute::lightRed);
-      screen.setCursor(19, 20);
-      screen.print("Error reading System File!!");
-      door.refreshConsole(true);
-      door.pauseSeconds(4, true);
-      door.ReportFailure(
-          code::fileNotFound, stop.lineCode,
-          "drop file " + door.caller.dropFilePath + " (line 1 of " + door.startUp().commandLine + ") cannot be read");
-    case DropFileStop::Kind::PcboardSysShort:
-      door.LogForSysop("Error reading PCBOARD.SYS: " + door.caller.dropFilePath +
-                       " is shorter than the 128 bytes of its record");
-      tellCaller(door);
-      ringBell(screen);
-      printLines(screen, {"Error reading PCBOARD.SYS"});
-      door.refreshConsole(true);
-      door.pauseSeconds(4, true);
-      break;
-    case DropFileStop::Kind::BlankConnectSpeed:
-    case DropFileStop::Kind::NothingToWrite:
-      break;
-  }
-  endOnConfigurationError(door);
 }
 
 // DOOR32.SYS comm type 0 says nobody is on the line, yet some boards write
@@ -184,6 +133,55 @@ void warnOfImpossibleTime(Door& door) {
 
 }  // namespace
 
+void Door::tellCallerOnSetUpError() {
+  try {
+    tellCallerTheDoorMustClose();
+  } catch (...) {
+    // A caller already gone is told nothing.
+  }
+}
+
+// What the readers' stops show on the local screen before the run ends.
+void Door::endOnDropFileStop(const DropFileStop& stop) {
+  LocalScreen& local = screen();
+  switch (stop.kind) {
+    case DropFileStop::Kind::UnknownName:
+      LogConfigurationError(startUp_.commandLine, 1,
+                            "\"" + caller.dropFilePath + "\" names no drop file the door reads; " +
+                                "expected a path ending in " + std::string(knownDropFileNames));
+      tellCallerOnSetUpError();
+      ringBell(local);
+      printLines(local, {"Configuration error!  You must specify the path to one of the following:",
+                         "USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                         "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
+      refreshConsole(true);
+      pauseSeconds(3, false);
+      break;
+    case DropFileStop::Kind::Missing:
+      local.clearWindow();
+      ringBell(local);
+      local.setAttribute(attribute::lightRed);
+      local.setCursor(19, 20);
+      local.print("Error reading System File!!");
+      refreshConsole(true);
+      pauseSeconds(4, true);
+      ReportFailure(code::fileNotFound, stop.lineCode,
+                    "drop file " + caller.dropFilePath + " (line 1 of " + startUp_.commandLine + ") cannot be read");
+    case DropFileStop::Kind::PcboardSysShort:
+      LogForSysop("Error reading PCBOARD.SYS: " + caller.dropFilePath + " is shorter than the 128 bytes of its record");
+      tellCallerOnSetUpError();
+      ringBell(local);
+      printLines(local, {"Error reading PCBOARD.SYS"});
+      refreshConsole(true);
+      pauseSeconds(4, true);
+      break;
+    case DropFileStop::Kind::BlankConnectSpeed:
+    case DropFileStop::Kind::NothingToWrite:
+      break;
+  }
+  endOnConfigurationError(*this);
+}
+
 void Door::DoorStartUp(std::string_view commandLineText) {
   caller.sysopTimeAdjust = 0;
   caller.doorStartMinute = MinuteOfDay();
@@ -198,7 +196,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
     try {
       ReadDropFile(caller, DropFileContext{environment(), clock().now(), startUp_.configurationLines});
     } catch (const DropFileStop& stop) {
-      endOnDropFileStop(*this, stop);
+      endOnDropFileStop(stop);
     }
     takeADoor32SocketAsTheCaller(caller);
     warnOfImpossibleTime(*this);
@@ -247,7 +245,7 @@ std::vector<std::string> Door::readConfiguration() {
     LogConfigurationError("the command line", 0,
                           "names no configuration file; expected its path after the options, "
                           "as in: vinylorn --stdio door.cfg");
-    tellCaller(*this);
+    tellCallerOnSetUpError();
     showErrorBanner("No Configuration file has been specified!", attribute::plain);
     refreshConsole(true);
     pauseSeconds(3, false);

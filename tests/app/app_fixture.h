@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/text.h"
 #include "tests/records/record_fixture.h"
 #include "tests/support/door_fixture.h"
 
@@ -28,11 +29,10 @@ struct AppFixture : DoorFixture {
   MusicRecord storedRecord(std::int32_t k) { return MusicFile(dir.path()).readRecord(k); }
 
   // The record menu's preconditions: music.dat open, record k current.
-  void openRecord(std::int32_t k) {
-    app.musicFile.emplace(dir.path());
-    app.currentRecordNumber = k;
-    app.currentRecord = app.musicFile->readRecord(k);
-  }
+  void openRecord(std::int32_t k) { app.openRecord(k); }
+
+  // The rating stars the local screen shows beside a record (row 8 of either page).
+  std::string shownStars() { return trimRight(door->screen().rowText(8).substr(38, 5)); }
 
   // Types each key only once the door waits for input: a screen file on
   // its way to the caller takes a key that was typed ahead.

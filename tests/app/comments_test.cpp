@@ -45,7 +45,7 @@ TEST_F(CommentTest, FiveLinesEndTheEntryAndSIsSave) {
   EXPECT_EQ(bytes.substr(38, 80), "one" + std::string(77, ' '));
   EXPECT_EQ(bytes.substr(38 + 3 * 80, 80), "four" + std::string(76, ' '));
   EXPECT_EQ(bytes.substr(38 + 4 * 80, 80), std::string(79, 'f') + " ");
-  EXPECT_TRUE(f.app.musicFile.has_value());
+  EXPECT_TRUE(f.app.inRecordMenu());
 }
 
 // Typed on without Enter, a comment goes on at the next numbered line, and a
@@ -88,7 +88,7 @@ TEST_F(CommentTest, AnyOtherAnswerAbandonsAndLeavesTheRecordMenu) {
   for (const char* answer : {"a", "\r", "x"}) {
     SCOPED_TRACE(answer);
     EXPECT_FALSE(comment(1, "John Doe", std::string("words\r\r") + answer));
-    EXPECT_FALSE(f.app.musicFile.has_value());
+    EXPECT_FALSE(f.app.inRecordMenu());
     EXPECT_EQ(f.dir.read(comments::fileName), "");
   }
 }
@@ -96,7 +96,7 @@ TEST_F(CommentTest, AnyOtherAnswerAbandonsAndLeavesTheRecordMenu) {
 TEST_F(CommentTest, AbandoningInTheViewerGoesBackToTheMenu) {
   f.port->type("1\rxcwords\r\rx");
   f.app.browseRecords();
-  EXPECT_FALSE(f.app.musicFile.has_value());
+  EXPECT_FALSE(f.app.inRecordMenu());
   EXPECT_EQ(f.dir.read(comments::fileName), "");
   EXPECT_EQ(shownNumbers(f.port->take()), (std::vector<int>{1, 1}));
 }

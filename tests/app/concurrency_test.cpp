@@ -32,11 +32,7 @@ std::string appendedTitle(int node, int j) { return "Node " + std::to_string(nod
 bool runNode(int node, const std::filesystem::path& shared) {
   DoorFixture fixture;
   App app(*fixture.door, shared, fixture.monotonicClock);
-  const auto open = [&](int k) {
-    app.musicFile.emplace(shared);
-    app.currentRecordNumber = k;
-    app.currentRecord = app.musicFile->readRecord(k);
-  };
+  const auto open = [&](int k) { app.openRecord(k); };
   int appended = 0;
   for (int voter = 0; voter < votersPerNode; ++voter) {
     fixture.door->caller.callerName = voterName(node, voter);

@@ -37,9 +37,9 @@ TEST_F(RatingTest, TheVoteIsStoredAndTheRatingAddedToTheRecord) {
   EXPECT_EQ(le::getDouble(votes, 30), 2.0);
   EXPECT_EQ(f.storedRecord(2).ratingCount, 1);
   EXPECT_EQ(f.storedRecord(2).ratingTotal, 4);
-  EXPECT_EQ(f.app.currentRecord.ratingTotal, 4);
+  EXPECT_EQ(f.app.record().ratingTotal, 4);
   EXPECT_EQ(f.storedRecord(1).ratingCount, 0);
-  EXPECT_TRUE(f.app.musicFile.has_value());
+  EXPECT_TRUE(f.app.inRecordMenu());
 }
 
 TEST_F(RatingTest, RepliesAreHeldToOneToFive) {
@@ -106,7 +106,10 @@ TEST_F(RatingTest, StarsFollowTheAverage) {
       fresh.port->type(reply);
       fresh.app.rateRecord();
     }
-    EXPECT_EQ(fresh.app.starCountFor(fresh.storedRecord(1)), c.stars) << c.first << " " << c.second;
+    fresh.openRecord(1);
+    fresh.port->type("x");
+    fresh.app.showRecord();
+    EXPECT_EQ(fresh.shownStars(), std::string(static_cast<std::size_t>(c.stars), '*')) << c.first << " " << c.second;
   }
 }
 
@@ -135,7 +138,7 @@ TEST_F(RatingTest, TheRatingAddsToTheTotalsInTheFileNotToTheCopyOnScreen) {
   f.app.rateRecord();
   EXPECT_EQ(f.storedRecord(1).ratingCount, 2);
   EXPECT_EQ(f.storedRecord(1).ratingTotal, 8);
-  EXPECT_EQ(f.app.currentRecord.ratingTotal, 8);
+  EXPECT_EQ(f.app.record().ratingTotal, 8);
 }
 
 }  // namespace

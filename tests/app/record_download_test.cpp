@@ -104,7 +104,7 @@ TEST_F(DownloadTest, TheTextFileHasItsFortyFiveLines) {
   for (const char* shown : {"One Moment.. formatting ascii record...", "Filename: 1407Moon.rec",
                             " Select File Transfer Protocol :", "modem", "bort"})
     EXPECT_NE(sent.find(shown), std::string::npos) << shown;
-  EXPECT_TRUE(f.app.musicFile.has_value());
+  EXPECT_TRUE(f.app.inRecordMenu());
 }
 
 TEST_F(DownloadTest, YearZeroKeepsItsLeadingBlank) {
@@ -254,9 +254,7 @@ TEST_F(DownloadTest, TwoNodesInTheSameSecondEachSendTheirOwnRecord) {
       return 0;
     };
     f.processes.onRun = [&](const std::vector<std::string>& argv) {
-      otherNode.musicFile.emplace(f.dir.path());
-      otherNode.currentRecordNumber = 2;
-      otherNode.currentRecord = otherNode.musicFile->readRecord(2);
+      otherNode.openRecord(2);
       other.port->type("Z\r");
       otherNode.downloadRecord();
       firstFile = givenFile(argv);

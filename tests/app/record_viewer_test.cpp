@@ -45,7 +45,7 @@ TEST_F(BrowseTest, ReplyIsRoundedHalfToEvenAndOnlyOneToCountIsARecord) {
       EXPECT_NE(sent.find("NO SUCH RECORD!"), std::string::npos);
       EXPECT_TRUE(shownNumbers(sent).empty());
     }
-    EXPECT_FALSE(f.app.musicFile.has_value());
+    EXPECT_FALSE(f.app.inRecordMenu());
   }
 }
 
@@ -56,7 +56,7 @@ TEST_F(BrowseTest, PreviousStopsAtOneAndNextEndsAfterTheLast) {
   sent = browse("7\rxnxn\r");
   EXPECT_EQ(shownNumbers(sent), (std::vector<int>{7, 7, 8, 8}));
   EXPECT_NE(sent.find("End of Records."), std::string::npos);
-  EXPECT_FALSE(f.app.musicFile.has_value());
+  EXPECT_FALSE(f.app.inRecordMenu());
 }
 
 TEST_F(BrowseTest, LowerCaseKeysWorkAndOtherKeysShowTheRecordAgain) {
@@ -71,7 +71,7 @@ TEST(BrowseEmpty, NoRecordsGoesBackToTheMenu) {
   const std::string sent = f.port->take();
   EXPECT_NE(sent.find("No Records."), std::string::npos);
   EXPECT_EQ(sent.find("Enter Record Number"), std::string::npos);
-  EXPECT_FALSE(f.app.musicFile.has_value());
+  EXPECT_FALSE(f.app.inRecordMenu());
 }
 
 TEST(BrowseRating, TheRecordIsShownAgainWithItsNewStars) {
@@ -92,17 +92,20 @@ TEST(BrowseRating, TheRecordIsShownAgainWithItsNewStars) {
 }
 
 TEST(StarCount, AverageRoundsHalfToEven) {
-  AppFixture f;
   const struct {
     double count, total;
     int stars;
   } cases[] = {{0, 0, 0}, {2, 5, 2}, {2, 7, 4}, {2, 9, 4}, {2, 10, 5}, {1, 1, 1}, {1, 1e9, 5}, {1, -4, 0}};
   for (const auto& c : cases) {
-    MusicRecord record;
+    AppFixture f;
+    MusicRecord record = musicRecord("Rated", "A", 1990, "Rock");
     record.ratingCount = c.count;
     record.ratingTotal = c.total;
-    EXPECT_EQ(f.app.starCountFor(record), c.stars) << c.count << " " << c.total;
-    EXPECT_EQ(f.app.starCount, c.stars);
+    f.writeRecords({record});
+    f.openRecord(1);
+    f.port->type("x");
+    f.app.showRecord();
+    EXPECT_EQ(f.shownStars(), std::string(static_cast<std::size_t>(c.stars), '*')) << c.count << " " << c.total;
   }
 }
 
@@ -148,7 +151,7 @@ TEST(ShowRecord, AnAnsiCallerGetsEachFieldAtItsPlace) {
   EXPECT_NE(pageTwo.find("\x1b[20;42f\x1b[1;34;40mSONG 20                       \x1b[0m"), std::string::npos);
   // Page 2 prints without new lines: the wait turned them off.
   EXPECT_EQ(pageTwo.substr(pageTwo.find("SONG 20")).find("\r\n"), std::string::npos);
-  EXPECT_EQ(f.app.starCount, 2);
+  EXPECT_EQ(f.shownStars(), "**");
 }
 
 // A caller without ANSI gets no screen files: both pages come as lines of

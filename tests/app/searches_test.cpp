@@ -74,7 +74,7 @@ TEST_F(SearchTest, SubstringOfTheUpperCasedFieldAsStored) {
     EXPECT_EQ(shownNumbers(sent), expected);
     EXPECT_EQ(occurrences(sent, "Searching Record #: "), 4);
     EXPECT_NE(sent.find("End of Records."), std::string::npos);
-    EXPECT_FALSE(f.app.musicFile.has_value());
+    EXPECT_FALSE(f.app.inRecordMenu());
   }
 }
 
@@ -133,7 +133,7 @@ TEST_F(SearchTest, QuitAtARecordMenuEndsTheSearch) {
   EXPECT_EQ(shownNumbers(sent), (std::vector<int>{1, 1}));
   EXPECT_EQ(occurrences(sent, "Searching Record #: "), 1);
   EXPECT_EQ(sent.find("End of Records."), std::string::npos);
-  EXPECT_FALSE(f.app.musicFile.has_value());
+  EXPECT_FALSE(f.app.inRecordMenu());
 }
 
 TEST_F(SearchTest, TheScreenHasBannerTitleAndPrompt) {
@@ -239,7 +239,7 @@ TEST(SearchEmptyDatabase, ShowsTheProgressLineForRecordOneAndNoRecord) {
     EXPECT_TRUE(shownNumbers(sent).empty());
     EXPECT_EQ(sent.find("Read Comments"), std::string::npos);
     EXPECT_GT(sent.find("End of Records."), sent.find("Searching Record #:  1"));
-    EXPECT_FALSE(f.app.musicFile.has_value());
+    EXPECT_FALSE(f.app.inRecordMenu());
   }
 }
 

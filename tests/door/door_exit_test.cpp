@@ -183,7 +183,8 @@ TEST(FailureLogLine, HasTheBlanksOfTheLog) {
   for (const Case& c : cases) {
     DoorFixture f;
     f.clock.set({1995, 12, 21, 13, 45, 10});
-    EXPECT_EQ(f.door->failureLogLine(c.code, c.location), c.line);
+    endStatus([&] { f.door->ReportFailure(c.code, c.location); });
+    EXPECT_EQ(f.dir.read("HNGWAY.ERR"), std::string(c.line) + "\r\n");
   }
 }
 

@@ -20,14 +20,23 @@ TEST(KeyCode, FirstCharacterPlus256TimesTheSecond) {
   EXPECT_EQ(keyCode(std::string{'\0', static_cast<char>(scan::f10)}), 0x4400);
 }
 
+// The dates and times the logs are stamped with.
 TEST(ClockTexts, DateAndTimeWithLeadingZeros) {
-  DoorFixture f;
-  f.clock.set({1995, 12, 21, 13, 45, 10});
-  EXPECT_EQ(f.door->dateText(), "12-21-1995");
-  EXPECT_EQ(f.door->timeText(), "13:45:10");
-  f.clock.set({2026, 1, 2, 3, 4, 5});
-  EXPECT_EQ(f.door->dateText(), "01-02-2026");
-  EXPECT_EQ(f.door->timeText(), "03:04:05");
+  const struct {
+    ClockReading reading;
+    const char* date;
+    const char* time;
+  } cases[] = {
+      {{1995, 12, 21, 13, 45, 10}, "12-21-1995", "13:45:10"},
+      {{2026, 1, 2, 3, 4, 5}, "01-02-2026", "03:04:05"},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f;
+    f.clock.set(c.reading);
+    f.door->LogWarning("noted");
+    EXPECT_EQ(f.dir.read("HNGWAY.ERR"),
+              std::string("Hingeway: WARNING noted  ON ") + c.date + " AT " + c.time + "\r\n");
+  }
 }
 
 TEST(PauseSeconds, WholeSecondsOrUntilALocalKey) {
@@ -98,20 +107,22 @@ TEST(FlushCaller, HeldOutputGoesOutBeforeEveryWait) {
 
 TEST(SendToCaller, NothingInLocalModeOrWithoutAConnection) {
   DoorFixture f;
-  f.door->sendToCaller("one");
+  f.door->PrintText("one");
+  const std::string one = f.port->sent;
+  EXPECT_NE(one.find("one"), std::string::npos);
   f.door->caller.localMode = true;
-  f.door->sendToCaller("two");
-  EXPECT_EQ(f.port->sent, "one");
+  f.door->PrintText("two");
+  EXPECT_EQ(f.port->sent, one);
   f.door->caller.localMode = false;
   f.door->usePort(nullptr);
-  f.door->sendToCaller("three");
+  f.door->PrintText("three");
 }
 
 TEST(WriteLocal, OnlyWithTheLocalDisplayOn) {
   DoorFixture f;
-  f.door->writeLocal("shown");
+  f.door->PrintText("shown");
   f.door->caller.localDisplay = false;
-  f.door->writeLocal("hidden");
+  f.door->PrintText("hidden");
   EXPECT_EQ(f.door->screen().rowText(1).substr(0, 6), "shown ");
   EXPECT_GT(f.console.updates, 0);
 }

@@ -57,7 +57,6 @@ TEST_F(NodeMonitorTest, AMonitorsKeysAreSysopKeysAndItsTypingIsTheSysopsAsAtTheK
 TEST_F(NodeMonitorTest, MonitorsAreShownTheLocalScreenAsItChanges) {
   door.ClearScreen(0);
   door.PrintText("Browsing record 12", {.foreground = 14, .background = 1, .row = 5, .column = 1});
-  door.refreshConsole(true);
   ASSERT_FALSE(monitors.frames.empty());
   EXPECT_EQ(monitors.frames.back(), door.screen().cells());
 }

@@ -27,6 +27,7 @@ struct WatchdogTest : ::testing::Test {
   WatchdogTest() { door.caller.dropFilePath = (f.dir / "DOOR.SYS").string(); }
 
   bool watchEnds() { return watchCallEnds(door); }
+  void readOneKey() { door.LineInput({.maximumLength = 1, .endAtMaximum = true}); }
   void idleFor(int seconds) { door.noteActivity(door.SecondsOfDay() - seconds); }
 };
 
@@ -205,13 +206,17 @@ TEST_F(WatchdogTest, CarrierLostMessageOnlyWithTheLocalDisplay) {
   }
 }
 
-TEST_F(WatchdogTest, CheckCarrierEndsOnlyARemoteCallThatLostIt) {
-  EXPECT_NO_THROW(door.checkCarrier());
+// A reply looks at the carrier before it takes a key.
+TEST_F(WatchdogTest, ALostCarrierEndsOnlyARemoteCall) {
+  f.port->type("x");
+  EXPECT_NO_THROW(readOneKey());
   door.caller.localMode = true;
   f.port->lost = true;
-  EXPECT_NO_THROW(door.checkCarrier());
+  f.console.press("x");
+  EXPECT_NO_THROW(readOneKey());
   door.caller.localMode = false;
-  EXPECT_THROW(door.checkCarrier(), ProgramEnd);
+  f.port->type("x");
+  EXPECT_THROW(readOneKey(), ProgramEnd);
 }
 
 // Without a caller, a sysop's terminal that has gone would leave the door
@@ -219,7 +224,8 @@ TEST_F(WatchdogTest, CheckCarrierEndsOnlyARemoteCallThatLostIt) {
 TEST_F(WatchdogTest, LocalRunEndsWhenTheSysopsTerminalIsGone) {
   door.caller.localMode = true;
   door.useStartUp({.localRun = true});
-  EXPECT_NO_THROW(door.checkCarrier());
+  f.console.press("x");
+  EXPECT_NO_THROW(readOneKey());
   f.console.lost = true;
   try {
     door.LineInput({.maximumLength = 1,
