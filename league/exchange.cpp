@@ -32,7 +32,7 @@ Replica loadLedger(const LeagueFile& league) {
   if (log && log->find(" sent ") != std::string::npos)
     throw LeagueError(league.ledger().string() + " is missing, but " + league.log().string() +
                       " shows packets this board sent: put the ledger back from a backup before sending or tossing");
-  return loadReplica(league.ledger());
+  return settledLedger(league.folder, league.ledger());
 }
 
 Board boardOf(const Membership& membership) {
@@ -270,7 +270,7 @@ TossReport tossInbound(const Membership& membership, const std::string& now) {
   for (const std::filesystem::path& file : files) {
     try {
       const Accepted accepted = acceptPacket(membership, replica, file);
-      applyEvents(league.folder, replica, accepted.events, boardOf(membership));
+      applyEvents(league.folder, replica, accepted.events, boardOf(membership), league.ledger());
       OriginState& origin = replica.origins[accepted.packet.header.origin];
       origin.take(accepted.packet.header.sequence);
       origin.supersede(accepted.packet.header.supersedes);
@@ -296,7 +296,7 @@ TossReport tossInbound(const Membership& membership, const std::string& now) {
 
 void printStatus(const Membership& membership, std::ostream& out) {
   const LeagueFile& league = membership.league;
-  const Replica replica = loadReplica(league.ledger());
+  const Replica replica = settledLedger(league.folder, league.ledger());
   out << "League " << league.league << ", board " << addressText(league.address) << " ("
       << (league.role == Role::Coordinator ? "coordinator" : "member") << ")\n";
   for (const FtnAddress& link : linksOf(membership)) {

@@ -197,7 +197,9 @@ Replica loadReplica(const std::filesystem::path& ledger) {
   return replica;
 }
 
-void saveReplica(const Replica& replica, const std::filesystem::path& ledger) {
+namespace {
+
+std::string ledgerText(const Replica& replica) {
   json albums = json::object(), origins = json::object(), links = json::object();
   for (const auto& [id, album] : replica.albums)
     albums[id] = json::array({album.version, album.fields, album.removed, album.number});
@@ -212,7 +214,20 @@ void saveReplica(const Replica& replica, const std::filesystem::path& ledger) {
   const json stored = {{"serial", replica.nextSerial}, {"sequence", replica.nextSequence},
                        {"albums", albums}, {"entries", entries},
                        {"held", held}, {"outbox", outbox}, {"origins", origins}, {"links", links}};
-  replaceFile(ledger, stored.dump() + "\n", ledgerLocation);
+  return stored.dump() + "\n";
+}
+
+}  // namespace
+
+void saveReplica(const Replica& replica, const std::filesystem::path& ledger) {
+  replaceFile(ledger, ledgerText(replica), ledgerLocation);
+}
+
+std::unique_ptr<Replacement> ledgerReplacement(const Replica& replica, const std::filesystem::path& ledger) {
+  auto replacement = std::make_unique<Replacement>(ledger, ledgerLocation);
+  replacement->append(ledgerText(replica));
+  replacement->flush();
+  return replacement;
 }
 
 }  // namespace vinylorn::league

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "league/events.h"
+#include "platform/files.h"
 
 namespace vinylorn::league {
 
@@ -89,5 +91,8 @@ std::vector<std::string> digestLines(const Replica& replica);
 Replica loadReplica(const std::filesystem::path& ledger);
 // Written whole through a scratch file renamed over the ledger.
 void saveReplica(const Replica& replica, const std::filesystem::path& ledger);
+// The same written and flushed beside the ledger, for a rename in one step
+// with the data files' changes it records.
+std::unique_ptr<Replacement> ledgerReplacement(const Replica& replica, const std::filesystem::path& ledger);
 
 }  // namespace vinylorn::league
