@@ -223,7 +223,7 @@ void putRecord(PendingWrites& pending, std::int32_t k, const MusicRecord& record
 
 void putComment(PendingWrites& pending, const RecordFile& file, std::string bytes) {
   if (pending.comments.empty()) pending.commentsEnd = file.length() / comments::recordSize * comments::recordSize;
-  pending.comments.push_back({DataFile::Comments, pending.commentsEnd, std::move(bytes)});
+  pending.comments.push_back({comments::fileName, pending.commentsEnd, std::move(bytes)});
   pending.commentsEnd += comments::recordSize;
 }
 
@@ -244,15 +244,21 @@ std::unique_ptr<Replacement> editedMusic(const RecordFile& music, PendingWrites&
   return replacement;
 }
 
+// The batch's writes and the events it merged, appended to the ledger's
+// tail, as one step.
 void commitBatch(const std::filesystem::path& folder, LockedData& data, PendingWrites& pending,
-                 const std::unique_ptr<Replacement>& music, const Replica& replica, const std::filesystem::path& ledger) {
+                 const std::unique_ptr<Replacement>& music, const std::vector<Event>& merged,
+                 const std::filesystem::path& ledger) {
   std::vector<FileWrite> writes;
-  for (auto& [offset, bytes] : pending.music) writes.push_back({DataFile::Music, offset, std::move(bytes)});
+  for (auto& [offset, bytes] : pending.music) writes.push_back({music::fileName, offset, std::move(bytes)});
   for (FileWrite& write : pending.comments) writes.push_back(std::move(write));
-  const std::unique_ptr<Replacement> ledgerCopy = ledgerReplacement(replica, ledger);
+  const std::filesystem::path tail = ledgerTail(ledger);
+  std::error_code error;
+  const std::uintmax_t length = std::filesystem::exists(tail, error) ? std::filesystem::file_size(tail) : 0;
+  writes.push_back({tail.filename().string(), length, tailLines(merged)});
   std::vector<std::pair<DataFile, Replacement*>> replacements;
   if (music) replacements.emplace_back(DataFile::Music, music.get());
-  commitTogether(folder, data, replacements, leagueLocation, writes, {{ledger.filename().string(), ledgerCopy.get()}});
+  commitTogether(folder, data, replacements, leagueLocation, writes);
 }
 
 // The album's record deleted with its votes and comments in one step with
@@ -398,6 +404,7 @@ void applyEvents(const std::filesystem::path& folder, Replica& replica, const st
     if (!numbers || numbers->file != music.identity()) numbers = numberAlbums(music, replica);
     PendingWrites pending;
     std::unique_ptr<Replacement> edited;
+    std::vector<Event> merged;
     // The held votes and comments of an album just added go in the same
     // step as the album: the ledger holds them no longer.
     std::size_t released = 0;
@@ -408,11 +415,12 @@ void applyEvents(const std::filesystem::path& folder, Replica& replica, const st
       const Event event = std::move(waiting.front());
       waiting.pop_front();
       if (released > 0) --released;
-      const Merged merged = mergeEvent(replica, event);
+      const Merged result = mergeEvent(replica, event);
+      if (result.change != Change::None) merged.push_back(event);
       const auto found = numbers->numberOf.find(event.album);
       const std::optional<std::int32_t> k =
           found == numbers->numberOf.end() ? std::nullopt : std::optional<std::int32_t>(found->second);
-      switch (merged.change) {
+      switch (result.change) {
         case Change::Added: {
           const std::int32_t at = pendingCount(music, pending) + 1;
           putRecord(pending, at, recordWithVotes(replica, event.album));
@@ -430,8 +438,8 @@ void applyEvents(const std::filesystem::path& folder, Replica& replica, const st
         case Change::Voted:
           if (k) {
             MusicRecord record = pendingRecord(music, pending, *k);
-            record.ratingCount += merged.countDelta;
-            record.ratingTotal += merged.ratingDelta;
+            record.ratingCount += result.countDelta;
+            record.ratingTotal += result.ratingDelta;
             putRecord(pending, *k, record);
           }
           break;
@@ -444,7 +452,7 @@ void applyEvents(const std::filesystem::path& folder, Replica& replica, const st
           break;
       }
     }
-    if (!pending.empty() || edited) commitBatch(folder, data, pending, edited, replica, ledger);
+    if (!pending.empty() || edited) commitBatch(folder, data, pending, edited, merged, ledger);
     if (edited) numbers->file = data.file(DataFile::Music)->identity();
   }
 }

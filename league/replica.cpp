@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/text.h"
 #include "league/league_file.h"
 #include "league/signing.h"
 #include "platform/files.h"
@@ -166,10 +167,24 @@ std::vector<std::string> digestLines(const Replica& replica) {
   return lines;
 }
 
+// An album merged in a step took its held votes and comments out of the
+// holding; they follow it in the tail.
+void mergeTail(Replica& replica, const std::filesystem::path& tail) {
+  const std::optional<std::string> text = readWholeFile(tail);
+  if (!text) return;
+  for (const std::string& line : splitLines(*text)) {
+    const Event event = storedEvent(line);
+    if (mergeEvent(replica, event).change == Change::Added) releaseHeld(replica, event.album);
+  }
+}
+
 Replica loadReplica(const std::filesystem::path& ledger) {
   Replica replica;
   const std::optional<std::string> text = readWholeFile(ledger);
-  if (!text) return replica;
+  if (!text) {
+    mergeTail(replica, ledgerTail(ledger));
+    return replica;
+  }
   try {
     const json stored = json::parse(*text);
     replica.nextSerial = stored.at("serial").get<std::uint64_t>();
@@ -194,6 +209,7 @@ Replica loadReplica(const std::filesystem::path& ledger) {
   } catch (const json::exception& error) {
     throw LeagueError(ledger.string() + " is damaged (" + error.what() + ")");
   }
+  mergeTail(replica, ledgerTail(ledger));
   return replica;
 }
 
@@ -221,6 +237,17 @@ std::string ledgerText(const Replica& replica) {
 
 void saveReplica(const Replica& replica, const std::filesystem::path& ledger) {
   replaceFile(ledger, ledgerText(replica), ledgerLocation);
+  if (std::error_code error; std::filesystem::exists(ledgerTail(ledger), error)) removeFile(ledgerTail(ledger), ledgerLocation);
+}
+
+std::filesystem::path ledgerTail(const std::filesystem::path& ledger) {
+  return std::filesystem::path(ledger).replace_extension(".ldt");
+}
+
+std::string tailLines(const std::vector<Event>& events) {
+  std::string lines;
+  for (const Event& event : events) lines += encodeEvent(event) + "\n";
+  return lines;
 }
 
 std::unique_ptr<Replacement> ledgerReplacement(const Replica& replica, const std::filesystem::path& ledger) {

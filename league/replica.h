@@ -88,9 +88,18 @@ Totals votesOf(const Replica& replica, const std::string& album);
 // board holds them, and their numbers ("21:1/200 <hex> 12 40 3").
 std::vector<std::string> digestLines(const Replica& replica);
 
+// The ledger and what its tail adds.
 Replica loadReplica(const std::filesystem::path& ledger);
-// Written whole through a scratch file renamed over the ledger.
+// Written whole through a scratch file renamed over the ledger; the tail
+// goes, as the ledger holds it now.
 void saveReplica(const Replica& replica, const std::filesystem::path& ledger);
+
+// Beside the ledger ("league.ldt"), the events merged since it was written
+// whole, one a line, so that a step of a toss records what it applied by an
+// append instead of writing the ledger again. Loading merges them again,
+// which changes nothing for those the ledger holds already.
+std::filesystem::path ledgerTail(const std::filesystem::path& ledger);
+std::string tailLines(const std::vector<Event>& events);
 // The same written and flushed beside the ledger, for a rename in one step
 // with the data files' changes it records.
 std::unique_ptr<Replacement> ledgerReplacement(const Replica& replica, const std::filesystem::path& ledger);

@@ -77,16 +77,15 @@ std::optional<DataFile> dataFileNamed(std::string_view name) {
   return std::nullopt;
 }
 
-// A companion is renamed only from its own scratch file beside it, never
-// along a path, so a journal cannot reach outside the folder.
+// A journal names files of its own folder only, never a path, so it cannot
+// reach outside the folder.
 bool plainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 // What a dead process left: the writes made again (they were made under the
 // lock now held, so nothing came between), then each named file's flushed
-// NAME.$$$ put in place, then the journal removed. Only the data files'
-// own names take writes.
+// NAME.$$$ put in place, then the journal removed.
 void finishJournal(const std::filesystem::path& folder, const std::string& journal, int location) {
   std::vector<std::string> renames;
   for (const std::string& line : splitLines(journal)) {
@@ -96,11 +95,11 @@ void finishJournal(const std::filesystem::path& folder, const std::string& journ
       continue;
     }
     const std::size_t second = line.find(' ', space + 1);
-    const std::optional<DataFile> file = dataFileNamed(line.substr(0, space));
+    const std::string name = line.substr(0, space);
     const std::optional<std::uint64_t> offset =
         second == std::string::npos ? std::nullopt : offsetOf(line.substr(space + 1, second - space - 1));
     const std::optional<std::string> bytes = second == std::string::npos ? std::nullopt : bytesOf(line.substr(second + 1));
-    if (file && offset && bytes) RecordFile(folder / fileNameOf(*file), location).write(*offset, *bytes);
+    if (plainFileName(name) && offset && bytes) RecordFile(folder / name, location).write(*offset, *bytes);
   }
   std::vector<LockedFile> finished;
   for (const std::string& name : renames)
@@ -201,7 +200,7 @@ void commitTogether(const std::filesystem::path& folder, LockedData& data,
   const bool journalled = writes.size() + replacements.size() + companions.size() > 1;
   std::string journal;
   for (const FileWrite& write : writes)
-    journal += std::string(fileNameOf(write.file)) + " " + std::to_string(write.offset) + " " + hexOf(write.bytes) + "\r\n";
+    journal += write.name + " " + std::to_string(write.offset) + " " + hexOf(write.bytes) + "\r\n";
   for (auto& [file, replacement] : replacements) {
     replacement->flush();
     journal += std::string(fileNameOf(file)) + "\r\n";
@@ -211,7 +210,11 @@ void commitTogether(const std::filesystem::path& folder, LockedData& data,
     journal += companion.name + "\r\n";
   }
   if (journalled) replaceFile(folder / journalName, journal, location);
-  for (const FileWrite& write : writes) data.file(write.file)->write(write.offset, write.bytes);
+  for (const FileWrite& write : writes) {
+    const std::optional<DataFile> file = dataFileNamed(write.name);
+    if (file && data.file(*file)) data.file(*file)->write(write.offset, write.bytes);
+    else RecordFile(folder / write.name, location).write(write.offset, write.bytes);
+  }
   for (auto& [file, replacement] : replacements) data.replaced(file, replacement->commit());
   for (const Companion& companion : companions) const LockedFile committed = companion.replacement->commit();
   if (journalled) removeFile(folder / journalName, location);

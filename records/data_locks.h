@@ -31,7 +31,7 @@ struct DataFileUse {
 // "vinylorn.jnl": the files a renumbering is renaming into place, one name
 // a line. It exists only while the renaming goes on, with every new file
 // complete on the disk beside its old one as NAME.$$$. A line "NAME OFFSET
-// HEX" is a write into a data file, made before the renames.
+// HEX" is a write into a file of the folder, made before the renames.
 inline constexpr const char* journalName = "vinylorn.jnl";
 
 // The files held locked until destroyed. music.dat is always locked first
@@ -89,9 +89,10 @@ std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& fold
 // votes, comments and listings are refused. nullopt when they can.
 std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& folder);
 
-// Bytes written over part of a locked data file, or after its end.
+// Bytes written over part of a file of the folder, or after its end: a
+// locked data file, or a companion (below) named by its file name.
 struct FileWrite {
-  DataFile file = DataFile::Music;
+  std::string name;
   std::uint64_t offset = 0;
   std::string bytes;
 };
