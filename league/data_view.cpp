@@ -330,6 +330,16 @@ AlbumNumbers numberAlbums(const RecordFile& music, Replica& replica) {
   return numbers;
 }
 
+std::map<std::int32_t, int> otherBoardsVotes(const RecordFile& music, Replica replica, const FtnAddress& self) {
+  const std::string board = addressText(self);
+  std::map<std::int32_t, int> votes;
+  for (const auto& [album, k] : numberAlbums(music, replica).numberOf)
+    if (const auto found = replica.votes.find(album); found != replica.votes.end())
+      for (const auto& [key, vote] : found->second)
+        if (vote.board != board) ++votes[k];
+  return votes;
+}
+
 std::string storedAuthor(const Event& comment, const FtnAddress& self) {
   const std::optional<FtnAddress> board = parseAddress(comment.board);
   if (!board || *board == self) return comment.caller;

@@ -33,6 +33,10 @@ struct AlbumNumbers {
 };
 AlbumNumbers numberAlbums(const RecordFile& music, Replica& replica);
 
+// The votes from other boards on each record of music.dat (by its number):
+// they are in the albums' rating figures, but not in rating.dat.
+std::map<std::int32_t, int> otherBoardsVotes(const RecordFile& music, Replica replica, const FtnAddress& self);
+
 // A comment from another board is stored under its caller's name with the
 // board's net/node after it, so it is told from a caller of this board.
 std::string storedAuthor(const Event& comment, const FtnAddress& self);
