@@ -206,6 +206,7 @@ Replica loadReplica(const std::filesystem::path& ledger) {
     }
     for (const auto& [address, link] : stored.at("links").items())
       replica.links[address] = {link.at(0).get<std::uint64_t>(), link.at(1).get<std::string>()};
+    replica.taken = stored.value("taken", std::string());
   } catch (const json::exception& error) {
     throw LeagueError(ledger.string() + " is damaged (" + error.what() + ")");
   }
@@ -229,7 +230,8 @@ std::string ledgerText(const Replica& replica) {
   for (const auto& [address, link] : replica.links) links[address] = json::array({link.lastSequence, link.lastOut});
   const json stored = {{"serial", replica.nextSerial}, {"sequence", replica.nextSequence},
                        {"albums", albums}, {"entries", entries},
-                       {"held", held}, {"outbox", outbox}, {"origins", origins}, {"links", links}};
+                       {"held", held}, {"outbox", outbox}, {"origins", origins}, {"links", links},
+                       {"taken", replica.taken}};
   return stored.dump() + "\n";
 }
 

@@ -63,6 +63,10 @@ struct Replica {
   std::vector<Event> outbox;
   std::map<std::string, OriginState> origins;
   std::map<std::string, LinkState> links;
+  // The inbound file of the last packet taken and its signature: a toss
+  // killed after it recorded the packet and before it removed the file
+  // leaves it there for the next to remove.
+  std::string taken;
 };
 
 enum class Change { None, Added, Edited, Removed, Voted, Commented, Held };

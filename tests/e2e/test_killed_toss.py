@@ -49,7 +49,8 @@ def hand_over(sender, receiver):
 
 
 def board_state(folder):
-    """The albums with their figures and the comments with the album each is on, as sets."""
+    """The albums with their figures, the comments and votes with the album each is on, and the packets
+    quarantined, as sets."""
     def read(name):
         with open(os.path.join(folder, name), "rb") as source:
             return source.read()
@@ -60,7 +61,8 @@ def board_state(folder):
                       for chunk in records(read("comments.dat"), COMMENT_SIZE))
     votes = sorted((titles[int(struct.unpack_from("<d", chunk, 30)[0]) - 1], chunk[:30])
                    for chunk in records(read("rating.dat"), VOTE_SIZE))
-    return albums, comments, votes
+    quarantine = os.path.join(folder, "league.bad")
+    return albums, comments, votes, sorted(os.listdir(quarantine)) if os.path.isdir(quarantine) else []
 
 
 def toss(tool, folder, step=None, when=None):
@@ -73,11 +75,13 @@ def toss(tool, folder, step=None, when=None):
 
 
 def a_packet_waiting():
-    """A member that holds the coordinator's albums, with a second packet of the coordinator's in its inbound."""
+    """A member that holds the coordinator's albums, with a second packet of the coordinator's in its inbound
+    and one of them deleted by its sysop, which only the coordinator may do: the toss puts it back."""
     coordinator, member = make_league(BINARY, DATA, [100, 101])
     coordinator.tool("net", "send")
     hand_over(coordinator, member)
     member.tool("net", "toss")
+    member.tool("delete", "5")
     vote(coordinator, 1, "FIRST NEW VOTER", 5)
     vote(coordinator, 1, "SECOND NEW VOTER", 2)
     vote(coordinator, 2, "THIRD NEW VOTER", 4)
