@@ -224,7 +224,7 @@ int checkFiles(Context& context, const Arguments& arguments) {
                   toolFileLocation);
   if (data.finishedJournal())
     report.finished.push_back(std::string(journalName) +
-                              ": a deletion had been cut short between its renames; they are finished now");
+                              ": a deletion or a toss had been cut short part way; it is finished now");
   const bool music = data.file(DataFile::Music) != nullptr;
   const std::int64_t records = music ? checkMusic(data, report) : 0;
   checkEntries(data, DataFile::Ratings, "vote", rating::recordSize, rating::musicRecordNumberOffset, records, report);
