@@ -244,31 +244,34 @@ std::unique_ptr<Replacement> editedMusic(const RecordFile& music, PendingWrites&
   return replacement;
 }
 
-// The batch's writes and the events it merged, appended to the ledger's
-// tail, as one step.
+// The events merged, appended to the ledger's tail.
+FileWrite tailWrite(const std::filesystem::path& ledger, const std::vector<Event>& merged) {
+  const std::filesystem::path tail = ledgerTail(ledger);
+  std::error_code error;
+  const std::uintmax_t length = std::filesystem::exists(tail, error) ? std::filesystem::file_size(tail) : 0;
+  return {tail.filename().string(), length, tailLines(merged)};
+}
+
+// The batch's writes and the events it merged, as one step.
 void commitBatch(const std::filesystem::path& folder, LockedData& data, PendingWrites& pending,
                  const std::unique_ptr<Replacement>& music, const std::vector<Event>& merged,
                  const std::filesystem::path& ledger) {
   std::vector<FileWrite> writes;
   for (auto& [offset, bytes] : pending.music) writes.push_back({music::fileName, offset, std::move(bytes)});
   for (FileWrite& write : pending.comments) writes.push_back(std::move(write));
-  const std::filesystem::path tail = ledgerTail(ledger);
-  std::error_code error;
-  const std::uintmax_t length = std::filesystem::exists(tail, error) ? std::filesystem::file_size(tail) : 0;
-  writes.push_back({tail.filename().string(), length, tailLines(merged)});
+  writes.push_back(tailWrite(ledger, merged));
   std::vector<std::pair<DataFile, Replacement*>> replacements;
   if (music) replacements.emplace_back(DataFile::Music, music.get());
   commitTogether(folder, data, replacements, leagueLocation, writes);
 }
 
 // The album's record deleted with its votes and comments in one step with
-// the ledger that records its removal; looked for again when the files
+// the removal's line in the ledger's tail; looked for again when the files
 // changed between finding the record and deleting it.
 void removeAlbum(const std::filesystem::path& folder, Replica& replica, const Event& removal,
                  const std::filesystem::path& ledger) {
-  Replica after = replica;
-  if (mergeEvent(after, removal).change != Change::Removed) {
-    replica = std::move(after);
+  if (!albumPresent(replica, removal.album)) {
+    mergeEvent(replica, removal);
     return;
   }
   const std::string texts = textsOf(replica.albums.at(removal.album).fields);
@@ -280,11 +283,9 @@ void removeAlbum(const std::filesystem::path& folder, Replica& replica, const Ev
       const AlbumNumbers numbers = numberAlbums(*data.file(DataFile::Music), replica);
       if (const auto found = numbers.numberOf.find(removal.album); found != numbers.numberOf.end()) k = found->second;
     }
-    if (!k) break;
-    const std::unique_ptr<Replacement> ledgerCopy = ledgerReplacement(after, ledger);
-    if (deleteRecord(folder, *k, leagueLocation, same, {{ledger.filename().string(), ledgerCopy.get()}})) break;
+    if (!k || deleteRecord(folder, *k, leagueLocation, same, {tailWrite(ledger, {removal})})) break;
   }
-  replica = std::move(after);
+  mergeEvent(replica, removal);
 }
 }  // namespace
 

@@ -252,11 +252,4 @@ std::string tailLines(const std::vector<Event>& events) {
   return lines;
 }
 
-std::unique_ptr<Replacement> ledgerReplacement(const Replica& replica, const std::filesystem::path& ledger) {
-  auto replacement = std::make_unique<Replacement>(ledger, ledgerLocation);
-  replacement->append(ledgerText(replica));
-  replacement->flush();
-  return replacement;
-}
-
 }  // namespace vinylorn::league

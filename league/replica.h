@@ -15,13 +15,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "league/events.h"
-#include "platform/files.h"
 
 namespace vinylorn::league {
 
@@ -104,8 +102,6 @@ void saveReplica(const Replica& replica, const std::filesystem::path& ledger);
 // which changes nothing for those the ledger holds already.
 std::filesystem::path ledgerTail(const std::filesystem::path& ledger);
 std::string tailLines(const std::vector<Event>& events);
-// The same written and flushed beside the ledger, for a rename in one step
-// with the data files' changes it records.
-std::unique_ptr<Replacement> ledgerReplacement(const Replica& replica, const std::filesystem::path& ledger);
+
 
 }  // namespace vinylorn::league

@@ -77,21 +77,21 @@ std::optional<DataFile> dataFileNamed(std::string_view name) {
   return std::nullopt;
 }
 
-// A journal names files of its own folder only, never a path, so it cannot
-// reach outside the folder.
+// A journal writes into files of its own folder only, never along a path,
+// so it cannot reach outside the folder.
 bool plainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 // What a dead process left: the writes made again (they were made under the
-// lock now held, so nothing came between), then each named file's flushed
-// NAME.$$$ put in place, then the journal removed.
+// lock now held, so nothing came between), then each named data file's
+// flushed NAME.$$$ put in place, then the journal removed.
 void finishJournal(const std::filesystem::path& folder, const std::string& journal, int location) {
   std::vector<std::string> renames;
   for (const std::string& line : splitLines(journal)) {
     const std::size_t space = line.find(' ');
     if (space == std::string::npos) {
-      if (plainFileName(line)) renames.push_back(line);
+      if (dataFileNamed(line)) renames.push_back(line);
       continue;
     }
     const std::size_t second = line.find(' ', space + 1);
@@ -196,18 +196,14 @@ std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& fold
 
 void commitTogether(const std::filesystem::path& folder, LockedData& data,
                     std::vector<std::pair<DataFile, Replacement*>> replacements, int location,
-                    const std::vector<FileWrite>& writes, const std::vector<Companion>& companions) {
-  const bool journalled = writes.size() + replacements.size() + companions.size() > 1;
+                    const std::vector<FileWrite>& writes) {
+  const bool journalled = writes.size() + replacements.size() > 1;
   std::string journal;
   for (const FileWrite& write : writes)
     journal += write.name + " " + std::to_string(write.offset) + " " + hexOf(write.bytes) + "\r\n";
   for (auto& [file, replacement] : replacements) {
     replacement->flush();
     journal += std::string(fileNameOf(file)) + "\r\n";
-  }
-  for (const Companion& companion : companions) {
-    companion.replacement->flush();
-    journal += companion.name + "\r\n";
   }
   if (journalled) replaceFile(folder / journalName, journal, location);
   for (const FileWrite& write : writes) {
@@ -216,7 +212,6 @@ void commitTogether(const std::filesystem::path& folder, LockedData& data,
     else RecordFile(folder / write.name, location).write(write.offset, write.bytes);
   }
   for (auto& [file, replacement] : replacements) data.replaced(file, replacement->commit());
-  for (const Companion& companion : companions) const LockedFile committed = companion.replacement->commit();
   if (journalled) removeFile(folder / journalName, location);
 }
 

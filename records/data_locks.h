@@ -90,27 +90,20 @@ std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& fold
 std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& folder);
 
 // Bytes written over part of a file of the folder, or after its end: a
-// locked data file, or a companion (below) named by its file name.
+// locked data file, or another file kept in step with the data files (a
+// program's own record of what it wrote into them), named by its file name.
 struct FileWrite {
   std::string name;
   std::uint64_t offset = 0;
   std::string bytes;
 };
 
-// A flushed replacement of another file of the folder (named by its file
-// name) that must change with the data files, as a program's own record of
-// what it has written into them.
-struct Companion {
-  std::string name;
-  Replacement* replacement = nullptr;
-};
-
-// Makes the writes, then renames flushed replacements of data files and
-// companions into place, as one step: the journal holds every write and
-// names every file first, so that a process killed part way leaves the next
-// LockedData to make the rest. A single write or rename goes without one.
+// Makes the writes, then renames flushed replacements of data files into
+// place, as one step: the journal holds every write and names every file
+// first, so that a process killed part way leaves the next LockedData to
+// make the rest. A single write or rename goes without one.
 void commitTogether(const std::filesystem::path& folder, LockedData& data,
                     std::vector<std::pair<DataFile, Replacement*>> replacements, int location,
-                    const std::vector<FileWrite>& writes = {}, const std::vector<Companion>& companions = {});
+                    const std::vector<FileWrite>& writes = {});
 
 }  // namespace vinylorn

@@ -64,9 +64,9 @@ struct Deletion {
 // new numbers mixed. nullopt when music.dat has no record k (any more), or
 // when goAhead, given record k under the locks before anything is written,
 // says no (the sysop's tool keeps its copies of the files there). The
-// companions are renamed into place in the same step.
+// writes, into other files of the folder, are made in the same step.
 using DeletionCheck = std::function<bool(const MusicRecord&)>;
 std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::int32_t k, int location,
-                                     const DeletionCheck& goAhead = {}, const std::vector<Companion>& companions = {});
+                                     const DeletionCheck& goAhead = {}, const std::vector<FileWrite>& alsoWrite = {});
 
 }  // namespace vinylorn
