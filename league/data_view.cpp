@@ -192,7 +192,6 @@ bool mayChange(const std::string& album, const Board& board, bool removal) {
   return *originOf(album) == board.address || (removal && board.coordinator);
 }
 
-
 // A batch's writes, held until they are made in one step with the ledger
 // that records them (a toss killed part way then leaves the files and the
 // ledger agreeing, so nothing of it is applied twice or lost); the batch
@@ -287,6 +286,7 @@ void removeAlbum(const std::filesystem::path& folder, Replica& replica, const Ev
   }
   mergeEvent(replica, removal);
 }
+
 }  // namespace
 
 Replica settledLedger(const std::filesystem::path& folder, const std::filesystem::path& ledger) {
