@@ -83,6 +83,8 @@ void rewriteTexts(LockedData& data, std::int32_t k, const std::string& fields) {
   data.replaced(DataFile::Music, replacement.commit());
 }
 
+std::uint64_t musicOffset(std::int32_t k) { return static_cast<std::uint64_t>(k - 1) * music::recordSize; }
+
 std::string commentBytes(std::int32_t k, const Event& comment, const FtnAddress& self) {
   CommentRecord record;
   record.authorName = storedAuthor(comment, self);
@@ -91,27 +93,28 @@ std::string commentBytes(std::int32_t k, const Event& comment, const FtnAddress&
   return encodeCommentRecord(record);
 }
 
-void appendComment(LockedData& data, std::int32_t k, const Event& comment, const FtnAddress& self) {
-  RecordFile& file = *data.file(DataFile::Comments);
-  const std::uint64_t count = file.length() / comments::recordSize;
-  file.write(count * comments::recordSize, commentBytes(k, comment, self));
-}
-
 // The album put back as the league holds it, with its votes (this board's
-// callers in rating.dat again, so none of them rates it twice) and comments.
-void restoreAlbum(LockedData& data, Replica& replica, const std::string& album, const FtnAddress& self) {
-  RecordFile& music = *data.file(DataFile::Music);
-  const std::int32_t k = musicRecordCount(music) + 1;
-  writeMusicRecord(music, k, recordWithVotes(replica, album));
+// callers in rating.dat again, so none of them rates it twice) and comments,
+// written as one step.
+void restoreAlbum(const std::filesystem::path& folder, LockedData& data, Replica& replica, const std::string& album,
+                  const FtnAddress& self) {
+  const std::int32_t k = musicRecordCount(*data.file(DataFile::Music)) + 1;
+  std::vector<FileWrite> writes = {{music::fileName, musicOffset(k), encodeMusicRecord(recordWithVotes(replica, album))}};
   replica.albums[album].number = k;
-  RecordFile& ratings = *data.file(DataFile::Ratings);
+  std::uint64_t votesEnd = data.file(DataFile::Ratings)->length() / rating::recordSize * rating::recordSize;
   if (const auto found = replica.votes.find(album); found != replica.votes.end())
     for (const auto& [key, vote] : found->second)
-      if (vote.board == addressText(self))
-        ratings.write(ratings.length() / rating::recordSize * rating::recordSize,
-                      encodeRatingRecord({vote.caller, static_cast<double>(k)}));
+      if (vote.board == addressText(self)) {
+        writes.push_back({rating::fileName, votesEnd, encodeRatingRecord({vote.caller, static_cast<double>(k)})});
+        votesEnd += rating::recordSize;
+      }
+  std::uint64_t commentsEnd = data.file(DataFile::Comments)->length() / comments::recordSize * comments::recordSize;
   if (const auto found = replica.comments.find(album); found != replica.comments.end())
-    for (const auto& [key, comment] : found->second) appendComment(data, k, comment, self);
+    for (const auto& [key, comment] : found->second) {
+      writes.push_back({comments::fileName, commentsEnd, commentBytes(k, comment, self)});
+      commentsEnd += comments::recordSize;
+    }
+  commitTogether(folder, data, {}, leagueLocation, writes);
 }
 
 // New votes of this board's callers: their names are in rating.dat, their
@@ -202,8 +205,6 @@ struct PendingWrites {
   std::uint64_t commentsEnd = 0;
   bool empty() const { return music.empty() && comments.empty(); }
 };
-
-std::uint64_t musicOffset(std::int32_t k) { return static_cast<std::uint64_t>(k - 1) * music::recordSize; }
 
 std::int32_t pendingCount(const RecordFile& music, const PendingWrites& pending) {
   const std::int32_t stored = musicRecordCount(music);
@@ -395,7 +396,7 @@ LocalChanges collectLocalChanges(const std::filesystem::path& folder, Replica& r
   collectVotes(*data.file(DataFile::Ratings), replica, numbers, music, board, changes);
   collectComments(*data.file(DataFile::Comments), replica, numbers, board, changes);
   for (const auto& [k, fields] : toRewrite) rewriteTexts(data, k, fields);
-  for (const std::string& album : toRestore) restoreAlbum(data, replica, album, board.address);
+  for (const std::string& album : toRestore) restoreAlbum(folder, data, replica, album, board.address);
   return changes;
 }
 

@@ -76,11 +76,17 @@ def toss(tool, folder, step=None, when=None):
 
 def a_packet_waiting():
     """A member that holds the coordinator's albums, with a second packet of the coordinator's in its inbound
-    and one of them deleted by its sysop, which only the coordinator may do: the toss puts it back."""
+    and one of them, with votes and comments from both boards, deleted by its sysop, which only the
+    coordinator may do: the toss puts it back."""
     coordinator, member = make_league(BINARY, DATA, [100, 101])
+    vote(coordinator, 5, "EARLY VOTER", 4)
+    append(coordinator, "comments.dat", comment("EARLY AUTHOR", 5, "Heard it first"))
     coordinator.tool("net", "send")
     hand_over(coordinator, member)
     member.tool("net", "toss")
+    vote(member, 5, "MEMBER VOTER", 2)
+    append(member, "comments.dat", comment("MEMBER AUTHOR", 5, "Heard it here"))
+    member.tool("net", "send")
     member.tool("delete", "5")
     vote(coordinator, 1, "FIRST NEW VOTER", 5)
     vote(coordinator, 1, "SECOND NEW VOTER", 2)
