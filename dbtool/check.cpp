@@ -10,6 +10,8 @@
 #include "dbtool/locked_files.h"
 #include "dbtool/record_fields.h"
 #include "dbtool/tool.h"
+#include "league/data_view.h"
+#include "league/league_file.h"
 
 namespace vinylorn::dbtool {
 namespace {
@@ -125,10 +127,27 @@ void checkEntries(LockedData& data, DataFile which, const char* entry, std::size
   }
 }
 
-// Each record whose votes in rating.dat and rating count in music.dat
-// differ (a vote stored without its rating, a rating without its vote).
-// The ratings themselves are only in the totals, so nothing can mend it.
-std::vector<std::string> voteMismatches(const RecordFile* music, const RecordFile* votes) {
+// On a board of a league, the votes other boards' callers gave each record
+// (by number), which count in its figures but have no entry in rating.dat.
+// The data files' locks are held, so no step of a toss is left part way in
+// the ledger.
+std::map<std::int32_t, int> leagueVotes(const Context& context, const RecordFile* music) {
+  if (!music) return {};
+  try {
+    const std::optional<league::LeagueFile> league = league::readLeagueFile(context.folder);
+    if (!league) return {};
+    return league::otherBoardsVotes(*music, league::loadReplica(league->ledger()), league->address);
+  } catch (const league::LeagueError& error) {
+    throw ToolError(error.what());
+  }
+}
+
+// Each record whose votes (in rating.dat, and from the league's other
+// boards) and rating count in music.dat differ (a vote stored without its
+// rating, a rating without its vote). The ratings themselves are only in
+// the totals, so nothing can mend it.
+std::vector<std::string> voteMismatches(const RecordFile* music, const RecordFile* votes,
+                                        const std::map<std::int32_t, int>& fromLeague) {
   const std::int64_t records = music ? musicRecordCount(*music) : 0;
   std::vector<std::int64_t> votesOn(static_cast<std::size_t>(records) + 1);
   if (votes)
@@ -142,10 +161,13 @@ std::vector<std::string> voteMismatches(const RecordFile* music, const RecordFil
     if (static_cast<std::int64_t>(k) > records) return;
     const double count = le::getDouble(bytes, music::ratingCountOffset);
     const std::int64_t given = votesOn[k];
-    if (count != static_cast<double>(given))
+    const auto remote = fromLeague.find(static_cast<std::int32_t>(k));
+    const int others = remote == fromLeague.end() ? 0 : remote->second;
+    if (count != static_cast<double>(given + others))
       mismatches.push_back("record " + std::to_string(k) + ": " + std::to_string(given) +
-                           (given == 1 ? " vote" : " votes") + " in rating.dat, a rating count of " +
-                           numberForExport(count) + " in music.dat");
+                           (given == 1 ? " vote" : " votes") + " in rating.dat" +
+                           (others ? " and " + std::to_string(others) + " from the league's other boards" : "") +
+                           ", a rating count of " + numberForExport(count) + " in music.dat");
   });
   return mismatches;
 }
@@ -202,7 +224,7 @@ int checkFiles(Context& context, const Arguments& arguments) {
                   toolFileLocation);
   if (data.finishedJournal())
     report.finished.push_back(std::string(journalName) +
-                              ": a deletion had been cut short between its renames; they are finished now");
+                              ": a deletion or a toss had been cut short part way; it is finished now");
   const bool music = data.file(DataFile::Music) != nullptr;
   const std::int64_t records = music ? checkMusic(data, report) : 0;
   checkEntries(data, DataFile::Ratings, "vote", rating::recordSize, rating::musicRecordNumberOffset, records, report);
@@ -210,7 +232,8 @@ int checkFiles(Context& context, const Arguments& arguments) {
                report);
   checkTrivia(dataPath(context, trivia::fileName), report);
   checkScratchFiles(context, report);
-  const std::vector<std::string> mismatches = voteMismatches(data.file(DataFile::Music), data.file(DataFile::Ratings));
+  const std::vector<std::string> mismatches = voteMismatches(data.file(DataFile::Music), data.file(DataFile::Ratings),
+                                                             leagueVotes(context, data.file(DataFile::Music)));
   for (const std::string& mismatch : mismatches) context.err << "vinylorn-db: " << mismatch << "\n";
 
   const bool damaged = !report.findings.empty();

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "dbtool/locked_files.h"
 #include "dbtool/tool.h"
+#include "league/data_view.h"
 #include "league/exchange.h"
 #include "league/signing.h"
 #include "platform/files.h"
@@ -97,7 +98,7 @@ int toss(Context& context) {
 
 int digest(Context& context) {
   const Membership membership = membershipOf(context);
-  for (const std::string& line : digestLines(loadReplica(membership.league.ledger()))) context.out << line << "\n";
+  for (const std::string& line : digestLines(settledLedger(membership.league.folder, membership.league.ledger()))) context.out << line << "\n";
   return exitSuccess;
 }
 
@@ -106,7 +107,7 @@ int check(Context& context, const Arguments& arguments) {
   const Membership membership = membershipOf(context);
   const std::optional<std::string> theirs = readWholeFile(arguments.positional[1]);
   if (!theirs) throw ToolError("cannot read " + arguments.positional[1]);
-  return checkDigest(loadReplica(membership.league.ledger()), *theirs, context.out) ? exitSuccess : exitDamage;
+  return checkDigest(settledLedger(membership.league.folder, membership.league.ledger()), *theirs, context.out) ? exitSuccess : exitDamage;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -81,31 +83,38 @@ void rewriteTexts(LockedData& data, std::int32_t k, const std::string& fields) {
   data.replaced(DataFile::Music, replacement.commit());
 }
 
-void appendComment(LockedData& data, std::int32_t k, const Event& comment, const FtnAddress& self) {
+std::uint64_t musicOffset(std::int32_t k) { return static_cast<std::uint64_t>(k - 1) * music::recordSize; }
+
+std::string commentBytes(std::int32_t k, const Event& comment, const FtnAddress& self) {
   CommentRecord record;
   record.authorName = storedAuthor(comment, self);
   record.musicRecordNumber = k;
   record.lines = comment.lines;
-  RecordFile& file = *data.file(DataFile::Comments);
-  const std::uint64_t count = file.length() / comments::recordSize;
-  file.write(count * comments::recordSize, encodeCommentRecord(record));
+  return encodeCommentRecord(record);
 }
 
 // The album put back as the league holds it, with its votes (this board's
-// callers in rating.dat again, so none of them rates it twice) and comments.
-void restoreAlbum(LockedData& data, Replica& replica, const std::string& album, const FtnAddress& self) {
-  RecordFile& music = *data.file(DataFile::Music);
-  const std::int32_t k = musicRecordCount(music) + 1;
-  writeMusicRecord(music, k, recordWithVotes(replica, album));
+// callers in rating.dat again, so none of them rates it twice) and comments,
+// written as one step.
+void restoreAlbum(const std::filesystem::path& folder, LockedData& data, Replica& replica, const std::string& album,
+                  const FtnAddress& self) {
+  const std::int32_t k = musicRecordCount(*data.file(DataFile::Music)) + 1;
+  std::vector<FileWrite> writes = {{music::fileName, musicOffset(k), encodeMusicRecord(recordWithVotes(replica, album))}};
   replica.albums[album].number = k;
-  RecordFile& ratings = *data.file(DataFile::Ratings);
+  std::uint64_t votesEnd = data.file(DataFile::Ratings)->length() / rating::recordSize * rating::recordSize;
   if (const auto found = replica.votes.find(album); found != replica.votes.end())
     for (const auto& [key, vote] : found->second)
-      if (vote.board == addressText(self))
-        ratings.write(ratings.length() / rating::recordSize * rating::recordSize,
-                      encodeRatingRecord({vote.caller, static_cast<double>(k)}));
+      if (vote.board == addressText(self)) {
+        writes.push_back({rating::fileName, votesEnd, encodeRatingRecord({vote.caller, static_cast<double>(k)})});
+        votesEnd += rating::recordSize;
+      }
+  std::uint64_t commentsEnd = data.file(DataFile::Comments)->length() / comments::recordSize * comments::recordSize;
   if (const auto found = replica.comments.find(album); found != replica.comments.end())
-    for (const auto& [key, comment] : found->second) appendComment(data, k, comment, self);
+    for (const auto& [key, comment] : found->second) {
+      writes.push_back({comments::fileName, commentsEnd, commentBytes(k, comment, self)});
+      commentsEnd += comments::recordSize;
+    }
+  commitTogether(folder, data, {}, leagueLocation, writes);
 }
 
 // New votes of this board's callers: their names are in rating.dat, their
@@ -186,7 +195,105 @@ bool mayChange(const std::string& album, const Board& board, bool removal) {
   return *originOf(album) == board.address || (removal && board.coordinator);
 }
 
+// A batch's writes, held until they are made in one step with the ledger
+// that records them (a toss killed part way then leaves the files and the
+// ledger agreeing, so nothing of it is applied twice or lost); the batch
+// reads music records through them.
+struct PendingWrites {
+  std::map<std::uint64_t, std::string> music;  // whole records by offset
+  std::vector<FileWrite> comments;
+  std::uint64_t commentsEnd = 0;
+  bool empty() const { return music.empty() && comments.empty(); }
+};
+
+std::int32_t pendingCount(const RecordFile& music, const PendingWrites& pending) {
+  const std::int32_t stored = musicRecordCount(music);
+  if (pending.music.empty()) return stored;
+  return std::max(stored, static_cast<std::int32_t>(pending.music.rbegin()->first / music::recordSize + 1));
+}
+
+MusicRecord pendingRecord(const RecordFile& music, const PendingWrites& pending, std::int32_t k) {
+  const auto found = pending.music.find(musicOffset(k));
+  return found == pending.music.end() ? readMusicRecord(music, k) : decodeMusicRecord(found->second);
+}
+
+void putRecord(PendingWrites& pending, std::int32_t k, const MusicRecord& record) {
+  pending.music[musicOffset(k)] = encodeMusicRecord(record);
+}
+
+void putComment(PendingWrites& pending, const RecordFile& file, std::string bytes) {
+  if (pending.comments.empty()) pending.commentsEnd = file.length() / comments::recordSize * comments::recordSize;
+  pending.comments.push_back({comments::fileName, pending.commentsEnd, std::move(bytes)});
+  pending.commentsEnd += comments::recordSize;
+}
+
+// music.dat with the batch's writes and record k's new texts, as a
+// replacement: every edit replaces the file, so a caller's album on screen
+// is looked for again.
+std::unique_ptr<Replacement> editedMusic(const RecordFile& music, PendingWrites& pending, std::int32_t k,
+                                         const std::string& fields) {
+  std::string bytes = music.read(0, static_cast<std::size_t>(music.length()));
+  for (const auto& [offset, record] : pending.music) {
+    if (bytes.size() < offset + music::recordSize) bytes.resize(offset + music::recordSize);
+    bytes.replace(offset, music::recordSize, record);
+  }
+  pending.music.clear();
+  bytes.replace(musicOffset(k), textBytes, textsOf(fields));
+  auto replacement = std::make_unique<Replacement>(music.path(), leagueLocation);
+  replacement->append(bytes);
+  return replacement;
+}
+
+// The events merged, appended to the ledger's tail.
+FileWrite tailWrite(const std::filesystem::path& ledger, const std::vector<Event>& merged) {
+  const std::filesystem::path tail = ledgerTail(ledger);
+  std::error_code error;
+  const std::uintmax_t length = std::filesystem::exists(tail, error) ? std::filesystem::file_size(tail) : 0;
+  return {tail.filename().string(), length, tailLines(merged)};
+}
+
+// The batch's writes and the events it merged, as one step.
+void commitBatch(const std::filesystem::path& folder, LockedData& data, PendingWrites& pending,
+                 const std::unique_ptr<Replacement>& music, const std::vector<Event>& merged,
+                 const std::filesystem::path& ledger) {
+  std::vector<FileWrite> writes;
+  for (auto& [offset, bytes] : pending.music) writes.push_back({music::fileName, offset, std::move(bytes)});
+  for (FileWrite& write : pending.comments) writes.push_back(std::move(write));
+  writes.push_back(tailWrite(ledger, merged));
+  std::vector<std::pair<DataFile, Replacement*>> replacements;
+  if (music) replacements.emplace_back(DataFile::Music, music.get());
+  commitTogether(folder, data, replacements, leagueLocation, writes);
+}
+
+// The album's record deleted with its votes and comments in one step with
+// the removal's line in the ledger's tail; looked for again when the files
+// changed between finding the record and deleting it.
+void removeAlbum(const std::filesystem::path& folder, Replica& replica, const Event& removal,
+                 const std::filesystem::path& ledger) {
+  if (!albumPresent(replica, removal.album)) {
+    mergeEvent(replica, removal);
+    return;
+  }
+  const std::string texts = textsOf(replica.albums.at(removal.album).fields);
+  const auto same = [&](const MusicRecord& record) { return encodeMusicRecord(record).substr(0, textBytes) == texts; };
+  for (;;) {
+    std::optional<std::int32_t> k;
+    {
+      LockedData data = lockAll(folder);
+      const AlbumNumbers numbers = numberAlbums(*data.file(DataFile::Music), replica);
+      if (const auto found = numbers.numberOf.find(removal.album); found != numbers.numberOf.end()) k = found->second;
+    }
+    if (!k || deleteRecord(folder, *k, leagueLocation, same, {tailWrite(ledger, {removal})})) break;
+  }
+  mergeEvent(replica, removal);
+}
+
 }  // namespace
+
+Replica settledLedger(const std::filesystem::path& folder, const std::filesystem::path& ledger) {
+  settleRenumbering(folder, leagueLocation);
+  return loadReplica(ledger);
+}
 
 AlbumNumbers numberAlbums(const RecordFile& music, Replica& replica) {
   AlbumNumbers numbers;
@@ -223,6 +330,16 @@ AlbumNumbers numberAlbums(const RecordFile& music, Replica& replica) {
   for (std::int32_t k = 1; k <= static_cast<std::int32_t>(texts.size()); ++k)
     if (!taken[k]) numbers.unassigned.push_back(k);
   return numbers;
+}
+
+std::map<std::int32_t, int> otherBoardsVotes(const RecordFile& music, Replica replica, const FtnAddress& self) {
+  const std::string board = addressText(self);
+  std::map<std::int32_t, int> votes;
+  for (const auto& [album, k] : numberAlbums(music, replica).numberOf)
+    if (const auto found = replica.votes.find(album); found != replica.votes.end())
+      for (const auto& [key, vote] : found->second)
+        if (vote.board != board) ++votes[k];
+  return votes;
 }
 
 std::string storedAuthor(const Event& comment, const FtnAddress& self) {
@@ -279,67 +396,76 @@ LocalChanges collectLocalChanges(const std::filesystem::path& folder, Replica& r
   collectVotes(*data.file(DataFile::Ratings), replica, numbers, music, board, changes);
   collectComments(*data.file(DataFile::Comments), replica, numbers, board, changes);
   for (const auto& [k, fields] : toRewrite) rewriteTexts(data, k, fields);
-  for (const std::string& album : toRestore) restoreAlbum(data, replica, album, board.address);
+  for (const std::string& album : toRestore) restoreAlbum(folder, data, replica, album, board.address);
   return changes;
 }
 
 void applyEvents(const std::filesystem::path& folder, Replica& replica, const std::vector<Event>& events,
-                 const Board& board) {
+                 const Board& board, const std::filesystem::path& ledger) {
   std::deque<Event> waiting(events.begin(), events.end());
   std::optional<AlbumNumbers> numbers;
   while (!waiting.empty()) {
-    std::optional<std::int32_t> toDelete;
-    {
-      LockedData data = lockAll(folder);
-      for (std::size_t done = 0; done < eventsPerLock && !waiting.empty() && !toDelete; ++done) {
-        if (!numbers || numbers->file != data.file(DataFile::Music)->identity())
-          numbers = numberAlbums(*data.file(DataFile::Music), replica);
-        const Event event = std::move(waiting.front());
-        waiting.pop_front();
-        const Merged merged = mergeEvent(replica, event);
-        const auto found = numbers->numberOf.find(event.album);
-        const std::optional<std::int32_t> k =
-            found == numbers->numberOf.end() ? std::nullopt : std::optional<std::int32_t>(found->second);
-        RecordFile& music = *data.file(DataFile::Music);
-        switch (merged.change) {
-          case Change::Added: {
-            const std::int32_t at = musicRecordCount(music) + 1;
-            writeMusicRecord(music, at, recordWithVotes(replica, event.album));
-            replica.albums[event.album].number = at;
-            numbers->numberOf[event.album] = at;
-            for (Event& held : releaseHeld(replica, event.album)) waiting.push_front(std::move(held));
-            break;
+    if (waiting.front().kind == EventKind::Removal) {
+      removeAlbum(folder, replica, waiting.front(), ledger);
+      waiting.pop_front();
+      numbers.reset();
+      continue;
+    }
+    LockedData data = lockAll(folder);
+    RecordFile& music = *data.file(DataFile::Music);
+    if (!numbers || numbers->file != music.identity()) numbers = numberAlbums(music, replica);
+    PendingWrites pending;
+    std::unique_ptr<Replacement> edited;
+    std::vector<Event> merged;
+    // The held votes and comments of an album just added go in the same
+    // step as the album: the ledger holds them no longer.
+    std::size_t released = 0;
+    for (std::size_t done = 0;
+         !waiting.empty() && !edited &&
+         (released > 0 || (done < eventsPerLock && waiting.front().kind != EventKind::Removal));
+         ++done) {
+      const Event event = std::move(waiting.front());
+      waiting.pop_front();
+      if (released > 0) --released;
+      const Merged result = mergeEvent(replica, event);
+      if (result.change != Change::None) merged.push_back(event);
+      const auto found = numbers->numberOf.find(event.album);
+      const std::optional<std::int32_t> k =
+          found == numbers->numberOf.end() ? std::nullopt : std::optional<std::int32_t>(found->second);
+      switch (result.change) {
+        case Change::Added: {
+          const std::int32_t at = pendingCount(music, pending) + 1;
+          putRecord(pending, at, recordWithVotes(replica, event.album));
+          replica.albums[event.album].number = at;
+          numbers->numberOf[event.album] = at;
+          for (Event& held : releaseHeld(replica, event.album)) {
+            waiting.push_front(std::move(held));
+            ++released;
           }
-          case Change::Edited:
-            if (k) {
-              rewriteTexts(data, *k, event.fields);
-              numbers->file = data.file(DataFile::Music)->identity();
-            }
-            break;
-          case Change::Removed:
-            if (k) toDelete = *k;
-            break;
-          case Change::Voted:
-            if (k) {
-              MusicRecord record = readMusicRecord(music, *k);
-              record.ratingCount += merged.countDelta;
-              record.ratingTotal += merged.ratingDelta;
-              writeMusicRecord(music, *k, record);
-            }
-            break;
-          case Change::Commented:
-            if (k) appendComment(data, *k, event, board.address);
-            break;
-          case Change::None:
-          case Change::Held:
-            break;
+          break;
         }
+        case Change::Edited:
+          if (k) edited = editedMusic(music, pending, *k, event.fields);
+          break;
+        case Change::Voted:
+          if (k) {
+            MusicRecord record = pendingRecord(music, pending, *k);
+            record.ratingCount += result.countDelta;
+            record.ratingTotal += result.ratingDelta;
+            putRecord(pending, *k, record);
+          }
+          break;
+        case Change::Commented:
+          if (k) putComment(pending, *data.file(DataFile::Comments), commentBytes(*k, event, board.address));
+          break;
+        case Change::Removed:
+        case Change::None:
+        case Change::Held:
+          break;
       }
     }
-    if (toDelete) {
-      vinylorn::deleteRecord(folder, *toDelete, leagueLocation);
-      numbers.reset();
-    }
+    if (!pending.empty() || edited) commitBatch(folder, data, pending, edited, merged, ledger);
+    if (edited) numbers->file = data.file(DataFile::Music)->identity();
   }
 }
 

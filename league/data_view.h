@@ -17,6 +17,11 @@
 
 namespace vinylorn::league {
 
+// The ledger as it stands once a step killed part way is finished: it
+// changes in one step with the data files, and the next lock of music.dat
+// finishes such a step.
+Replica settledLedger(const std::filesystem::path& folder, const std::filesystem::path& ledger);
+
 // Record numbers differ between boards and move when a record is deleted,
 // so albums are found by their fields, the number last seen breaking ties
 // between albums with the same fields.
@@ -27,6 +32,10 @@ struct AlbumNumbers {
   std::vector<std::int32_t> unassigned;  // records that are no album of the replica
 };
 AlbumNumbers numberAlbums(const RecordFile& music, Replica& replica);
+
+// The votes from other boards on each record of music.dat (by its number):
+// they are in the albums' rating figures, but not in rating.dat.
+std::map<std::int32_t, int> otherBoardsVotes(const RecordFile& music, Replica replica, const FtnAddress& self);
 
 // A comment from another board is stored under its caller's name with the
 // board's net/node after it, so it is told from a caller of this board.
@@ -51,8 +60,10 @@ LocalChanges collectLocalChanges(const std::filesystem::path& folder, Replica& r
 
 // The events merged into the replica and what they change written into the
 // data files, a few hundred at a time under the door's locks so callers
-// keep working meanwhile.
+// keep working meanwhile; each step's writes and the ledger (in the folder)
+// that records them change together, so a process killed part way leaves
+// them agreeing and the same events applied again change nothing twice.
 void applyEvents(const std::filesystem::path& folder, Replica& replica, const std::vector<Event>& events,
-                 const Board& board);
+                 const Board& board, const std::filesystem::path& ledger);
 
 }  // namespace vinylorn::league

@@ -32,7 +32,7 @@ Replica loadLedger(const LeagueFile& league) {
   if (log && log->find(" sent ") != std::string::npos)
     throw LeagueError(league.ledger().string() + " is missing, but " + league.log().string() +
                       " shows packets this board sent: put the ledger back from a backup before sending or tossing");
-  return loadReplica(league.ledger());
+  return settledLedger(league.folder, league.ledger());
 }
 
 Board boardOf(const Membership& membership) {
@@ -124,8 +124,15 @@ struct Accepted {
   std::vector<Event> events;
 };
 
-// Every test a packet must pass before anything of it is applied.
-Accepted acceptPacket(const Membership& membership, const Replica& replica, const std::filesystem::path& file) {
+std::string takenMark(const std::filesystem::path& file, const Packet& packet) {
+  return file.filename().string() + " " + hexText(packet.header.signature);
+}
+
+// Every test a packet must pass before anything of it is applied; nullopt
+// for the very packet file the last toss took but was killed before it
+// removed.
+std::optional<Accepted> acceptPacket(const Membership& membership, const Replica& replica,
+                                     const std::filesystem::path& file) {
   Packet packet = readPacketFile(file);
   const PacketHeader& header = packet.header;
   if (header.league != membership.league.league) throw PacketRefused("of another league, \"" + header.league + "\"");
@@ -136,11 +143,13 @@ Accepted acceptPacket(const Membership& membership, const Replica& replica, cons
   if (*origin == membership.league.address) throw PacketRefused("this board's own packet came back");
   if (!packetSignedBy(packet, board->publicKey)) throw PacketRefused("bad signature: not signed by " + header.origin);
   if (const auto known = replica.origins.find(header.origin);
-      known != replica.origins.end() && known->second.seen(header.sequence))
+      known != replica.origins.end() && known->second.seen(header.sequence)) {
+    if (replica.taken == takenMark(file, packet)) return std::nullopt;
     throw PacketRefused("replay: packet " + std::to_string(header.sequence) + " of " + header.origin + " was taken before");
+  }
   std::vector<Event> events = packetEvents(packet);
   checkAuthority(membership, *origin, events);
-  return {std::move(packet), *origin, std::move(events)};
+  return Accepted{std::move(packet), *origin, std::move(events)};
 }
 
 void forward(const Membership& membership, const Accepted& accepted, TossReport& report) {
@@ -269,12 +278,19 @@ TossReport tossInbound(const Membership& membership, const std::string& now) {
   saveReplica(replica, league.ledger());
   for (const std::filesystem::path& file : files) {
     try {
-      const Accepted accepted = acceptPacket(membership, replica, file);
-      applyEvents(league.folder, replica, accepted.events, boardOf(membership));
+      const std::optional<Accepted> taken = acceptPacket(membership, replica, file);
+      if (!taken) {
+        removeFile(file, exchangeLocation);
+        writeLog(league, now, "removed " + file.filename().string() + ": taken by a toss that ended before it removed it");
+        continue;
+      }
+      const Accepted& accepted = *taken;
+      applyEvents(league.folder, replica, accepted.events, boardOf(membership), league.ledger());
       OriginState& origin = replica.origins[accepted.packet.header.origin];
       origin.take(accepted.packet.header.sequence);
       origin.supersede(accepted.packet.header.supersedes);
       origin.lastIn = now;
+      replica.taken = takenMark(file, accepted.packet);
       forward(membership, accepted, report);
       saveReplica(replica, league.ledger());
       removeFile(file, exchangeLocation);
@@ -296,7 +312,7 @@ TossReport tossInbound(const Membership& membership, const std::string& now) {
 
 void printStatus(const Membership& membership, std::ostream& out) {
   const LeagueFile& league = membership.league;
-  const Replica replica = loadReplica(league.ledger());
+  const Replica replica = settledLedger(league.folder, league.ledger());
   out << "League " << league.league << ", board " << addressText(league.address) << " ("
       << (league.role == Role::Coordinator ? "coordinator" : "member") << ")\n";
   for (const FtnAddress& link : linksOf(membership)) {

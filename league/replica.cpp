@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/text.h"
 #include "league/league_file.h"
 #include "league/signing.h"
 #include "platform/files.h"
@@ -166,10 +167,24 @@ std::vector<std::string> digestLines(const Replica& replica) {
   return lines;
 }
 
+// An album merged in a step took its held votes and comments out of the
+// holding; they follow it in the tail.
+void mergeTail(Replica& replica, const std::filesystem::path& tail) {
+  const std::optional<std::string> text = readWholeFile(tail);
+  if (!text) return;
+  for (const std::string& line : splitLines(*text)) {
+    const Event event = storedEvent(line);
+    if (mergeEvent(replica, event).change == Change::Added) releaseHeld(replica, event.album);
+  }
+}
+
 Replica loadReplica(const std::filesystem::path& ledger) {
   Replica replica;
   const std::optional<std::string> text = readWholeFile(ledger);
-  if (!text) return replica;
+  if (!text) {
+    mergeTail(replica, ledgerTail(ledger));
+    return replica;
+  }
   try {
     const json stored = json::parse(*text);
     replica.nextSerial = stored.at("serial").get<std::uint64_t>();
@@ -191,13 +206,17 @@ Replica loadReplica(const std::filesystem::path& ledger) {
     }
     for (const auto& [address, link] : stored.at("links").items())
       replica.links[address] = {link.at(0).get<std::uint64_t>(), link.at(1).get<std::string>()};
+    replica.taken = stored.value("taken", std::string());
   } catch (const json::exception& error) {
     throw LeagueError(ledger.string() + " is damaged (" + error.what() + ")");
   }
+  mergeTail(replica, ledgerTail(ledger));
   return replica;
 }
 
-void saveReplica(const Replica& replica, const std::filesystem::path& ledger) {
+namespace {
+
+std::string ledgerText(const Replica& replica) {
   json albums = json::object(), origins = json::object(), links = json::object();
   for (const auto& [id, album] : replica.albums)
     albums[id] = json::array({album.version, album.fields, album.removed, album.number});
@@ -211,8 +230,26 @@ void saveReplica(const Replica& replica, const std::filesystem::path& ledger) {
   for (const auto& [address, link] : replica.links) links[address] = json::array({link.lastSequence, link.lastOut});
   const json stored = {{"serial", replica.nextSerial}, {"sequence", replica.nextSequence},
                        {"albums", albums}, {"entries", entries},
-                       {"held", held}, {"outbox", outbox}, {"origins", origins}, {"links", links}};
-  replaceFile(ledger, stored.dump() + "\n", ledgerLocation);
+                       {"held", held}, {"outbox", outbox}, {"origins", origins}, {"links", links},
+                       {"taken", replica.taken}};
+  return stored.dump() + "\n";
+}
+
+}  // namespace
+
+void saveReplica(const Replica& replica, const std::filesystem::path& ledger) {
+  replaceFile(ledger, ledgerText(replica), ledgerLocation);
+  if (std::error_code error; std::filesystem::exists(ledgerTail(ledger), error)) removeFile(ledgerTail(ledger), ledgerLocation);
+}
+
+std::filesystem::path ledgerTail(const std::filesystem::path& ledger) {
+  return std::filesystem::path(ledger).replace_extension(".ldt");
+}
+
+std::string tailLines(const std::vector<Event>& events) {
+  std::string lines;
+  for (const Event& event : events) lines += encodeEvent(event) + "\n";
+  return lines;
 }
 
 }  // namespace vinylorn::league

@@ -61,6 +61,10 @@ struct Replica {
   std::vector<Event> outbox;
   std::map<std::string, OriginState> origins;
   std::map<std::string, LinkState> links;
+  // The inbound file of the last packet taken and its signature: a toss
+  // killed after it recorded the packet and before it removed the file
+  // leaves it there for the next to remove.
+  std::string taken;
 };
 
 enum class Change { None, Added, Edited, Removed, Voted, Commented, Held };
@@ -86,8 +90,18 @@ Totals votesOf(const Replica& replica, const std::string& album);
 // board holds them, and their numbers ("21:1/200 <hex> 12 40 3").
 std::vector<std::string> digestLines(const Replica& replica);
 
+// The ledger and what its tail adds.
 Replica loadReplica(const std::filesystem::path& ledger);
-// Written whole through a scratch file renamed over the ledger.
+// Written whole through a scratch file renamed over the ledger; the tail
+// goes, as the ledger holds it now.
 void saveReplica(const Replica& replica, const std::filesystem::path& ledger);
+
+// Beside the ledger ("league.ldt"), the events merged since it was written
+// whole, one a line, so that a step of a toss records what it applied by an
+// append instead of writing the ledger again. Loading merges them again,
+// which changes nothing for those the ledger holds already.
+std::filesystem::path ledgerTail(const std::filesystem::path& ledger);
+std::string tailLines(const std::vector<Event>& events);
+
 
 }  // namespace vinylorn::league

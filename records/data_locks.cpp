@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include <string>
@@ -37,15 +38,72 @@ bool asked(DataFile file, std::initializer_list<DataFileUse> files) {
   return false;
 }
 
-// The renames a dead process left: each named file's flushed NAME.$$$ put in
-// place, then the journal removed. Only the data files' own names count.
-void finishJournal(const std::filesystem::path& folder, const std::string& journal, int location) {
-  std::vector<LockedFile> finished;
-  for (const std::string& name : splitLines(journal)) {
-    for (DataFile file : {DataFile::Music, DataFile::Ratings, DataFile::Comments})
-      if (name == fileNameOf(file))
-        if (std::optional<LockedFile> now = commitLeftScratch(folder / name, location)) finished.push_back(std::move(*now));
+std::string hexOf(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const unsigned char byte : bytes) {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 15];
   }
+  return hex;
+}
+
+std::optional<std::string> bytesOf(std::string_view hex) {
+  const auto value = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  if (hex.size() % 2) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = value(hex[i]), low = value(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+std::optional<std::uint64_t> offsetOf(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<DataFile> dataFileNamed(std::string_view name) {
+  for (DataFile file : {DataFile::Music, DataFile::Ratings, DataFile::Comments})
+    if (name == fileNameOf(file)) return file;
+  return std::nullopt;
+}
+
+// A journal writes into files of its own folder only, never along a path,
+// so it cannot reach outside the folder.
+bool plainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// What a dead process left: the writes made again (they were made under the
+// lock now held, so nothing came between), then each named data file's
+// flushed NAME.$$$ put in place, then the journal removed.
+void finishJournal(const std::filesystem::path& folder, const std::string& journal, int location) {
+  std::vector<std::string> renames;
+  for (const std::string& line : splitLines(journal)) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) {
+      if (dataFileNamed(line)) renames.push_back(line);
+      continue;
+    }
+    const std::size_t second = line.find(' ', space + 1);
+    const std::string name = line.substr(0, space);
+    const std::optional<std::uint64_t> offset =
+        second == std::string::npos ? std::nullopt : offsetOf(line.substr(space + 1, second - space - 1));
+    const std::optional<std::string> bytes = second == std::string::npos ? std::nullopt : bytesOf(line.substr(second + 1));
+    if (plainFileName(name) && offset && bytes) RecordFile(folder / name, location).write(*offset, *bytes);
+  }
+  std::vector<LockedFile> finished;
+  for (const std::string& name : renames)
+    if (std::optional<LockedFile> now = commitLeftScratch(folder / name, location)) finished.push_back(std::move(*now));
   removeFile(folder / journalName, location);
 }
 
@@ -137,15 +195,24 @@ std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& fold
 }
 
 void commitTogether(const std::filesystem::path& folder, LockedData& data,
-                    std::vector<std::pair<DataFile, Replacement*>> replacements, int location) {
+                    std::vector<std::pair<DataFile, Replacement*>> replacements, int location,
+                    const std::vector<FileWrite>& writes) {
+  const bool journalled = writes.size() + replacements.size() > 1;
   std::string journal;
+  for (const FileWrite& write : writes)
+    journal += write.name + " " + std::to_string(write.offset) + " " + hexOf(write.bytes) + "\r\n";
   for (auto& [file, replacement] : replacements) {
     replacement->flush();
     journal += std::string(fileNameOf(file)) + "\r\n";
   }
-  if (replacements.size() > 1) replaceFile(folder / journalName, journal, location);
+  if (journalled) replaceFile(folder / journalName, journal, location);
+  for (const FileWrite& write : writes) {
+    const std::optional<DataFile> file = dataFileNamed(write.name);
+    if (file && data.file(*file)) data.file(*file)->write(write.offset, write.bytes);
+    else RecordFile(folder / write.name, location).write(write.offset, write.bytes);
+  }
   for (auto& [file, replacement] : replacements) data.replaced(file, replacement->commit());
-  if (replacements.size() > 1) removeFile(folder / journalName, location);
+  if (journalled) removeFile(folder / journalName, location);
 }
 
 }  // namespace vinylorn

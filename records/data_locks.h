@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -29,7 +30,8 @@ struct DataFileUse {
 
 // "vinylorn.jnl": the files a renumbering is renaming into place, one name
 // a line. It exists only while the renaming goes on, with every new file
-// complete on the disk beside its old one as NAME.$$$.
+// complete on the disk beside its old one as NAME.$$$. A line "NAME OFFSET
+// HEX" is a write into a file of the folder, made before the renames.
 inline constexpr const char* journalName = "vinylorn.jnl";
 
 // The files held locked until destroyed. music.dat is always locked first
@@ -87,10 +89,21 @@ std::optional<std::string> unsafeFolderWarning(const std::filesystem::path& fold
 // votes, comments and listings are refused. nullopt when they can.
 std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& folder);
 
-// Renames flushed replacements of several data files into place as one
-// step: the journal names them first, so that a process killed between two
-// renames leaves the next LockedData to finish them.
+// Bytes written over part of a file of the folder, or after its end: a
+// locked data file, or another file kept in step with the data files (a
+// program's own record of what it wrote into them), named by its file name.
+struct FileWrite {
+  std::string name;
+  std::uint64_t offset = 0;
+  std::string bytes;
+};
+
+// Makes the writes, then renames flushed replacements of data files into
+// place, as one step: the journal holds every write and names every file
+// first, so that a process killed part way leaves the next LockedData to
+// make the rest. A single write or rename goes without one.
 void commitTogether(const std::filesystem::path& folder, LockedData& data,
-                    std::vector<std::pair<DataFile, Replacement*>> replacements, int location);
+                    std::vector<std::pair<DataFile, Replacement*>> replacements, int location,
+                    const std::vector<FileWrite>& writes = {});
 
 }  // namespace vinylorn

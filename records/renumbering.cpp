@@ -98,7 +98,7 @@ Renumbered renumberComments(const std::filesystem::path& folder, std::int64_t k)
 }
 
 std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::int32_t k, int location,
-                                     const DeletionCheck& goAhead) {
+                                     const DeletionCheck& goAhead, const std::vector<FileWrite>& alsoWrite) {
   LockedData data(folder,
                   {{DataFile::Music, IfMissing::Skip}, {DataFile::Ratings, IfMissing::Skip},
                    {DataFile::Comments, IfMissing::Skip}},
@@ -121,7 +121,7 @@ std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::i
     add(DataFile::Ratings, renumberedCopy(*votes, voteEntries, k, location, deletion.votes));
   if (const RecordFile* entries = data.file(DataFile::Comments))
     add(DataFile::Comments, renumberedCopy(*entries, commentEntries, k, location, deletion.comments));
-  commitTogether(folder, data, renames, location);
+  commitTogether(folder, data, renames, location, alsoWrite);
   return deletion;
 }
 

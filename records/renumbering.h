@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "records/data_locks.h"
 #include "records/music_record.h"
 
 namespace vinylorn {
@@ -61,9 +63,10 @@ struct Deletion {
 // after the last rename, so no node votes, comments or appends under old and
 // new numbers mixed. nullopt when music.dat has no record k (any more), or
 // when goAhead, given record k under the locks before anything is written,
-// says no (the sysop's tool keeps its copies of the files there).
+// says no (the sysop's tool keeps its copies of the files there). The
+// writes, into other files of the folder, are made in the same step.
 using DeletionCheck = std::function<bool(const MusicRecord&)>;
 std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::int32_t k, int location,
-                                     const DeletionCheck& goAhead = {});
+                                     const DeletionCheck& goAhead = {}, const std::vector<FileWrite>& alsoWrite = {});
 
 }  // namespace vinylorn

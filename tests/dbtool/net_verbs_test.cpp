@@ -98,5 +98,34 @@ TEST(NetVerbsTest, DigestsAgreeOnceBoardsHoldTheSameAndDifferBefore) {
   EXPECT_EQ(after.out, "21:1/101: agrees\n");
 }
 
+// Votes from other boards are in an album's figures but not in rating.dat:
+// check counts them from the ledger, so a league board whose figures are
+// right checks clean, and a figure that is wrong is still named.
+TEST(NetVerbsTest, CheckCountsTheLeaguesVotesAndStillNamesAMismatch) {
+  TestLeague league(2);
+  const std::filesystem::path& coordinator = league.board(0).folder;
+  const std::filesystem::path& member = league.board(1).folder;
+  ASSERT_TRUE(castVote(member, addListing(member, "Shared", "Member"), "ANN", 4));
+  league.send(1);
+  for (const auto& [to, bytes] : league.collect(1)) league.deliver(to, bytes);
+  league.toss(0);
+  ASSERT_TRUE(castVote(coordinator, 1, "BOB", 2));
+  league.send(0);
+  for (const auto& [to, bytes] : league.collect(0)) league.deliver(to, bytes);
+  league.toss(1);
+  for (const std::filesystem::path& folder : {coordinator, member}) {
+    ASSERT_EQ(MusicFile(folder).readRecord(1).ratingCount, 2);
+    const ToolResult clean = runDb(folder, {"check"});
+    EXPECT_EQ(clean.status, dbtool::exitSuccess) << clean.out;
+    EXPECT_EQ(clean.err, "") << folder;
+  }
+  std::ofstream(coordinator / rating::fileName, std::ios::binary | std::ios::app) << voteBytes({{"CY", 1}});
+  const ToolResult mismatch = runDb(coordinator, {"check"});
+  EXPECT_NE(mismatch.err.find("record 1: 2 votes in rating.dat and 1 from the league's other boards, a rating count "
+                              "of 2 in music.dat"),
+            std::string::npos)
+      << mismatch.err;
+}
+
 }  // namespace
 }  // namespace vinylorn::testing

@@ -102,5 +102,32 @@ TEST(ReplicaTest, TheLedgerKeepsEverything) {
   EXPECT_THROW(league::loadReplica(folder / "league.ldg"), league::LeagueError);
 }
 
+// A toss's steps append what they merged to the ledger's tail; loading
+// merges it again, also when a whole save of the ledger already holds it
+// (a save killed before it removed the tail), and an album in the tail
+// takes its held votes out of the holding as the step did.
+TEST(ReplicaTest, TheTailIsMergedIntoTheLedgerAndATailItHoldsChangesNothing) {
+  TempDir folder;
+  const std::filesystem::path ledger = folder / "league.ldg";
+  league::Replica replica;
+  league::mergeEvent(replica, album("21:1/200#1", 1, "Base"));
+  league::mergeEvent(replica, vote("21:1/200#2", "21:1/300", "ANN", 5));
+  league::saveReplica(replica, ledger);
+  const std::vector<Event> step = {album("21:1/200#2", 1, "Later"), vote("21:1/200#2", "21:1/300", "ANN", 5),
+                                   comment("21:1/200#1", "21:1/300", "BOB", "Fine"), removal("21:1/200#1", "21:1/200")};
+  for (const Event& event : step)
+    if (league::mergeEvent(replica, event).change == league::Change::Added) league::releaseHeld(replica, event.album);
+  folder.write("league.ldt", league::tailLines(step));
+  const league::Replica loaded = league::loadReplica(ledger);
+  EXPECT_EQ(stateOf(loaded), stateOf(replica));
+  EXPECT_TRUE(loaded.held.empty());
+  EXPECT_EQ(league::votesOf(loaded, "21:1/200#2").total, 5);
+
+  league::saveReplica(loaded, ledger);
+  EXPECT_FALSE(std::filesystem::exists(folder / "league.ldt"));
+  folder.write("league.ldt", league::tailLines(step));
+  EXPECT_EQ(stateOf(league::loadReplica(ledger)), stateOf(replica));
+}
+
 }  // namespace
 }  // namespace vinylorn::testing
