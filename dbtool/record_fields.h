@@ -22,6 +22,9 @@ struct RecordFields {
 std::string shown(std::string_view field);
 // CP437 text as UTF-8; printable ASCII, which most texts are, as it is.
 std::string utf8Of(std::string_view cp437);
+// True when every byte is printable ASCII (0x20 to 0x7E), the same in CP437
+// and UTF-8; eight bytes are one test.
+bool printableAscii(std::string_view text);
 
 // The shortest text that reads back as the same double.
 std::string numberForExport(double value);

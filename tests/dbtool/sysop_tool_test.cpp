@@ -123,6 +123,28 @@ TEST(SearchText, FoldsTheCaseAndAccentsOfCodePage437Letters) {
   for (const auto& [text, folded] : cases) EXPECT_EQ(dbtool::foldedForSearch(text), folded) << text;
 }
 
+// Each column is as wide as its widest cell (a negative year is the widest
+// year), an empty cell before a filled one keeps its blanks, and a code page
+// 437 byte outside printable ASCII is shown as its glyph wherever it falls.
+TEST_F(Folder, ListColumnsFitTheirWidestCellsAndShowEveryGlyph) {
+  std::vector<MusicRecord> shownRecords = {album("Abcdefgh\x7F", "B", -1200),
+                                           album("Twelve chars", "\xB0\xB1\xB2 longer artist", 2024),
+                                           album("0123456789abcde\xFF", "Seven\x1F!", 7)};
+  shownRecords[1].genre = "";
+  shownRecords[1].ratingCount = 1;
+  shownRecords[1].ratingTotal = 5;
+  shownRecords[2].genre = "Jazz";
+  folder.write(music::fileName, musicBytes(shownRecords));
+  const ToolResult listed = runDb(folder.path(), {"list"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "No.  Title             Artist             Year   Genre  Stars\n"
+            "1    Abcdefgh\u2302         B                  -1200  Rock\n"
+            "2    Twelve chars      \u2591\u2592\u2593 longer artist  2024          *****\n"
+            "3    0123456789abcde\u00A0  Seven\u25BC!            7      Jazz\n"
+            "3 of 3 records\n");
+}
+
 TEST_F(Folder, ListSearchesIgnoreCaseAndAccents) {
   std::vector<MusicRecord> more = {album("Ace of Spades", "Mot\x94rhead"), album("Overkill", "MOT\x99RHEAD"),
                                    album("Other", "Motor City")};
