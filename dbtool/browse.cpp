@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/cp437.h"
 #include "core/little_endian.h"
@@ -20,18 +21,6 @@ namespace vinylorn::dbtool {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// A stored text field without its fill blanks, read in place; eight blanks
-// are one compare, as most of a field is fill.
-std::string_view storedText(std::string_view bytes, std::size_t offset, std::size_t width) {
-  static constexpr char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  const char* text = bytes.data() + offset;
-  std::size_t length = width;
-  while (length >= sizeof blanks && std::memcmp(text + length - sizeof blanks, blanks, sizeof blanks) == 0)
-    length -= sizeof blanks;
-  while (length > 0 && text[length - 1] == ' ') --length;
-  return std::string_view(text, length);
-}
 
 struct Filter {
   std::optional<std::string> search;  // folded CP437 (foldedForSearch)
@@ -118,27 +107,30 @@ class ListedRows {
         starsOf(le::getDouble(bytes, music::ratingCountOffset), le::getDouble(bytes, music::ratingTotalOffset)));
     const std::int16_t year = le::getInt16(bytes, music::releaseYearOffset);
     const std::size_t size = headerSize + texts[0].size() + texts[1].size() + texts[2].size();
-    if (blocks_.empty() || blocks_.back().size() + size > blocks_.back().capacity()) {
-      blocks_.emplace_back();
-      blocks_.back().reserve(blockSize);
-    }
-    std::string& block = blocks_.back();
-    const std::size_t at = block.size();
-    block.append(reinterpret_cast<const char*>(&number), sizeof number);
-    block.append(reinterpret_cast<const char*>(&year), sizeof year);
-    block += static_cast<char>(stars);
-    for (const std::string_view text : texts) block += static_cast<char>(text.size());
-    block += '\0';
-    for (const std::string_view text : texts) block += text;
-    block[at + headerSize - 1] = static_cast<char>(printableAscii(std::string_view(block).substr(at + headerSize)));
-    return rowAt(block, at).first;
+    if (blocks_.empty() || blocks_.back().used + size > blockSize) blocks_.push_back({std::make_unique_for_overwrite<char[]>(blockSize), 0});
+    Block& block = blocks_.back();
+    char* const row = block.bytes.get() + block.used;
+    char* at = row;
+    const auto put = [&](const void* from, std::size_t length) {
+      std::memcpy(at, from, length);
+      at += length;
+    };
+    put(&number, sizeof number);
+    put(&year, sizeof year);
+    *at++ = static_cast<char>(stars);
+    for (const std::string_view text : texts) *at++ = static_cast<char>(text.size());
+    char* const plain = at++;
+    for (const std::string_view text : texts) put(text.data(), text.size());
+    *plain = static_cast<char>(printableAscii(std::string_view(plain + 1, static_cast<std::size_t>(at - plain - 1))));
+    block.used += size;
+    return rowAt(row).first;
   }
 
   template <typename Visit>
   void forEach(Visit visit) const {
-    for (const std::string& block : blocks_)
-      for (std::size_t at = 0; at < block.size();) {
-        const auto [row, next] = rowAt(block, at);
+    for (const Block& block : blocks_)
+      for (const char* at = block.bytes.get(); at < block.bytes.get() + block.used;) {
+        const auto [row, next] = rowAt(at);
         visit(row);
         at = next;
       }
@@ -150,22 +142,27 @@ class ListedRows {
   static constexpr std::size_t headerSize = sizeof(std::uint64_t) + sizeof(std::int16_t) + 5;
   static constexpr std::size_t blockSize = 1 << 20;
 
-  static std::pair<Row, std::size_t> rowAt(const std::string& block, std::size_t at) {
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t used = 0;
+  };
+
+  static std::pair<Row, const char*> rowAt(const char* at) {
     Row row;
-    std::memcpy(&row.number, block.data() + at, sizeof row.number);
-    std::memcpy(&row.year, block.data() + at + sizeof row.number, sizeof row.year);
-    const auto* sizes = reinterpret_cast<const unsigned char*>(block.data() + at + sizeof row.number + sizeof row.year);
+    std::memcpy(&row.number, at, sizeof row.number);
+    std::memcpy(&row.year, at + sizeof row.number, sizeof row.year);
+    const auto* sizes = reinterpret_cast<const unsigned char*>(at + sizeof row.number + sizeof row.year);
     row.stars = sizes[0];
     row.plain = sizes[4] != 0;
-    std::size_t text = at + headerSize;
+    const char* text = at + headerSize;
     for (auto [field, k] : {std::pair{&row.title, 1}, {&row.artist, 2}, {&row.genre, 3}}) {
-      *field = std::string_view(block.data() + text, sizes[k]);
+      *field = std::string_view(text, sizes[k]);
       text += sizes[k];
     }
     return {row, text};
   }
 
-  std::vector<std::string> blocks_;
+  std::vector<Block> blocks_;
 };
 
 template <std::size_t N, typename Number>

@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::size_t performerCount = 10, songCount = 20;
 
-std::string_view withoutFill(std::string_view bytes, std::size_t offset, std::size_t width) {
-  std::string_view text = bytes.substr(offset, width);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 // CP437 as UTF-8; printable ASCII as it is.
 bool plainAscii(char c) { return c >= 0x20 && c < 0x7F; }
 
@@ -50,6 +44,17 @@ void appendNumber(std::string& out, double value) {
   out.append(buffer, result.ptr);
 }
 
+// The field's text with each double quote doubled.
+void appendQuotesDoubled(std::string& out, std::string_view field) {
+  for (std::size_t at = 0; at < field.size();) {
+    const std::size_t quote = std::min(field.find('"', at), field.size());
+    out.append(field.substr(at, quote - at));
+    if (quote == field.size()) break;
+    out += "\"\"";
+    at = quote + 1;
+  }
+}
+
 // A CSV field quoted only when it has to be, as csvRow quotes.
 void appendCsvField(std::string& out, std::string_view field) {
   const bool special = std::any_of(field.begin(), field.end(),
@@ -60,12 +65,43 @@ void appendCsvField(std::string& out, std::string_view field) {
     return;
   }
   out += '"';
-  for (std::size_t at = 0; at < field.size();) {
-    const std::size_t quote = std::min(field.find('"', at), field.size());
-    out.append(field.substr(at, quote - at));
-    if (quote == field.size()) break;
-    out += "\"\"";
-    at = quote + 1;
+  appendQuotesDoubled(out, field);
+  out += '"';
+}
+
+// A stored text as a CSV field: printable ASCII, which most texts are, is
+// its own UTF-8 and goes straight from the record; any other is converted
+// in the scratch cell first.
+void appendCsvText(std::string& out, std::string& cell, std::string_view text) {
+  if (printableAscii(text)) return appendCsvField(out, text);
+  cell.clear();
+  appendUtf8(cell, text);
+  appendCsvField(out, cell);
+}
+
+// Performers or songs as one CSV cell, an entry a line. When the entries
+// (with their fill) are printable ASCII they go straight from the record:
+// two or more lines always need the quotes.
+void appendCsvEntries(std::string& out, std::string& cell, std::string_view bytes, std::size_t offset,
+                      std::size_t count) {
+  const std::size_t filled = filledEntries(bytes, offset, count);
+  const auto entry = [&](std::size_t i) { return storedText(bytes, offset + i * music::entryWidth, music::entryWidth); };
+  const std::string_view all = bytes.substr(offset, filled * music::entryWidth);
+  if (!printableAscii(all)) {
+    cell.clear();
+    for (std::size_t i = 0; i < filled; ++i) {
+      if (i) cell += '\n';
+      appendUtf8(cell, entry(i));
+    }
+    return appendCsvField(out, cell);
+  }
+  if (filled <= 1) return appendCsvField(out, filled == 1 ? entry(0) : std::string_view());
+  const bool quotes = all.find('"') != std::string_view::npos;
+  out += '"';
+  for (std::size_t i = 0; i < filled; ++i) {
+    if (i) out += '\n';
+    if (quotes) appendQuotesDoubled(out, entry(i));
+    else out += entry(i);
   }
   out += '"';
 }
@@ -117,24 +153,18 @@ void appendFigure(std::string& out, double value) {
 void appendCsvRecord(std::string& out, std::string_view bytes) {
   std::string cell;
   const auto text = [&](std::size_t offset, std::size_t width) {
-    cell.clear();
-    appendUtf8(cell, withoutFill(bytes, offset, width));
-    appendCsvField(out, cell);
+    appendCsvText(out, cell, storedText(bytes, offset, width));
     out += ',';
   };
   const auto entries = [&](std::size_t offset, std::size_t count) {
-    cell.clear();
-    const std::size_t filled = filledEntries(bytes, offset, count);
-    for (std::size_t i = 0; i < filled; ++i) {
-      if (i) cell += '\n';
-      appendUtf8(cell, withoutFill(bytes, offset + i * music::entryWidth, music::entryWidth));
-    }
-    appendCsvField(out, cell);
+    appendCsvEntries(out, cell, bytes, offset, count);
     out += ',';
   };
   text(music::titleOffset, music::titleWidth);
   text(music::artistOffset, music::artistWidth);
-  out += std::to_string(le::getInt16(bytes, music::releaseYearOffset)) + ',';
+  char year[8];
+  out.append(year, std::to_chars(year, year + sizeof year, le::getInt16(bytes, music::releaseYearOffset)).ptr);
+  out += ',';
   text(music::genreOffset, music::genreWidth);
   text(music::runningTimeOffset, music::runningTimeWidth);
   entries(music::performersOffset, performerCount);
@@ -149,7 +179,7 @@ void appendJsonRecord(std::string& out, std::string_view bytes) {
   std::string cell;
   const auto text = [&](const char* key, std::size_t offset, std::size_t width) {
     cell.clear();
-    appendUtf8(cell, withoutFill(bytes, offset, width));
+    appendUtf8(cell, storedText(bytes, offset, width));
     out += key;
     appendJsonString(out, cell);
   };
@@ -160,7 +190,7 @@ void appendJsonRecord(std::string& out, std::string_view bytes) {
     for (std::size_t i = 0; i < filled; ++i) {
       if (i) out += ',';
       cell.clear();
-      appendUtf8(cell, withoutFill(bytes, offset + i * music::entryWidth, music::entryWidth));
+      appendUtf8(cell, storedText(bytes, offset + i * music::entryWidth, music::entryWidth));
       appendJsonString(out, cell);
     }
     out += ']';

@@ -52,18 +52,19 @@ void checkEntries(std::string_view name, const std::vector<std::string>& given, 
 
 bool printableAscii(std::string_view text) {
   constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-  std::size_t at = 0;
-  for (; at + sizeof ones <= text.size(); at += sizeof ones) {
+  // A byte below 0x20 borrows into its top bit; one of 0x7F or more has it
+  // set, or sets it by adding one.
+  const auto plainWord = [&](std::size_t at) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + at, sizeof word);
-    // A byte below 0x20 borrows into its top bit; one of 0x7F or more has
-    // it set, or sets it by adding one.
-    const std::uint64_t below = (word - ones * 0x20) & ~word & highs;
-    const std::uint64_t above = ((word + ones) | word) & highs;
-    if (below | above) return false;
-  }
-  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
-                     [](char c) { return c >= 0x20 && c < 0x7F; });
+    return ((((word - ones * 0x20) & ~word) | (word + ones) | word) & highs) == 0;
+  };
+  if (text.size() < sizeof ones)
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  for (std::size_t at = 0; at + sizeof ones <= text.size(); at += sizeof ones)
+    if (!plainWord(at)) return false;
+  // The last word, which may overlap words already tested.
+  return plainWord(text.size() - sizeof ones);
 }
 
 std::string utf8Of(std::string_view cp437) { return printableAscii(cp437) ? std::string(cp437) : cp437::toUtf8(cp437); }

@@ -3,6 +3,7 @@
 // must pass before it becomes a record.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ struct RecordFields {
 std::string shown(std::string_view field);
 // CP437 text as UTF-8; printable ASCII, which most texts are, as it is.
 std::string utf8Of(std::string_view cp437);
+// A stored text field of a record's bytes without its fill blanks, read in
+// place; eight blanks are one compare, as most of a field is fill.
+inline std::string_view storedText(std::string_view bytes, std::size_t offset, std::size_t width) {
+  static constexpr char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  const char* text = bytes.data() + offset;
+  std::size_t length = width;
+  while (length >= sizeof blanks && std::memcmp(text + length - sizeof blanks, blanks, sizeof blanks) == 0)
+    length -= sizeof blanks;
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return std::string_view(text, length);
+}
 // True when every byte is printable ASCII (0x20 to 0x7E), the same in CP437
 // and UTF-8; eight bytes are one test.
 bool printableAscii(std::string_view text);
