@@ -30,6 +30,16 @@ std::optional<double> parseNumber(std::string_view text) {
   return value;
 }
 
+// The text without its trailing blanks when it is printable ASCII (its own
+// code page 437, without control characters) that fits the width, as most
+// texts are: nothing else about it needs checking.
+std::optional<std::string_view> plainFitting(std::string_view utf8, std::size_t width) {
+  if (!printableAscii(utf8)) return std::nullopt;
+  while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
+  if (utf8.size() > width) return std::nullopt;
+  return utf8;
+}
+
 template <std::size_t N>
 void checkEntries(std::string_view name, const std::vector<std::string>& given, std::array<std::string, N>& into,
                   CheckedRecord& checked) {
@@ -41,6 +51,10 @@ void checkEntries(std::string_view name, const std::vector<std::string>& given, 
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
+    if (std::optional<std::string_view> plain = plainFitting(given[i], music::entryWidth)) {
+      into[i] = upperCase(*plain);
+      continue;
+    }
     CheckedText entry = checkedText(std::string(name) + " " + std::to_string(i + 1), given[i], music::entryWidth);
     if (!entry.problem.empty()) problems.push_back(entry.problem);
     if (!entry.warning.empty()) checked.warnings.push_back(entry.warning);
@@ -136,6 +150,7 @@ std::optional<std::string> cp437Text(std::string_view utf8) {
 }
 
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
+  if (std::optional<std::string_view> plain = plainFitting(utf8, width)) return {std::string(*plain), "", ""};
   std::optional<std::string> bytes = cp437Text(utf8);
   if (!bytes) {
     const std::optional<ForeignCharacter> foreign = firstForeignCharacter(utf8);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/text.h"
+#include "dbtool/record_fields.h"
 #include "dbtool/search_text.h"
 #include "tests/dbtool/tool_run.h"
 
@@ -112,6 +113,29 @@ TEST_F(Folder, EditSetsThePerformersAndSongsAsTheDoorStoresThem) {
   const ToolResult tooMany = runDb(folder.path(), {"edit", "2", "--performers", "1;2;3;4;5;6;7;8;9;10;11"});
   EXPECT_EQ(tooMany.status, 2);
   EXPECT_NE(tooMany.err.find("11 entries, at most 10"), std::string::npos) << tooMany.err;
+}
+
+TEST(CheckedText, StoresEachTextAsTheDoorWouldOrSaysWhatIsWrong) {
+  struct Case {
+    std::string given;
+    std::string stored, problem, warning;
+  };
+  const Case cases[] = {
+      {"Abc   ", "Abc", "", ""},
+      {"abcdefgh" + std::string(30, ' '), "abcdefgh", "", ""},
+      {"abcdefghi", "abcdefghi", "name: 9 characters, at most 8", ""},
+      {"ab\x01" "cdefgh", "ab cdefgh", "name: 9 characters, at most 8", "name: control characters became blanks"},
+      {"abcdefg\x7F", "abcdefg", "", "name: control characters became blanks"},
+      {"abcdefg~", "abcdefg~", "", ""},
+      {"Caf\xC3\xA9 ok", "Caf\x82 ok", "", ""},
+      {"Euro \xE2\x82\xAC", "", "name: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437", ""},
+  };
+  for (const Case& c : cases) {
+    const dbtool::CheckedText checked = dbtool::checkedText("name", c.given, 8);
+    EXPECT_EQ(checked.text, c.stored) << c.given;
+    EXPECT_EQ(checked.problem, c.problem) << c.given;
+    EXPECT_EQ(checked.warning, c.warning) << c.given;
+  }
 }
 
 TEST(SearchText, FoldsTheCaseAndAccentsOfCodePage437Letters) {
