@@ -129,11 +129,12 @@ CheckedFile checkFile(Context& context, const std::string& name, ImportFormat fo
     block.clear();
   };
   ImportRows rows(name, format);
-  while (std::optional<ImportRow> row = rows.next()) {
-    const CheckedRecord record = checkedRow(*row);
-    const int line = row->start.line;
-    for (const std::string& warning : row->warnings) context.err << name << ": line " << line << ": " << warning << "\n";
-    if (row->problems.empty()) {
+  ImportRow row;
+  while (rows.next(row)) {
+    const CheckedRecord record = checkedRow(row);
+    const int line = row.start.line;
+    for (const std::string& warning : row.warnings) context.err << name << ": line " << line << ": " << warning << "\n";
+    if (row.problems.empty()) {
       ++checked.good;
       block += encodeMusicRecord(record.record);
       if (block.size() >= importBlock) write();
@@ -141,9 +142,9 @@ CheckedFile checkFile(Context& context, const std::string& name, ImportFormat fo
     }
     ++checked.bad;
     std::string problems;
-    for (const std::string& problem : row->problems) problems += (problems.empty() ? "" : "; ") + problem;
+    for (const std::string& problem : row.problems) problems += (problems.empty() ? "" : "; ") + problem;
     context.err << name << ": line " << line << ": " << problems << "\n";
-    checked.report.push_back({{"line", line}, {"problems", row->problems}});
+    checked.report.push_back({{"line", line}, {"problems", row.problems}});
   }
   write();
   return checked;
