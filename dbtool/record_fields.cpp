@@ -46,13 +46,16 @@ void checkEntries(std::string_view name, const std::vector<std::string>& given, 
   std::vector<std::string>& problems = checked.problems;
   std::size_t count = given.size();
   while (count > 0 && trimRight(given[count - 1]).empty()) --count;
+  for (std::size_t i = std::min(count, N); i < N; ++i) into[i].clear();
   if (count > N) {
     problems.push_back(std::to_string(count) + " " + std::string(name) + "s, at most " + std::to_string(N));
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (std::optional<std::string_view> plain = plainFitting(given[i], music::entryWidth)) {
-      into[i] = upperCase(*plain);
+      into[i].assign(*plain);
+      for (char& c : into[i])
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       continue;
     }
     CheckedText entry = checkedText(std::string(name) + " " + std::to_string(i + 1), given[i], music::entryWidth);
@@ -190,11 +193,18 @@ std::optional<std::int16_t> parseYear(std::string_view text) {
   return static_cast<std::int16_t>(value);
 }
 
-CheckedRecord checkedRecord(const RecordFields& fields) {
-  CheckedRecord checked;
+void checkRecord(const RecordFields& fields, CheckedRecord& checked) {
   MusicRecord& record = checked.record;
   std::vector<std::string>& problems = checked.problems;
+  problems.clear();
+  checked.warnings.clear();
+  record.releaseYear = 0;
+  record.ratingCount = record.ratingTotal = 0;
   const auto text = [&](std::string_view name, const std::string& value, std::size_t width, std::string& into) {
+    if (std::optional<std::string_view> plain = plainFitting(value, width)) {
+      into.assign(*plain);
+      return;
+    }
     CheckedText result = checkedText(name, value, width);
     if (!result.problem.empty()) problems.push_back(result.problem);
     if (!result.warning.empty()) checked.warnings.push_back(result.warning);
@@ -222,7 +232,6 @@ CheckedRecord checkedRecord(const RecordFields& fields) {
     record.ratingCount = *count;
     record.ratingTotal = *total;
   }
-  return checked;
 }
 
 int starsOf(const MusicRecord& record) { return starsOf(record.ratingCount, record.ratingTotal); }

@@ -63,7 +63,9 @@ struct CheckedRecord {
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
 };
-CheckedRecord checkedRecord(const RecordFields& fields);
+// Written into checked, whose strings are used again: an import checks a
+// million rows with one record's room.
+void checkRecord(const RecordFields& fields, CheckedRecord& checked);
 
 // One text for one field of the door: converted, control characters (which
 // would act on a caller's terminal) made blanks, trailing blanks dropped,
