@@ -55,6 +55,12 @@ inline std::string getText(std::string_view bytes, std::size_t offset, std::size
 // text cut or blank-filled to width, written over the bytes already there.
 inline void putText(std::string& bytes, std::size_t offset, std::size_t width, std::string_view text) {
   const std::size_t kept = std::min(width, text.size());
+  if (offset <= bytes.size() && width <= bytes.size() - offset) {
+    // In place, as every record's fields are: a record holds a million of them.
+    std::char_traits<char>::move(bytes.data() + offset, text.data(), kept);
+    std::char_traits<char>::assign(bytes.data() + offset + kept, width - kept, ' ');
+    return;
+  }
   bytes.replace(offset, kept, text.substr(0, kept));
   bytes.replace(offset + kept, width - kept, width - kept, ' ');
 }

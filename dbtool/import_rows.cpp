@@ -58,13 +58,16 @@ class Input {
   }
 
  private:
+  // A row has few line ends among many bytes: find, which is memchr, skips
+  // from one to the next.
   void count(std::string_view taken) {
-    const std::size_t lastLine = taken.rfind('\n');
-    if (lastLine != std::string_view::npos) {
-      position_.line += static_cast<int>(std::count(taken.begin(), taken.end(), '\n'));
+    std::size_t afterLastLine = 0;
+    for (std::size_t line = taken.find('\n'); line != std::string_view::npos; line = taken.find('\n', line + 1)) {
+      ++position_.line;
       position_.column = 1;
-      taken.remove_prefix(lastLine + 1);
+      afterLastLine = line + 1;
     }
+    taken.remove_prefix(afterLastLine);
     position_.column += static_cast<int>(
         std::count_if(taken.begin(), taken.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   }
