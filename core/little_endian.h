@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace vinylorn::le {
 // The count bytes at offset as an unsigned number, lowest byte first.
 inline std::uint64_t getBytes(std::string_view bytes, std::size_t offset, int count) {
   std::uint64_t v = 0;
+  // On a little-endian machine the bytes are the number as they stand: one load.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, bytes.data() + offset, static_cast<std::size_t>(count));
+    return v;
+  }
   for (int i = count - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
   return v;
 }

@@ -3,6 +3,8 @@
 // must pass before it becomes a record.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -26,11 +28,21 @@ std::string utf8Of(std::string_view cp437);
 // A stored text field of a record's bytes without its fill blanks, read in
 // place; eight blanks are one compare, as most of a field is fill.
 inline std::string_view storedText(std::string_view bytes, std::size_t offset, std::size_t width) {
-  static constexpr char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  constexpr std::uint64_t blanks = 0x2020202020202020;
   const char* text = bytes.data() + offset;
   std::size_t length = width;
-  while (length >= sizeof blanks && std::memcmp(text + length - sizeof blanks, blanks, sizeof blanks) == 0)
+  while (length >= sizeof blanks) {
+    std::uint64_t word;
+    std::memcpy(&word, text + length - sizeof blanks, sizeof word);
+    if (word != blanks) {
+      // On a little-endian machine the last bytes are the word's highest:
+      // its leading zero bits after the XOR count the blanks among them.
+      if constexpr (std::endian::native == std::endian::little)
+        return std::string_view(text, length - static_cast<std::size_t>(std::countl_zero(word ^ blanks)) / 8);
+      break;
+    }
     length -= sizeof blanks;
+  }
   while (length > 0 && text[length - 1] == ' ') --length;
   return std::string_view(text, length);
 }

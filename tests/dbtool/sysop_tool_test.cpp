@@ -115,6 +115,41 @@ TEST_F(Folder, EditSetsThePerformersAndSongsAsTheDoorStoresThem) {
   EXPECT_NE(tooMany.err.find("11 entries, at most 10"), std::string::npos) << tooMany.err;
 }
 
+// Every length of text in a field of three and more words of fill, a blank
+// inside the text, and bytes next to a blank's value in the last place.
+TEST(StoredText, DropsOnlyTheFillBlanksAtTheEnd) {
+  constexpr std::size_t width = 30;
+  for (std::size_t length = 0; length <= width; ++length) {
+    std::string text(length, 'x');
+    if (length > 2) text[length / 2] = ' ';
+    const std::string record = "<" + text + std::string(width - length, ' ') + ">";
+    EXPECT_EQ(dbtool::storedText(record, 1, width), text) << length;
+  }
+  for (const char last : {'\x00', '\x1F', '\x21', '\xA0', '\xFF'}) {
+    const std::string record = "ab" + std::string(9, ' ') + last + std::string(12, ' ');
+    EXPECT_EQ(dbtool::storedText(record, 0, record.size()), record.substr(0, 12)) << int(last);
+  }
+}
+
+// The bytes either side of printable ASCII, at every place of texts shorter
+// and longer than a word.
+TEST(PrintableAscii, FindsAByteOutsideItWhereverItIs) {
+  EXPECT_TRUE(dbtool::printableAscii(""));
+  for (std::size_t length = 1; length <= 17; ++length)
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char inside : {' ', '~', 'a'}) {
+        std::string text(length, 'm');
+        text[at] = inside;
+        EXPECT_TRUE(dbtool::printableAscii(text)) << length << " " << at << " " << int(inside);
+      }
+      for (const char outside : {'\x00', '\x1F', '\x7F', '\x80', '\xFF'}) {
+        std::string text(length, 'm');
+        text[at] = outside;
+        EXPECT_FALSE(dbtool::printableAscii(text)) << length << " " << at << " " << int(outside);
+      }
+    }
+}
+
 TEST(CheckedText, StoresEachTextAsTheDoorWouldOrSaysWhatIsWrong) {
   struct Case {
     std::string given;
