@@ -8,7 +8,8 @@ Usage: dbtool_bench.py [VINYLORN_DB] [COUNT ...]
 - import: beside copying the music.dat it made and syncing the copy; with
   its peak memory (the rows are read one at a time, so it stays the same
   whatever the input's size);
-- stats, check, list: beside reading music.dat in 64 KB blocks;
+- stats, check, list: beside reading music.dat in 64 KB blocks (dd, a
+  process started the same way); with the peak memory of list;
 - export (CSV and JSON): beside writing the same bytes to a file.
 Each verb runs five times, each run right after its plain operation, the
 files in the page cache; a figure is the median of the five ratios, with
@@ -75,11 +76,16 @@ def copy_and_sync(source, target):
 
 
 def block_read(path):
+    """dd reading the file in 64 KB blocks, started as the tool is, so that
+    both pay for a process start (at 100,000 records it is as long as the
+    read itself)."""
     start = time.perf_counter()
-    with open(path, "rb", buffering=0) as source:
-        while source.read(65536):
-            pass
-    return time.perf_counter() - start
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", os.devnull, "dd", f"if={path}", "of=/dev/null",
+                           "bs=64K", "status=none"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"dd of {path} failed with {done.returncode}")
+    return seconds
 
 
 def plain_write(source, target):
@@ -118,6 +124,8 @@ def bench(count, scratch):
     for verb in (["stats"], ["check"], ["list"]):
         figure(verb[0], paired(lambda: tool_run(folder, *verb)[0], lambda: block_read(music)),
                "a 64 KB block read loop of music.dat")
+    print(f"  {'':<11} peak memory of list {tool_run(folder, 'list')[1] / 1024:,.1f} MB (it keeps the cells of the "
+          "rows it shows until the column widths are known)")
     for form in ("csv", "json"):
         exported = os.path.join(scratch, f"out.{form}")
         tool_run(folder, "export", "--format", form, exported)

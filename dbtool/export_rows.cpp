@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -30,12 +31,12 @@ void appendUtf8(std::string& out, std::string_view cp437) {
   }
 }
 
-// How many of the entries from offset count: up to the last filled one.
-// Most records fill few of their 30 entries: a blank one is one compare.
+// How many of the entries from offset count: up to the last filled one,
+// the one that holds the last byte that is no blank. Most records fill few
+// of their 30 entries, and blanks are passed a word at a time.
 std::size_t filledEntries(std::string_view bytes, std::size_t offset, std::size_t count) {
-  static const std::string blankEntry(music::entryWidth, ' ');
-  while (count > 0 && bytes.substr(offset + (count - 1) * music::entryWidth, music::entryWidth) == blankEntry) --count;
-  return count;
+  const std::size_t used = storedText(bytes, offset, count * music::entryWidth).size();
+  return (used + music::entryWidth - 1) / music::entryWidth;
 }
 
 void appendNumber(std::string& out, double value) {
@@ -80,28 +81,32 @@ void appendCsvText(std::string& out, std::string& cell, std::string_view text) {
 }
 
 // Performers or songs as one CSV cell, an entry a line. When the entries
-// (with their fill) are printable ASCII they go straight from the record:
-// two or more lines always need the quotes.
+// are printable ASCII they go straight from the record: two or more lines
+// always need the quotes.
 void appendCsvEntries(std::string& out, std::string& cell, std::string_view bytes, std::size_t offset,
                       std::size_t count) {
+  std::array<std::string_view, std::max(performerCount, songCount)> entries;
   const std::size_t filled = filledEntries(bytes, offset, count);
-  const auto entry = [&](std::size_t i) { return storedText(bytes, offset + i * music::entryWidth, music::entryWidth); };
-  const std::string_view all = bytes.substr(offset, filled * music::entryWidth);
-  if (!printableAscii(all)) {
+  bool plain = true, quotes = false;
+  for (std::size_t i = 0; i < filled; ++i) {
+    entries[i] = storedText(bytes, offset + i * music::entryWidth, music::entryWidth);
+    plain = plain && printableAscii(entries[i]);
+    quotes = quotes || entries[i].find('"') != std::string_view::npos;
+  }
+  if (!plain) {
     cell.clear();
     for (std::size_t i = 0; i < filled; ++i) {
       if (i) cell += '\n';
-      appendUtf8(cell, entry(i));
+      appendUtf8(cell, entries[i]);
     }
     return appendCsvField(out, cell);
   }
-  if (filled <= 1) return appendCsvField(out, filled == 1 ? entry(0) : std::string_view());
-  const bool quotes = all.find('"') != std::string_view::npos;
+  if (filled <= 1) return appendCsvField(out, filled == 1 ? entries[0] : std::string_view());
   out += '"';
   for (std::size_t i = 0; i < filled; ++i) {
     if (i) out += '\n';
-    if (quotes) appendQuotesDoubled(out, entry(i));
-    else out += entry(i);
+    if (quotes) appendQuotesDoubled(out, entries[i]);
+    else out += entries[i];
   }
   out += '"';
 }
