@@ -62,7 +62,8 @@ inline std::string getText(std::string_view bytes, std::size_t offset, std::size
 inline void putText(std::string& bytes, std::size_t offset, std::size_t width, std::string_view text) {
   const std::size_t kept = std::min(width, text.size());
   if (offset <= bytes.size() && width <= bytes.size() - offset) {
-    // In place, as every record's fields are: a record holds a million of them.
+    // A field inside the bytes, as a record's always are, is copied over
+    // them; replace is left for one that reaches past their end.
     std::char_traits<char>::move(bytes.data() + offset, text.data(), kept);
     std::char_traits<char>::assign(bytes.data() + offset + kept, width - kept, ' ');
     return;

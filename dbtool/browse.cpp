@@ -107,7 +107,8 @@ class ListedRows {
         starsOf(le::getDouble(bytes, music::ratingCountOffset), le::getDouble(bytes, music::ratingTotalOffset)));
     const std::int16_t year = le::getInt16(bytes, music::releaseYearOffset);
     const std::size_t size = headerSize + texts[0].size() + texts[1].size() + texts[2].size();
-    if (blocks_.empty() || blocks_.back().used + size > blockSize) blocks_.push_back({std::make_unique_for_overwrite<char[]>(blockSize), 0});
+    if (blocks_.empty() || blocks_.back().used + size > blockSize)
+      blocks_.push_back({std::make_unique_for_overwrite<char[]>(blockSize), 0});
     Block& block = blocks_.back();
     char* const row = block.bytes.get() + block.used;
     char* at = row;
@@ -172,8 +173,8 @@ std::string_view written(std::array<char, N>& room, Number value) {
 }
 
 // The listing from one pass over the file: the shown rows' cells are kept
-// (some 40 bytes a row, not the 1 KB record) until the column widths are
-// known. Returns the records shown.
+// (their three texts and 15 bytes, not the 1 KB record) until the column
+// widths are known. Returns the records shown.
 std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64_t count, const Filter& filter) {
   constexpr std::size_t columns = 6;
   constexpr const char* headings[columns] = {"No.", "Title", "Artist", "Year", "Genre", "Stars"};
@@ -195,7 +196,7 @@ std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64
     ++shownRows;
   });
   // The widest number and year are the last record's and the year furthest
-  // from 0 on either side.
+  // from 0 on either side; at most five stars are as wide as their heading.
   std::array<char, 24> numberRoom;
   std::array<char, 8> yearRoom;
   if (shownRows > 0) {

@@ -54,6 +54,7 @@ void checkEntries(std::string_view name, const std::vector<std::string>& given, 
   for (std::size_t i = 0; i < count; ++i) {
     if (std::optional<std::string_view> plain = plainFitting(given[i], music::entryWidth)) {
       into[i].assign(*plain);
+      // Upper-cased where it lies, so the entry keeps its room for the next row.
       for (char& c : into[i])
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       continue;
