@@ -8,11 +8,15 @@ Usage: dbtool_bench.py [VINYLORN_DB] [COUNT ...]
 - import: beside copying the music.dat it made and syncing the copy; with
   its peak memory (the rows are read one at a time, so it stays the same
   whatever the input's size);
-- stats, check, list: beside reading music.dat in 64 KB blocks;
+- stats, check, list: beside reading music.dat in 64 KB blocks (dd, a
+  process started the same way); with the peak memory of list;
 - export (CSV and JSON): beside writing the same bytes to a file.
-Each figure is the best of three runs, the files in the page cache.
+Each verb runs five times, each run right after its plain operation, the
+files in the page cache; a figure is the median of the five ratios, with
+their range, as the machine's other work moves single runs.
 """
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -20,7 +24,7 @@ import time
 
 TOOL = sys.argv[1] if len(sys.argv) > 1 else "build/dbtool/vinylorn-db"
 COUNTS = [int(word) for word in sys.argv[2:]] or [100_000, 1_000_000]
-RUNS = 3
+RUNS = 5
 
 
 def write_csv(path, count):
@@ -47,8 +51,18 @@ def tool_run(folder, *words):
         return seconds, int(peak.read().split()[-1])
 
 
-def best(measure):
-    return min(measure() for _ in range(RUNS))
+def paired(tool, plain):
+    """The median ratio of tool to plain over RUNS runs of each, one after
+    the other, with the lowest and highest ratio and the median seconds."""
+    runs = [(tool(), plain()) for _ in range(RUNS)]
+    ratios = sorted(t / p for t, p in runs)
+    return (ratios[RUNS // 2], ratios[0], ratios[-1], statistics.median(t for t, _ in runs),
+            statistics.median(p for _, p in runs))
+
+
+def figure(label, result, plain_words):
+    ratio, low, high, seconds, plain = result
+    print(f"  {label:<11} {seconds:7.3f} s  {ratio:5.2f}x ({low:.2f}x to {high:.2f}x) {plain_words} ({plain:.3f} s)")
 
 
 def copy_and_sync(source, target):
@@ -62,11 +76,16 @@ def copy_and_sync(source, target):
 
 
 def block_read(path):
+    """dd reading the file in 64 KB blocks, started as the tool is, so that
+    both pay for a process start (at 100,000 records it is as long as the
+    read itself)."""
     start = time.perf_counter()
-    with open(path, "rb", buffering=0) as source:
-        while source.read(65536):
-            pass
-    return time.perf_counter() - start
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", os.devnull, "dd", f"if={path}", "of=/dev/null",
+                           "bs=64K", "status=none"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"dd of {path} failed with {done.returncode}")
+    return seconds
 
 
 def plain_write(source, target):
@@ -85,31 +104,35 @@ def bench(count, scratch):
     write_csv(csv, count)
     folder = os.path.join(scratch, "door")
     music = os.path.join(folder, "music.dat")
-    imports = []
-    for _ in range(RUNS):
+    peaks = []
+
+    def one_import():
         os.makedirs(folder, exist_ok=True)
         if os.path.exists(music):
             os.remove(music)
-        imports.append(tool_run(folder, "import", "--format", "csv", csv))
-    import_seconds = min(seconds for seconds, _ in imports)
-    peak = max(kb for _, kb in imports)
-    copy_seconds = best(lambda: copy_and_sync(music, os.path.join(scratch, "copy.dat")))
+        seconds, kb = tool_run(folder, "import", "--format", "csv", csv)
+        peaks.append(kb)
+        return seconds
+
+    one_import()
+    imported = paired(one_import, lambda: copy_and_sync(music, os.path.join(scratch, "copy.dat")))
     os.remove(os.path.join(scratch, "copy.dat"))
     os.remove(csv)
     print(f"{count:,} records, music.dat {os.path.getsize(music) / 1e6:,.0f} MB")
-    print(f"  import      {import_seconds:7.3f} s  {import_seconds / copy_seconds:5.2f}x a copy and sync of music.dat "
-          f"({copy_seconds:.3f} s); peak memory {peak / 1024:,.1f} MB")
-    read_seconds = best(lambda: block_read(music))
+    figure("import", imported, "a copy and sync of music.dat")
+    print(f"  {'':<11} peak memory {max(peaks) / 1024:,.1f} MB")
     for verb in (["stats"], ["check"], ["list"]):
-        seconds = best(lambda: tool_run(folder, *verb)[0])
-        print(f"  {verb[0]:<10}  {seconds:7.3f} s  {seconds / read_seconds:5.2f}x a 64 KB block read loop "
-              f"of music.dat ({read_seconds:.3f} s)")
+        figure(verb[0], paired(lambda: tool_run(folder, *verb)[0], lambda: block_read(music)),
+               "a 64 KB block read loop of music.dat")
+    print(f"  {'':<11} peak memory of list {tool_run(folder, 'list')[1] / 1024:,.1f} MB (it keeps the cells of the "
+          "rows it shows until the column widths are known)")
     for form in ("csv", "json"):
         exported = os.path.join(scratch, f"out.{form}")
-        seconds = best(lambda: tool_run(folder, "export", "--format", form, exported)[0])
-        written = best(lambda: plain_write(exported, os.path.join(scratch, "plain")))
-        print(f"  export {form:<4} {seconds:7.3f} s  {seconds / written:5.2f}x writing the same "
-              f"{os.path.getsize(exported) / 1e6:,.0f} MB ({written:.3f} s)")
+        tool_run(folder, "export", "--format", form, exported)
+        size = os.path.getsize(exported)
+        figure(f"export {form}", paired(lambda: tool_run(folder, "export", "--format", form, exported)[0],
+                                        lambda: plain_write(exported, os.path.join(scratch, "plain"))),
+               f"writing the same {size / 1e6:,.0f} MB")
         os.remove(exported)
         os.remove(os.path.join(scratch, "plain"))
     os.remove(music)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace vinylorn::le {
 // The count bytes at offset as an unsigned number, lowest byte first.
 inline std::uint64_t getBytes(std::string_view bytes, std::size_t offset, int count) {
   std::uint64_t v = 0;
+  // On a little-endian machine the bytes are the number as they stand: one load.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, bytes.data() + offset, static_cast<std::size_t>(count));
+    return v;
+  }
   for (int i = count - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
   return v;
 }
@@ -55,6 +61,13 @@ inline std::string getText(std::string_view bytes, std::size_t offset, std::size
 // text cut or blank-filled to width, written over the bytes already there.
 inline void putText(std::string& bytes, std::size_t offset, std::size_t width, std::string_view text) {
   const std::size_t kept = std::min(width, text.size());
+  if (offset <= bytes.size() && width <= bytes.size() - offset) {
+    // A field inside the bytes, as a record's always are, is copied over
+    // them; replace is left for one that reaches past their end.
+    std::char_traits<char>::move(bytes.data() + offset, text.data(), kept);
+    std::char_traits<char>::assign(bytes.data() + offset + kept, width - kept, ' ');
+    return;
+  }
   bytes.replace(offset, kept, text.substr(0, kept));
   bytes.replace(offset + kept, width - kept, width - kept, ' ');
 }

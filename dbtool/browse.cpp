@@ -6,6 +6,8 @@
 #include <charconv>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "core/cp437.h"
 #include "core/little_endian.h"
@@ -19,13 +21,6 @@ namespace vinylorn::dbtool {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// A stored text field without its fill blanks, read in place.
-std::string_view storedText(std::string_view bytes, std::size_t offset, std::size_t width) {
-  std::string_view text = bytes.substr(offset, width);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 struct Filter {
   std::optional<std::string> search;  // folded CP437 (foldedForSearch)
@@ -90,74 +85,155 @@ class Table {
   std::vector<std::vector<std::string>> rows_;
 };
 
-// The listing's columns of one record, read in place; the numbers are
-// written into the row's own room, so a row is filled, never copied.
-struct ListedRecord {
-  std::array<char, 24> numberRoom;
-  std::array<char, 8> yearRoom;
-  std::string_view number, title, artist, year, genre;
-  std::size_t stars = 0;
+// The cells of the listing's rows, kept from the one pass over the file
+// until the column widths are known: a few bytes per row, never the records,
+// in blocks that are filled and never moved.
+class ListedRows {
+ public:
+  struct Row {
+    std::uint64_t number = 0;
+    std::int16_t year = 0;
+    std::size_t stars = 0;
+    std::string_view title, artist, genre;
+    bool plain = true;  // all printable ASCII, which needs no conversion
+  };
 
-  ListedRecord(const ListedRecord&) = delete;
-  ListedRecord() = default;
-  void fill(std::uint64_t k, std::string_view bytes) {
-    number = written(numberRoom, k);
-    year = written(yearRoom, le::getInt16(bytes, music::releaseYearOffset));
-    title = storedText(bytes, music::titleOffset, music::titleWidth);
-    artist = storedText(bytes, music::artistOffset, music::artistWidth);
-    genre = storedText(bytes, music::genreOffset, music::genreWidth);
-    stars = static_cast<std::size_t>(
+  // The record's cells; returns them as kept.
+  Row add(std::uint64_t number, std::string_view bytes) {
+    const std::string_view texts[] = {storedText(bytes, music::titleOffset, music::titleWidth),
+                                      storedText(bytes, music::artistOffset, music::artistWidth),
+                                      storedText(bytes, music::genreOffset, music::genreWidth)};
+    const auto stars = static_cast<unsigned char>(
         starsOf(le::getDouble(bytes, music::ratingCountOffset), le::getDouble(bytes, music::ratingTotalOffset)));
+    const std::int16_t year = le::getInt16(bytes, music::releaseYearOffset);
+    const std::size_t size = headerSize + texts[0].size() + texts[1].size() + texts[2].size();
+    if (blocks_.empty() || blocks_.back().used + size > blockSize)
+      blocks_.push_back({std::make_unique_for_overwrite<char[]>(blockSize), 0});
+    Block& block = blocks_.back();
+    char* const row = block.bytes.get() + block.used;
+    char* at = row;
+    const auto put = [&](const void* from, std::size_t length) {
+      std::memcpy(at, from, length);
+      at += length;
+    };
+    put(&number, sizeof number);
+    put(&year, sizeof year);
+    *at++ = static_cast<char>(stars);
+    for (const std::string_view text : texts) *at++ = static_cast<char>(text.size());
+    char* const plain = at++;
+    for (const std::string_view text : texts) put(text.data(), text.size());
+    *plain = static_cast<char>(printableAscii(std::string_view(plain + 1, static_cast<std::size_t>(at - plain - 1))));
+    block.used += size;
+    return rowAt(row).first;
+  }
+
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (const Block& block : blocks_)
+      for (const char* at = block.bytes.get(); at < block.bytes.get() + block.used;) {
+        const auto [row, next] = rowAt(at);
+        visit(row);
+        at = next;
+      }
   }
 
  private:
-  template <std::size_t N, typename Number>
-  static std::string_view written(std::array<char, N>& room, Number value) {
-    const auto result = std::to_chars(room.data(), room.data() + room.size(), value);
-    return std::string_view(room.data(), static_cast<std::size_t>(result.ptr - room.data()));
+  // The number, the year, the stars, the three texts' lengths and whether
+  // they are plain; the texts follow.
+  static constexpr std::size_t headerSize = sizeof(std::uint64_t) + sizeof(std::int16_t) + 5;
+  static constexpr std::size_t blockSize = 1 << 20;
+
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t used = 0;
+  };
+
+  static std::pair<Row, const char*> rowAt(const char* at) {
+    Row row;
+    std::memcpy(&row.number, at, sizeof row.number);
+    std::memcpy(&row.year, at + sizeof row.number, sizeof row.year);
+    const auto* sizes = reinterpret_cast<const unsigned char*>(at + sizeof row.number + sizeof row.year);
+    row.stars = sizes[0];
+    row.plain = sizes[4] != 0;
+    const char* text = at + headerSize;
+    for (auto [field, k] : {std::pair{&row.title, 1}, {&row.artist, 2}, {&row.genre, 3}}) {
+      *field = std::string_view(text, sizes[k]);
+      text += sizes[k];
+    }
+    return {row, text};
   }
+
+  std::vector<Block> blocks_;
 };
 
-// The listing in two passes over the file, one for the column widths and
-// one for the lines, so that it holds no more than a block of records
-// however many it shows. Returns the records shown.
+template <std::size_t N, typename Number>
+std::string_view written(std::array<char, N>& room, Number value) {
+  const auto result = std::to_chars(room.data(), room.data() + room.size(), value);
+  return std::string_view(room.data(), static_cast<std::size_t>(result.ptr - room.data()));
+}
+
+// The listing from one pass over the file: the shown rows' cells are kept
+// (their three texts and 15 bytes, not the 1 KB record) until the column
+// widths are known. Returns the records shown.
 std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64_t count, const Filter& filter) {
-  constexpr const char* headings[] = {"No.", "Title", "Artist", "Year", "Genre", "Stars"};
-  std::array<std::size_t, 6> widths{};
-  for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::string_view(headings[i]).size();
+  constexpr std::size_t columns = 6;
+  constexpr const char* headings[columns] = {"No.", "Title", "Artist", "Year", "Genre", "Stars"};
+  std::array<std::size_t, columns> widths{};
+  for (std::size_t i = 0; i < columns; ++i) widths[i] = std::string_view(headings[i]).size();
   std::int64_t shownRows = 0;
-  ListedRecord row;
+  std::uint64_t lastShown = 0;
+  std::int16_t lowestYear = 0, highestYear = 0;
+  ListedRows rows;
   forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
     if (k > count || !filter.matches(bytes)) return;
-    row.fill(k, bytes);
-    const std::size_t cells[] = {row.number.size(), row.title.size(), row.artist.size(),
-                                 row.year.size(),   row.genre.size(), row.stars};
-    for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::max(widths[i], cells[i]);
+    const ListedRows::Row row = rows.add(k, bytes);
+    widths[1] = std::max(widths[1], row.title.size());
+    widths[2] = std::max(widths[2], row.artist.size());
+    widths[4] = std::max(widths[4], row.genre.size());
+    if (shownRows == 0 || row.year < lowestYear) lowestYear = row.year;
+    if (shownRows == 0 || row.year > highestYear) highestYear = row.year;
+    lastShown = k;
     ++shownRows;
   });
+  // The widest number and year are the last record's and the year furthest
+  // from 0 on either side; at most five stars are as wide as their heading.
+  std::array<char, 24> numberRoom;
+  std::array<char, 8> yearRoom;
+  if (shownRows > 0) {
+    widths[0] = std::max(widths[0], written(numberRoom, lastShown).size());
+    widths[3] = std::max({widths[3], written(yearRoom, lowestYear).size(), written(yearRoom, highestYear).size()});
+  }
+  // Each line is its cells put into a line of blanks at their columns, cut
+  // after the last cell that holds something.
+  std::array<std::size_t, columns> starts{};
+  for (std::size_t i = 1; i < columns; ++i) starts[i] = starts[i - 1] + widths[i - 1] + 2;
+  std::string line(starts.back() + widths.back(), ' ');
   // The lines gather in a buffer that goes out in large writes.
   constexpr std::size_t outputBlock = 1 << 20;
-  std::string line, lines;
-  const auto printLine = [&](const std::array<std::string_view, 6>& cells) {
-    line.clear();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      line += cells[i];
-      if (i + 1 < cells.size()) line.append(widths[i] - std::min(widths[i], cells[i].size()) + 2, ' ');
+  std::string lines;
+  lines.reserve(outputBlock + 1024);
+  const auto printLine = [&](const std::array<std::string_view, columns>& cells, bool plain) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (cells[i].empty()) continue;
+      cells[i].copy(line.data() + starts[i], cells[i].size());
+      end = starts[i] + cells[i].size();
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-    lines += plain ? line : cp437::toUtf8(line);
+    const std::string_view shown = std::string_view(line).substr(0, end);
+    if (plain) lines += shown;
+    else lines += cp437::toUtf8(shown);
     lines += '\n';
+    std::memset(line.data(), ' ', end);
     if (lines.size() >= outputBlock) {
       out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
       lines.clear();
     }
   };
-  printLine({headings[0], headings[1], headings[2], headings[3], headings[4], headings[5]});
-  forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
-    if (k > count || !filter.matches(bytes)) return;
-    row.fill(k, bytes);
-    printLine({row.number, row.title, row.artist, row.year, row.genre, std::string_view("*****").substr(0, row.stars)});
+  printLine({headings[0], headings[1], headings[2], headings[3], headings[4], headings[5]}, true);
+  rows.forEach([&](const ListedRows::Row& row) {
+    printLine({written(numberRoom, row.number), row.title, row.artist, written(yearRoom, row.year), row.genre,
+               std::string_view("*****").substr(0, row.stars)},
+              row.plain);
   });
   out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   return shownRows;

@@ -61,7 +61,9 @@ class CsvReader {
       }
       const std::size_t end = std::min(text_.find('"', at_), text_.size());
       const std::string_view part = text_.substr(at_, end - at_);
-      line_ += static_cast<int>(std::count(part.begin(), part.end(), '\n'));
+      // A cell of many lines has few line ends among its bytes: find, which
+      // is memchr, skips from one to the next.
+      for (std::size_t line = part.find('\n'); line != std::string_view::npos; line = part.find('\n', line + 1)) ++line_;
       field_.append(part);
       at_ = end;
     }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -15,12 +16,6 @@ namespace vinylorn::dbtool {
 namespace {
 
 constexpr std::size_t performerCount = 10, songCount = 20;
-
-std::string_view withoutFill(std::string_view bytes, std::size_t offset, std::size_t width) {
-  std::string_view text = bytes.substr(offset, width);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 // CP437 as UTF-8; printable ASCII as it is.
 bool plainAscii(char c) { return c >= 0x20 && c < 0x7F; }
@@ -36,18 +31,29 @@ void appendUtf8(std::string& out, std::string_view cp437) {
   }
 }
 
-// How many of the entries from offset count: up to the last filled one.
-// Most records fill few of their 30 entries: a blank one is one compare.
+// How many of the entries from offset count: up to the last filled one,
+// the one that holds the last byte that is no blank. Most records fill few
+// of their 30 entries, and blanks are passed a word at a time.
 std::size_t filledEntries(std::string_view bytes, std::size_t offset, std::size_t count) {
-  static const std::string blankEntry(music::entryWidth, ' ');
-  while (count > 0 && bytes.substr(offset + (count - 1) * music::entryWidth, music::entryWidth) == blankEntry) --count;
-  return count;
+  const std::size_t used = storedText(bytes, offset, count * music::entryWidth).size();
+  return (used + music::entryWidth - 1) / music::entryWidth;
 }
 
 void appendNumber(std::string& out, double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
+}
+
+// The field's text with each double quote doubled.
+void appendQuotesDoubled(std::string& out, std::string_view field) {
+  for (std::size_t at = 0; at < field.size();) {
+    const std::size_t quote = std::min(field.find('"', at), field.size());
+    out.append(field.substr(at, quote - at));
+    if (quote == field.size()) break;
+    out += "\"\"";
+    at = quote + 1;
+  }
 }
 
 // A CSV field quoted only when it has to be, as csvRow quotes.
@@ -60,12 +66,47 @@ void appendCsvField(std::string& out, std::string_view field) {
     return;
   }
   out += '"';
-  for (std::size_t at = 0; at < field.size();) {
-    const std::size_t quote = std::min(field.find('"', at), field.size());
-    out.append(field.substr(at, quote - at));
-    if (quote == field.size()) break;
-    out += "\"\"";
-    at = quote + 1;
+  appendQuotesDoubled(out, field);
+  out += '"';
+}
+
+// A stored text as a CSV field: printable ASCII, which most texts are, is
+// its own UTF-8 and goes straight from the record; any other is converted
+// in the scratch cell first.
+void appendCsvText(std::string& out, std::string& cell, std::string_view text) {
+  if (printableAscii(text)) return appendCsvField(out, text);
+  cell.clear();
+  appendUtf8(cell, text);
+  appendCsvField(out, cell);
+}
+
+// Performers or songs as one CSV cell, an entry a line. When the entries
+// are printable ASCII they go straight from the record: two or more lines
+// always need the quotes.
+void appendCsvEntries(std::string& out, std::string& cell, std::string_view bytes, std::size_t offset,
+                      std::size_t count) {
+  std::array<std::string_view, std::max(performerCount, songCount)> entries;
+  const std::size_t filled = filledEntries(bytes, offset, count);
+  bool plain = true, quotes = false;
+  for (std::size_t i = 0; i < filled; ++i) {
+    entries[i] = storedText(bytes, offset + i * music::entryWidth, music::entryWidth);
+    plain = plain && printableAscii(entries[i]);
+    quotes = quotes || entries[i].find('"') != std::string_view::npos;
+  }
+  if (!plain) {
+    cell.clear();
+    for (std::size_t i = 0; i < filled; ++i) {
+      if (i) cell += '\n';
+      appendUtf8(cell, entries[i]);
+    }
+    return appendCsvField(out, cell);
+  }
+  if (filled <= 1) return appendCsvField(out, filled == 1 ? entries[0] : std::string_view());
+  out += '"';
+  for (std::size_t i = 0; i < filled; ++i) {
+    if (i) out += '\n';
+    if (quotes) appendQuotesDoubled(out, entries[i]);
+    else out += entries[i];
   }
   out += '"';
 }
@@ -117,24 +158,18 @@ void appendFigure(std::string& out, double value) {
 void appendCsvRecord(std::string& out, std::string_view bytes) {
   std::string cell;
   const auto text = [&](std::size_t offset, std::size_t width) {
-    cell.clear();
-    appendUtf8(cell, withoutFill(bytes, offset, width));
-    appendCsvField(out, cell);
+    appendCsvText(out, cell, storedText(bytes, offset, width));
     out += ',';
   };
   const auto entries = [&](std::size_t offset, std::size_t count) {
-    cell.clear();
-    const std::size_t filled = filledEntries(bytes, offset, count);
-    for (std::size_t i = 0; i < filled; ++i) {
-      if (i) cell += '\n';
-      appendUtf8(cell, withoutFill(bytes, offset + i * music::entryWidth, music::entryWidth));
-    }
-    appendCsvField(out, cell);
+    appendCsvEntries(out, cell, bytes, offset, count);
     out += ',';
   };
   text(music::titleOffset, music::titleWidth);
   text(music::artistOffset, music::artistWidth);
-  out += std::to_string(le::getInt16(bytes, music::releaseYearOffset)) + ',';
+  char year[8];
+  out.append(year, std::to_chars(year, year + sizeof year, le::getInt16(bytes, music::releaseYearOffset)).ptr);
+  out += ',';
   text(music::genreOffset, music::genreWidth);
   text(music::runningTimeOffset, music::runningTimeWidth);
   entries(music::performersOffset, performerCount);
@@ -149,7 +184,7 @@ void appendJsonRecord(std::string& out, std::string_view bytes) {
   std::string cell;
   const auto text = [&](const char* key, std::size_t offset, std::size_t width) {
     cell.clear();
-    appendUtf8(cell, withoutFill(bytes, offset, width));
+    appendUtf8(cell, storedText(bytes, offset, width));
     out += key;
     appendJsonString(out, cell);
   };
@@ -160,7 +195,7 @@ void appendJsonRecord(std::string& out, std::string_view bytes) {
     for (std::size_t i = 0; i < filled; ++i) {
       if (i) out += ',';
       cell.clear();
-      appendUtf8(cell, withoutFill(bytes, offset + i * music::entryWidth, music::entryWidth));
+      appendUtf8(cell, storedText(bytes, offset + i * music::entryWidth, music::entryWidth));
       appendJsonString(out, cell);
     }
     out += ']';

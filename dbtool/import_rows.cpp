@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -46,11 +47,7 @@ class Input {
     bool quoted = false;
     while (at_ < block_.size() || refill()) {
       const std::size_t from = at_;
-      for (; at_ < block_.size(); ++at_) {
-        const char c = block_[at_];
-        if (c == '"') quoted = !quoted;
-        if (c == '\n' && !quoted) break;
-      }
+      at_ = rowEnd(quoted);
       const bool ended = at_ < block_.size();
       if (ended) ++at_;
       const std::string_view taken = std::string_view(block_).substr(from, at_ - from);
@@ -61,15 +58,42 @@ class Input {
   }
 
  private:
+  // A row has few line ends among many bytes: find, which is memchr, skips
+  // from one to the next.
   void count(std::string_view taken) {
-    const std::size_t lastLine = taken.rfind('\n');
-    if (lastLine != std::string_view::npos) {
-      position_.line += static_cast<int>(std::count(taken.begin(), taken.end(), '\n'));
+    std::size_t afterLastLine = 0;
+    for (std::size_t line = taken.find('\n'); line != std::string_view::npos; line = taken.find('\n', line + 1)) {
+      ++position_.line;
       position_.column = 1;
-      taken.remove_prefix(lastLine + 1);
+      afterLastLine = line + 1;
     }
+    taken.remove_prefix(afterLastLine);
     position_.column += static_cast<int>(
         std::count_if(taken.begin(), taken.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  }
+
+  // Where in the block the row ends (its line end outside quotes), or the
+  // block's end, with quoted as it is there; memchr finds the next quote and
+  // line end many bytes at a time.
+  std::size_t rowEnd(bool& quoted) const {
+    const char* const data = block_.data();
+    const char* at = data + at_;
+    const char* const end = data + block_.size();
+    for (;;) {
+      if (quoted) {
+        const auto* quote = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
+        if (!quote) return block_.size();
+        quoted = false;
+        at = quote + 1;
+        continue;
+      }
+      const auto* line = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const char* const lineEnd = line ? line : end;
+      const auto* quote = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(lineEnd - at)));
+      if (!quote) return static_cast<std::size_t>(lineEnd - data);
+      quoted = true;
+      at = quote + 1;
+    }
   }
 
   bool refill() {
@@ -91,11 +115,27 @@ class Input {
 
 std::string lowered(std::string_view text) { return lowerCase(trim(text)); }
 
-std::vector<std::string> splitCell(const std::string& cell) {
-  if (cell.empty()) return {};
-  std::vector<std::string> entries = splitLines(cell);
-  if (cell.back() == '\n') entries.push_back("");
-  return entries;
+// The cell's lines (a CR before a line end dropped, a last line end giving
+// an empty last entry) written over the entries already there.
+void splitCell(std::string_view cell, std::vector<std::string>& entries) {
+  std::size_t count = 0;
+  const auto add = [&](std::string_view entry) {
+    if (count < entries.size()) entries[count].assign(entry);
+    else entries.emplace_back(entry);
+    ++count;
+  };
+  for (std::size_t start = 0; start < cell.size();) {
+    const std::size_t end = cell.find('\n', start);
+    if (end == std::string_view::npos) {
+      add(cell.substr(start));
+      break;
+    }
+    const std::size_t lineEnd = end > start && cell[end - 1] == '\r' ? end - 1 : end;
+    add(cell.substr(start, lineEnd - start));
+    start = end + 1;
+  }
+  if (!cell.empty() && cell.back() == '\n') add("");
+  entries.resize(count);
 }
 
 // One CSV row's text, up to and with its line end outside quotes; the
@@ -203,8 +243,18 @@ std::string withoutDiscogsNumber(const std::string& artist) {
 
 struct ImportRows::Reader {
   virtual ~Reader() = default;
-  virtual std::optional<ImportRow> next() = 0;
+  virtual bool next(ImportRow& row) = 0;
 };
+
+namespace {
+
+// A row begun afresh, except the CSV reader's room.
+void clearFindings(ImportRow& row) {
+  row.problems.clear();
+  row.warnings.clear();
+}
+
+}  // namespace
 
 namespace {
 
@@ -234,18 +284,20 @@ class CsvRows : public ImportRows::Reader {
     }
   }
 
-  std::optional<ImportRow> next() override {
-    ImportRow row;
+  bool next(ImportRow& row) override {
     std::optional<CsvRow> csv = nextCsvRow(in_, row);
-    if (!csv) return std::nullopt;
+    if (!csv) return false;
+    clearFindings(row);
     std::vector<std::string>& cells = csv->fields;
     if (cells.size() > columns_.size())
       row.problems.push_back(std::to_string(cells.size()) + " fields, the header has " + std::to_string(columns_.size()));
-    for (std::size_t c = 0; c < cells.size() && c < columns_.size(); ++c) {
-      if (columns_[c].text) row.fields.*columns_[c].text = std::move(cells[c]);
-      else row.fields.*columns_[c].entries = splitCell(cells[c]);
+    // A column the row lacks is empty.
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const std::string_view cell = c < cells.size() ? std::string_view(cells[c]) : std::string_view();
+      if (columns_[c].text) (row.fields.*columns_[c].text).assign(cell);
+      else splitCell(cell, row.fields.*columns_[c].entries);
     }
-    return row;
+    return true;
   }
 
  private:
@@ -270,10 +322,11 @@ class DiscogsRows : public ImportRows::Reader {
         throw CsvError(header.start.line, std::string("no column \"") + needed + "\": not a Discogs collection export");
   }
 
-  std::optional<ImportRow> next() override {
-    ImportRow row;
+  bool next(ImportRow& row) override {
     const std::optional<CsvRow> csv = nextCsvRow(in_, row);
-    if (!csv) return std::nullopt;
+    if (!csv) return false;
+    clearFindings(row);
+    row.fields = RecordFields{};
     const auto cell = [&](const char* name) -> std::string {
       const auto found = column_.find(name);
       return found != column_.end() && found->second < csv->fields.size() ? csv->fields[found->second] : std::string();
@@ -284,7 +337,7 @@ class DiscogsRows : public ImportRows::Reader {
     // "1977", "1977-05-00" or "0"/"" when unknown.
     const std::string released = trim(cell("released"));
     row.fields.releaseYear = released.substr(0, released.find('-'));
-    return row;
+    return true;
   }
 
  private:
@@ -309,22 +362,24 @@ class JsonRows : public ImportRows::Reader {
     if (in_.peek() == ']') end();
   }
 
-  std::optional<ImportRow> next() override {
-    if (ended_) return std::nullopt;
+  bool next(ImportRow& row) override {
+    if (ended_) return false;
     if (started_) {
       skipBlanks();
       const int c = in_.peek();
       if (c == ']') {
         end();
-        return std::nullopt;
+        return false;
       }
       if (c != ',') throw CsvError(in_.position().line, "not JSON: a \",\" or \"]\" is missing between records");
       in_.take();
       skipBlanks();
     }
     started_ = true;
-    ImportRow row;
+    clearFindings(row);
+    row.fields = RecordFields{};
     row.start = in_.position();
+    row.raw.clear();
     readElement(row.raw);
     try {
       takeJsonRecord(json::parse(row.raw), row);
@@ -332,7 +387,7 @@ class JsonRows : public ImportRows::Reader {
       const std::size_t at = error.byte > 0 ? error.byte - 1 : 0;
       throw CsvError(positionOf(row.raw, at, row.start).line, std::string("not JSON: ") + error.what());
     }
-    return row;
+    return true;
   }
 
  private:
@@ -388,6 +443,6 @@ ImportRows::ImportRows(const std::string& path, ImportFormat format) {
 
 ImportRows::~ImportRows() = default;
 
-std::optional<ImportRow> ImportRows::next() { return reader_->next(); }
+bool ImportRows::next(ImportRow& row) { return reader_->next(row); }
 
 }  // namespace vinylorn::dbtool

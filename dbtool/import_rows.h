@@ -30,10 +30,12 @@ class ImportRows {
   ImportRows& operator=(const ImportRows&) = delete;
   ~ImportRows();
 
-  // The next row, nullopt at the end. A file that cannot be read on (a
-  // quote never closed, JSON that is no array, an unknown CSV column) is a
-  // CsvError naming its line; a read error is a ToolError.
-  std::optional<ImportRow> next();
+  // The next row into row, whose room (its strings and lists) is used again,
+  // so that a row of the same shape as the one before needs no allocation;
+  // false at the end. A file that cannot be read on (a quote never closed,
+  // JSON that is no array, an unknown CSV column) is a CsvError naming its
+  // line; a read error is a ToolError.
+  bool next(ImportRow& row);
 
   // One reader per format.
   struct Reader;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/cp437.h"
 #include "core/numbers.h"
@@ -29,17 +30,35 @@ std::optional<double> parseNumber(std::string_view text) {
   return value;
 }
 
+// The text without its trailing blanks when it is printable ASCII (its own
+// code page 437, without control characters) that fits the width, as most
+// texts are: nothing else about it needs checking.
+std::optional<std::string_view> plainFitting(std::string_view utf8, std::size_t width) {
+  if (!printableAscii(utf8)) return std::nullopt;
+  while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
+  if (utf8.size() > width) return std::nullopt;
+  return utf8;
+}
+
 template <std::size_t N>
 void checkEntries(std::string_view name, const std::vector<std::string>& given, std::array<std::string, N>& into,
                   CheckedRecord& checked) {
   std::vector<std::string>& problems = checked.problems;
   std::size_t count = given.size();
   while (count > 0 && trimRight(given[count - 1]).empty()) --count;
+  for (std::size_t i = std::min(count, N); i < N; ++i) into[i].clear();
   if (count > N) {
     problems.push_back(std::to_string(count) + " " + std::string(name) + "s, at most " + std::to_string(N));
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
+    if (std::optional<std::string_view> plain = plainFitting(given[i], music::entryWidth)) {
+      into[i].assign(*plain);
+      // Upper-cased where it lies, so the entry keeps its room for the next row.
+      for (char& c : into[i])
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      continue;
+    }
     CheckedText entry = checkedText(std::string(name) + " " + std::to_string(i + 1), given[i], music::entryWidth);
     if (!entry.problem.empty()) problems.push_back(entry.problem);
     if (!entry.warning.empty()) checked.warnings.push_back(entry.warning);
@@ -49,10 +68,24 @@ void checkEntries(std::string_view name, const std::vector<std::string>& given, 
 
 }  // namespace
 
-std::string utf8Of(std::string_view cp437) {
-  const bool plain = std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-  return plain ? std::string(cp437) : cp437::toUtf8(cp437);
+bool printableAscii(std::string_view text) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  // A byte below 0x20 borrows into its top bit; one of 0x7F or more has it
+  // set, or sets it by adding one.
+  const auto plainWord = [&](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return ((((word - ones * 0x20) & ~word) | (word + ones) | word) & highs) == 0;
+  };
+  if (text.size() < sizeof ones)
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  for (std::size_t at = 0; at + sizeof ones <= text.size(); at += sizeof ones)
+    if (!plainWord(at)) return false;
+  // The last word, which may overlap words already tested.
+  return plainWord(text.size() - sizeof ones);
 }
+
+std::string utf8Of(std::string_view cp437) { return printableAscii(cp437) ? std::string(cp437) : cp437::toUtf8(cp437); }
 
 std::string shown(std::string_view field) {
   std::string_view text = field;
@@ -121,6 +154,7 @@ std::optional<std::string> cp437Text(std::string_view utf8) {
 }
 
 CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_t width) {
+  if (std::optional<std::string_view> plain = plainFitting(utf8, width)) return {std::string(*plain), "", ""};
   std::optional<std::string> bytes = cp437Text(utf8);
   if (!bytes) {
     const std::optional<ForeignCharacter> foreign = firstForeignCharacter(utf8);
@@ -160,11 +194,18 @@ std::optional<std::int16_t> parseYear(std::string_view text) {
   return static_cast<std::int16_t>(value);
 }
 
-CheckedRecord checkedRecord(const RecordFields& fields) {
-  CheckedRecord checked;
+void checkRecord(const RecordFields& fields, CheckedRecord& checked) {
   MusicRecord& record = checked.record;
   std::vector<std::string>& problems = checked.problems;
+  problems.clear();
+  checked.warnings.clear();
+  record.releaseYear = 0;
+  record.ratingCount = record.ratingTotal = 0;
   const auto text = [&](std::string_view name, const std::string& value, std::size_t width, std::string& into) {
+    if (std::optional<std::string_view> plain = plainFitting(value, width)) {
+      into.assign(*plain);
+      return;
+    }
     CheckedText result = checkedText(name, value, width);
     if (!result.problem.empty()) problems.push_back(result.problem);
     if (!result.warning.empty()) checked.warnings.push_back(result.warning);
@@ -192,7 +233,6 @@ CheckedRecord checkedRecord(const RecordFields& fields) {
     record.ratingCount = *count;
     record.ratingTotal = *total;
   }
-  return checked;
 }
 
 int starsOf(const MusicRecord& record) { return starsOf(record.ratingCount, record.ratingTotal); }

@@ -3,6 +3,9 @@
 // must pass before it becomes a record.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,30 @@ struct RecordFields {
 std::string shown(std::string_view field);
 // CP437 text as UTF-8; printable ASCII, which most texts are, as it is.
 std::string utf8Of(std::string_view cp437);
+// A stored text field of a record's bytes without its fill blanks, read in
+// place; eight blanks are one compare, as most of a field is fill.
+inline std::string_view storedText(std::string_view bytes, std::size_t offset, std::size_t width) {
+  constexpr std::uint64_t blanks = 0x2020202020202020;
+  const char* text = bytes.data() + offset;
+  std::size_t length = width;
+  while (length >= sizeof blanks) {
+    std::uint64_t word;
+    std::memcpy(&word, text + length - sizeof blanks, sizeof word);
+    if (word != blanks) {
+      // On a little-endian machine the last bytes are the word's highest:
+      // its leading zero bits after the XOR count the blanks among them.
+      if constexpr (std::endian::native == std::endian::little)
+        return std::string_view(text, length - static_cast<std::size_t>(std::countl_zero(word ^ blanks)) / 8);
+      break;
+    }
+    length -= sizeof blanks;
+  }
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return std::string_view(text, length);
+}
+// True when every byte is printable ASCII (0x20 to 0x7E), the same in CP437
+// and UTF-8; eight bytes are one test.
+bool printableAscii(std::string_view text);
 
 // The shortest text that reads back as the same double.
 std::string numberForExport(double value);
@@ -48,7 +75,9 @@ struct CheckedRecord {
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
 };
-CheckedRecord checkedRecord(const RecordFields& fields);
+// Written into checked, whose strings are used again: an import checks a
+// million rows with one record's room.
+void checkRecord(const RecordFields& fields, CheckedRecord& checked);
 
 // One text for one field of the door: converted, control characters (which
 // would act on a caller's terminal) made blanks, trailing blanks dropped,

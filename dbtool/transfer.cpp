@@ -87,11 +87,11 @@ std::pair<std::string, ImportFormat> importedFile(const Arguments& arguments) {
   return {arguments.positional[0], formatOf(arguments) == Format::Csv ? ImportFormat::Csv : ImportFormat::Json};
 }
 
-// The row's problems and warnings with those of its fields; where the row
-// holds a character code page 437 lacks, the first is named with its line
-// and column.
-CheckedRecord checkedRow(ImportRow& row) {
-  CheckedRecord record = checkedRecord(row.fields);
+// The row's record into record, and the row's problems and warnings with
+// those of its fields; where the row holds a character code page 437 lacks,
+// the first is named with its line and column.
+void checkRow(ImportRow& row, CheckedRecord& record) {
+  checkRecord(row.fields, record);
   row.problems.insert(row.problems.end(), record.problems.begin(), record.problems.end());
   row.warnings.insert(row.warnings.end(), record.warnings.begin(), record.warnings.end());
   if (!row.problems.empty())
@@ -103,7 +103,6 @@ CheckedRecord checkedRow(ImportRow& row) {
           break;
         }
     }
-  return record;
 }
 
 // Every row checked, each bad one said on stderr with its line and held
@@ -129,11 +128,13 @@ CheckedFile checkFile(Context& context, const std::string& name, ImportFormat fo
     block.clear();
   };
   ImportRows rows(name, format);
-  while (std::optional<ImportRow> row = rows.next()) {
-    const CheckedRecord record = checkedRow(*row);
-    const int line = row->start.line;
-    for (const std::string& warning : row->warnings) context.err << name << ": line " << line << ": " << warning << "\n";
-    if (row->problems.empty()) {
+  ImportRow row;
+  CheckedRecord record;
+  while (rows.next(row)) {
+    checkRow(row, record);
+    const int line = row.start.line;
+    for (const std::string& warning : row.warnings) context.err << name << ": line " << line << ": " << warning << "\n";
+    if (row.problems.empty()) {
       ++checked.good;
       block += encodeMusicRecord(record.record);
       if (block.size() >= importBlock) write();
@@ -141,9 +142,9 @@ CheckedFile checkFile(Context& context, const std::string& name, ImportFormat fo
     }
     ++checked.bad;
     std::string problems;
-    for (const std::string& problem : row->problems) problems += (problems.empty() ? "" : "; ") + problem;
+    for (const std::string& problem : row.problems) problems += (problems.empty() ? "" : "; ") + problem;
     context.err << name << ": line " << line << ": " << problems << "\n";
-    checked.report.push_back({{"line", line}, {"problems", row->problems}});
+    checked.report.push_back({{"line", line}, {"problems", row.problems}});
   }
   write();
   return checked;

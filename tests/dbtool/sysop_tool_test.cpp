@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/text.h"
+#include "dbtool/record_fields.h"
 #include "dbtool/search_text.h"
 #include "tests/dbtool/tool_run.h"
 
@@ -114,6 +115,64 @@ TEST_F(Folder, EditSetsThePerformersAndSongsAsTheDoorStoresThem) {
   EXPECT_NE(tooMany.err.find("11 entries, at most 10"), std::string::npos) << tooMany.err;
 }
 
+// Every length of text in a field of three and more words of fill, a blank
+// inside the text, and bytes next to a blank's value in the last place.
+TEST(StoredText, DropsOnlyTheFillBlanksAtTheEnd) {
+  constexpr std::size_t width = 30;
+  for (std::size_t length = 0; length <= width; ++length) {
+    std::string text(length, 'x');
+    if (length > 2) text[length / 2] = ' ';
+    const std::string record = "<" + text + std::string(width - length, ' ') + ">";
+    EXPECT_EQ(dbtool::storedText(record, 1, width), text) << length;
+  }
+  for (const char last : {'\x00', '\x1F', '\x21', '\xA0', '\xFF'}) {
+    const std::string record = "ab" + std::string(9, ' ') + last + std::string(12, ' ');
+    EXPECT_EQ(dbtool::storedText(record, 0, record.size()), record.substr(0, 12)) << int(last);
+  }
+}
+
+// The bytes either side of printable ASCII, at every place of texts shorter
+// and longer than a word.
+TEST(PrintableAscii, FindsAByteOutsideItWhereverItIs) {
+  EXPECT_TRUE(dbtool::printableAscii(""));
+  for (std::size_t length = 1; length <= 17; ++length)
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char inside : {' ', '~', 'a'}) {
+        std::string text(length, 'm');
+        text[at] = inside;
+        EXPECT_TRUE(dbtool::printableAscii(text)) << length << " " << at << " " << int(inside);
+      }
+      for (const char outside : {'\x00', '\x1F', '\x7F', '\x80', '\xFF'}) {
+        std::string text(length, 'm');
+        text[at] = outside;
+        EXPECT_FALSE(dbtool::printableAscii(text)) << length << " " << at << " " << int(outside);
+      }
+    }
+}
+
+TEST(CheckedText, StoresEachTextAsTheDoorWouldOrSaysWhatIsWrong) {
+  struct Case {
+    std::string given;
+    std::string stored, problem, warning;
+  };
+  const Case cases[] = {
+      {"Abc   ", "Abc", "", ""},
+      {"abcdefgh" + std::string(30, ' '), "abcdefgh", "", ""},
+      {"abcdefghi", "abcdefghi", "name: 9 characters, at most 8", ""},
+      {"ab\x01" "cdefgh", "ab cdefgh", "name: 9 characters, at most 8", "name: control characters became blanks"},
+      {"abcdefg\x7F", "abcdefg", "", "name: control characters became blanks"},
+      {"abcdefg~", "abcdefg~", "", ""},
+      {"Caf\xC3\xA9 ok", "Caf\x82 ok", "", ""},
+      {"Euro \xE2\x82\xAC", "", "name: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437", ""},
+  };
+  for (const Case& c : cases) {
+    const dbtool::CheckedText checked = dbtool::checkedText("name", c.given, 8);
+    EXPECT_EQ(checked.text, c.stored) << c.given;
+    EXPECT_EQ(checked.problem, c.problem) << c.given;
+    EXPECT_EQ(checked.warning, c.warning) << c.given;
+  }
+}
+
 TEST(SearchText, FoldsTheCaseAndAccentsOfCodePage437Letters) {
   const std::pair<std::string, std::string> cases[] = {
       {"Mot\x94rhead", "MOTORHEAD"},   {"Beyonc\x82", "BEYONCE"},   {"\x80\x87\x90\x8e\x84", "CCEAA"},
@@ -121,6 +180,28 @@ TEST(SearchText, FoldsTheCaseAndAccentsOfCodePage437Letters) {
       {"AC/DC 1\xab", "AC/DC 1\xab"},  {"\x98\x9a\x99", "YUO"},
   };
   for (const auto& [text, folded] : cases) EXPECT_EQ(dbtool::foldedForSearch(text), folded) << text;
+}
+
+// Each column is as wide as its widest cell (a negative year is the widest
+// year), an empty cell before a filled one keeps its blanks, and a code page
+// 437 byte outside printable ASCII is shown as its glyph wherever it falls.
+TEST_F(Folder, ListColumnsFitTheirWidestCellsAndShowEveryGlyph) {
+  std::vector<MusicRecord> shownRecords = {album("Abcdefgh\x7F", "B", -1200),
+                                           album("Twelve chars", "\xB0\xB1\xB2 longer artist", 2024),
+                                           album("0123456789abcde\xFF", "Seven\x1F!", 7)};
+  shownRecords[1].genre = "";
+  shownRecords[1].ratingCount = 1;
+  shownRecords[1].ratingTotal = 5;
+  shownRecords[2].genre = "Jazz";
+  folder.write(music::fileName, musicBytes(shownRecords));
+  const ToolResult listed = runDb(folder.path(), {"list"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "No.  Title             Artist             Year   Genre  Stars\n"
+            "1    Abcdefgh\u2302         B                  -1200  Rock\n"
+            "2    Twelve chars      \u2591\u2592\u2593 longer artist  2024          *****\n"
+            "3    0123456789abcde\u00A0  Seven\u25BC!            7      Jazz\n"
+            "3 of 3 records\n");
 }
 
 TEST_F(Folder, ListSearchesIgnoreCaseAndAccents) {

@@ -147,6 +147,38 @@ TEST(TransferTest, ImportStoresPerformersAndSongsUpperCasedAndAppends) {
   EXPECT_TRUE(folder.read(music::fileName).substr(music::recordSize) == encodeMusicRecord(expected));
 }
 
+// Each row is read and checked into the room of the one before: nothing of
+// a full row, or of a bad one, may remain in the short rows after it.
+TEST(TransferTest, EachImportedRowHoldsOnlyItsOwnFields) {
+  TempDir folder, files;
+  files.write("in.csv",
+              "title,artist,releaseYear,genre,runningTime,performers,songs,ratingCount,ratingTotal\r\n"
+              "Full,Band,1999,Rock,40:00,\"Ann\nBob\nCy\",\"One\nTwo\nThree\",1,5\r\n"
+              "Short,Duo\r\n"
+              "Bad,Trio,19x9,Pop,1:00,\"Dee\",\"Four\",2,9\r\n"
+              "Last,Solo,,,,,\"Five\"\r\n");
+  const ToolResult result =
+      runDb(folder.path(), {"import", "--format", "csv", (files / "in.csv").string(), "--skip-bad"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Imported 3 records as numbers 1 to 3; skipped 1 bad row"), std::string::npos)
+      << result.out;
+  MusicRecord full = album("Full", "Band", 1999);
+  full.performers[0] = "ANN";
+  full.performers[1] = "BOB";
+  full.performers[2] = "CY";
+  full.songs[0] = "ONE";
+  full.songs[1] = "TWO";
+  full.songs[2] = "THREE";
+  full.ratingCount = 1;
+  full.ratingTotal = 5;
+  MusicRecord shortRow = album("Short", "Duo", 0);
+  shortRow.genre = shortRow.runningTime = "";
+  MusicRecord last = album("Last", "Solo", 0);
+  last.genre = last.runningTime = "";
+  last.songs[0] = "FIVE";
+  EXPECT_TRUE(folder.read(music::fileName) == musicBytes({full, shortRow, last}));
+}
+
 TEST(TransferTest, DiscogsCollectionBecomesListingsWithWhatItLacksBlank) {
   TempDir folder, files;
   files.write("collection.csv",

@@ -21,14 +21,17 @@ def installed_door_sets_up_a_node_folder_that_runs():
                      "DOOR.SYS", "xdown.bat", "ydown.bat", "zdown.bat"):
             check(os.path.isfile(os.path.join(share, name)), f"{name} is not installed")
         check(os.access(os.path.join(share, "zdown.bat"), os.X_OK), "the transfer scripts are not executable")
-        for program, option in (("vinylorn", "--init"), ("vinylorn-db", "--skip-bad"),
-                                ("vinylorn-monitor", "--detach-key")):
+        for program, options in (("vinylorn", ("--init",)), ("vinylorn-db", ("--skip-bad", "publish", "--incremental",
+                                                                             "--bulletins", "--templates")),
+                                 ("vinylorn-monitor", ("--detach-key",))):
             page = os.path.join(prefix, "share", "man", "man1", program + ".1")
             check(os.path.isfile(page), f"no man page {program}(1)")
             shown = subprocess.run(["man", "-l", page], capture_output=True, text=True,
                                    env=dict(os.environ, MANWIDTH="80"))
             if shown.returncode == 0:
-                check(option in shown.stdout and "SYNOPSIS" in shown.stdout, f"the {program} man page does not render")
+                check("SYNOPSIS" in shown.stdout, f"the {program} man page does not render")
+                for option in options:
+                    check(option in shown.stdout, f"the {program} man page does not tell of {option}")
 
         monitor = os.path.join(prefix, "bin", "vinylorn-monitor")
         tool = os.path.join(prefix, "bin", "vinylorn-db")
