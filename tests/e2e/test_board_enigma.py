@@ -3,9 +3,9 @@
 size and ends it with SIGHUP when the caller drops; `io: socket` waits on
 {srvPort} for the door to connect back (--connect), plain bytes, and closes
 that connection. In both it relays the door's line to the caller and turns
-every LF into CR LF, both ways. Its door32.sys has LF line ends and a
-lower-case name. It passes a UTF-8 caller's keys on untranslated, so "é"
-reaches the door as C3 A9, without --utf8."""
+every LF into CR LF, both ways. Its door32.sys has CR LF line ends, a
+lower-case name and always 546 minutes left. It passes a UTF-8 caller's
+keys on untranslated, so "é" reaches the door as C3 A9, without --utf8."""
 import os
 import signal
 
@@ -19,8 +19,9 @@ RECORD_SIZE = 1018
 
 
 def enigma_node():
-    return Node(DATA, "door32.sys", drop_file_text(door32_lines(2, 0, "ENiGMA 1/2 BBS", 1), "\n"),
-                board="ENiGMA Test")
+    lines = door32_lines(2, 0, "ENiGMA 1/2 BBS", 1)
+    lines[8] = "546"  # whatever the caller has left
+    return Node(DATA, "door32.sys", drop_file_text(lines, "\r\n"), board="ENiGMA Test")
 
 
 def stdio_caller_drops_mid_session():
