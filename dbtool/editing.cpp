@@ -32,7 +32,7 @@ std::int32_t existingRecord(const Arguments& arguments, const char* verb, const 
 
 // Control characters become blanks: they would act on a caller's terminal.
 std::string textOption(const std::string& option, const std::string& value, std::size_t width) {
-  const std::string bytes = trimRight(replaceControlCharacters(cp437Argument(option, value)));
+  std::string bytes = trimRight(replaceControlCharacters(cp437Argument(option, value)));
   if (bytes.size() > width)
     throw UsageError(option + ": " + std::to_string(bytes.size()) + " characters, the field holds " + std::to_string(width));
   return bytes;
@@ -152,7 +152,8 @@ int editRecord(Context& context, const Arguments& arguments) {
   if (std::optional<LockedFile> replaced =
           rewriteRecords(music, music::recordSize, toolFileLocation,
                          [&](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
-                           return i == static_cast<std::uint64_t>(k) ? encodeMusicRecord(record) : bytes;
+                           if (i == static_cast<std::uint64_t>(k)) return encodeMusicRecord(record);
+                           return bytes;
                          }))
     data.replaced(DataFile::Music, std::move(*replaced));
 

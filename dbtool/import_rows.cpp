@@ -231,7 +231,7 @@ std::string discogsText(const char* name, const std::string& utf8, std::size_t w
 
 // "Nirvana (2)": Discogs numbers artists who share a name.
 std::string withoutDiscogsNumber(const std::string& artist) {
-  const std::string trimmed = trim(artist);
+  std::string trimmed = trim(artist);
   const std::size_t open = trimmed.rfind(" (");
   if (open == std::string::npos || trimmed.back() != ')') return trimmed;
   const std::string digits = trimmed.substr(open + 2, trimmed.size() - open - 3);

@@ -229,7 +229,7 @@ void readCommandLine(const std::vector<std::string>& args, Context& context, Com
 }
 
 // What the tool says of an error that ended the verb, and its exit status.
-int reportError(std::exception_ptr error, const Verb* verb, std::ostream& err) {
+int reportError(const std::exception_ptr& error, const Verb* verb, std::ostream& err) {
   try {
     std::rethrow_exception(error);
   } catch (const UsageError& usage) {

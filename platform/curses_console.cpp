@@ -37,7 +37,8 @@ constexpr short cursesColourOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, 
 // ("$<50>") that only the slow terminals of old needed; empty when it has none.
 std::string clearScreenText() {
   const char* clear = tigetstr("clear");
-  if (clear == nullptr || clear == reinterpret_cast<const char*>(-1)) return {};
+  // terminfo says "not a string capability" with the address -1.
+  if (clear == nullptr || clear == reinterpret_cast<const char*>(-1)) return {};  // NOLINT(performance-no-int-to-ptr)
   std::string text(clear);
   for (std::size_t start = text.find("$<"); start != std::string::npos; start = text.find("$<", start)) {
     const std::size_t end = text.find('>', start);

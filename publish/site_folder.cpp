@@ -126,7 +126,7 @@ PageWriter::PageWriter(fs::path folder, std::optional<fs::path> previous)
     : folder_(std::move(folder)), previous_(std::move(previous)) {}
 
 fs::path PageWriter::pathOf(const std::string& page) {
-  const fs::path path = folder_ / page;
+  fs::path path = folder_ / page;
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
   return path;

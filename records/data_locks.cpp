@@ -195,13 +195,13 @@ std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& fold
 }
 
 void commitTogether(const std::filesystem::path& folder, LockedData& data,
-                    std::vector<std::pair<DataFile, Replacement*>> replacements, int location,
+                    const std::vector<std::pair<DataFile, Replacement*>>& replacements, int location,
                     const std::vector<FileWrite>& writes) {
   const bool journalled = writes.size() + replacements.size() > 1;
   std::string journal;
   for (const FileWrite& write : writes)
     journal += write.name + " " + std::to_string(write.offset) + " " + hexOf(write.bytes) + "\r\n";
-  for (auto& [file, replacement] : replacements) {
+  for (const auto& [file, replacement] : replacements) {
     replacement->flush();
     journal += std::string(fileNameOf(file)) + "\r\n";
   }
@@ -211,7 +211,7 @@ void commitTogether(const std::filesystem::path& folder, LockedData& data,
     if (file && data.file(*file)) data.file(*file)->write(write.offset, write.bytes);
     else RecordFile(folder / write.name, location).write(write.offset, write.bytes);
   }
-  for (auto& [file, replacement] : replacements) data.replaced(file, replacement->commit());
+  for (const auto& [file, replacement] : replacements) data.replaced(file, replacement->commit());
   if (journalled) removeFile(folder / journalName, location);
 }
 

@@ -103,7 +103,7 @@ struct FileWrite {
 // first, so that a process killed part way leaves the next LockedData to
 // make the rest. A single write or rename goes without one.
 void commitTogether(const std::filesystem::path& folder, LockedData& data,
-                    std::vector<std::pair<DataFile, Replacement*>> replacements, int location,
+                    const std::vector<std::pair<DataFile, Replacement*>>& replacements, int location,
                     const std::vector<FileWrite>& writes = {});
 
 }  // namespace vinylorn

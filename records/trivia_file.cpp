@@ -23,7 +23,7 @@ LockedFile writeHighScore(const std::filesystem::path& path, const HighScore& hi
 HighScore readHighScore(LockedFile& held) {
   const std::vector<std::string> lines = splitLines(held.file.read(0, static_cast<std::size_t>(held.file.length())));
   if (lines.size() >= 2) return {lines[0], lines[1]};
-  const HighScore initial{"No One", "0"};
+  HighScore initial{"No One", "0"};
   held = writeHighScore(held.file.path(), initial);
   return initial;
 }

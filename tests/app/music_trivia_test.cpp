@@ -36,7 +36,7 @@ struct TriviaTest : ::testing::Test {
     return f.port->take();
   }
   // Keys typed once the game has waited this many seconds for input.
-  void typeLater(int seconds, std::string keys) {
+  void typeLater(int seconds, const std::string& keys) {
     auto waited = std::make_shared<int>(0);
     f.clock.onAdvance = [this, waited, seconds, keys] {
       if (++*waited == seconds) f.port->type(keys);

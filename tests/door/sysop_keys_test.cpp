@@ -91,7 +91,7 @@ TEST_F(SysopKeysTest, TimeAdjustmentStopsAtItsBound) {
 
 TEST_F(SysopKeysTest, KeysNotListedDoNothing) {
   LocalScreen::Cells before = door.screen().cells();
-  for (std::string key : {std::string("a"), std::string("\r"), extendedKey(0x3B), extendedKey(scan::f6)}) {
+  for (const std::string& key : {std::string("a"), std::string("\r"), extendedKey(0x3B), extendedKey(scan::f6)}) {
     EXPECT_FALSE(door.dispatchSysopKey(key));
   }
   EXPECT_FALSE(door.dispatchSysopKey("\x1b"));  // ESC outside a chat

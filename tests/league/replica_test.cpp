@@ -55,7 +55,7 @@ TEST(ReplicaTest, AnyOrderAndAnyRepeatGiveTheSameState) {
   std::mt19937 random(7);
   for (int run = 0; run < 200; ++run) {
     std::vector<Event> shuffled = events;
-    shuffled.insert(shuffled.end(), events.begin(), events.begin() + run % events.size());
+    shuffled.insert(shuffled.end(), events.begin(), events.begin() + static_cast<std::ptrdiff_t>(run % events.size()));
     std::shuffle(shuffled.begin(), shuffled.end(), random);
     league::Replica replica;
     for (const Event& event : shuffled) {
