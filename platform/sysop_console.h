@@ -9,6 +9,7 @@
 namespace vinylorn {
 
 class LocalScreen;
+class MonotonicClock;
 
 // How often a terminal that watches the local screen is drawn at most, so
 // output speed never depends on it.
@@ -50,6 +51,6 @@ class SysopConsole {
 std::unique_ptr<SysopConsole> makeHeadlessConsole();
 // ncursesw on the named terminal; an empty name is the controlling terminal
 // (/dev/tty). Throws Failure when it cannot be opened.
-std::unique_ptr<SysopConsole> makeCursesConsole(const std::string& terminalPath);
+std::unique_ptr<SysopConsole> makeCursesConsole(const std::string& terminalPath, MonotonicClock& clock);
 
 }  // namespace vinylorn
