@@ -110,19 +110,6 @@ std::optional<std::filesystem::path> entryIgnoringCase(const std::filesystem::pa
 
 }  // namespace
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = other.descriptor_;
-    other.descriptor_ = -1;
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     release();
