@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/screen_file.h"
-#include "platform/files.h"
+#include "platform/file_descriptor.h"
 #include "platform/local_screen.h"
 
 namespace vinylorn {

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_descriptor.h"
 #include "publish/publisher.h"
 #include "records/comments.h"
 #include "records/music_record.h"

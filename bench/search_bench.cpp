@@ -20,7 +20,7 @@
 #include "app/app.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/file_descriptor.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"

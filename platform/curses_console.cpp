@@ -18,7 +18,7 @@
 #include "core/cp437.h"
 #include "core/failure.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/file_descriptor.h"
 #include "platform/local_screen.h"
 #include "platform/sysop_console.h"
 

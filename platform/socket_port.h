@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_descriptor.h"
 #include "platform/stream_port.h"
 
 namespace vinylorn {

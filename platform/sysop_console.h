@@ -50,7 +50,8 @@ class SysopConsole {
 
 std::unique_ptr<SysopConsole> makeHeadlessConsole();
 // ncursesw on the named terminal; an empty name is the controlling terminal
-// (/dev/tty). Throws Failure when it cannot be opened.
+// (/dev/tty). Its frames are timed on clock. Throws Failure when it cannot
+// be opened.
 std::unique_ptr<SysopConsole> makeCursesConsole(const std::string& terminalPath, MonotonicClock& clock);
 
 }  // namespace vinylorn

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/files.h"
+#include "platform/file_descriptor.h"
 #include "platform/stream_port.h"
 #include "platform/terminal_settings.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/files.h"
+#include "platform/file_descriptor.h"
 #include "publish/snapshot.h"
 
 namespace vinylorn::publish {

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/files.h"
+#include "platform/file_descriptor.h"
 
 namespace vinylorn::testing {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/files.h"
+#include "platform/file_descriptor.h"
 
 namespace vinylorn::testing {
 
