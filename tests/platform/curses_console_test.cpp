@@ -190,6 +190,25 @@ TEST_F(CursesConsoleTest, DrawsOnlyChangesAndOnlyWhenTheScreenChanged) {
   EXPECT_TRUE(std::regex_search(drawn, std::regex("\x1b\\[([0-9;]*;)?5[;m]"))) << drawn;
 }
 
+TEST_F(CursesConsoleTest, UnforcedUpdatesDrawAtMostOnceAFrameOnTheGivenClock) {
+  PseudoTerminal terminal(25, 80, readAlways);
+  LocalScreen screen;
+  screen.write("first");
+  auto console = makeCursesConsole(terminal.path(), clock_);
+  console->update(screen, false);
+  ASSERT_TRUE(terminal.waitFor("first"));
+
+  screen.write(" second");
+  clock_.advance(consoleFrameInterval - 1ms);
+  console->update(screen, false);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(terminal.received().find("second"), std::string::npos);
+
+  clock_.advance(1ms);
+  console->update(screen, false);
+  EXPECT_TRUE(terminal.waitFor("second"));
+}
+
 TEST_F(CursesConsoleTest, LeavesTheLastScreenBehindWhenItEnds) {
   PseudoTerminal terminal(25, 80, readAlways);
   LocalScreen screen;
