@@ -299,10 +299,12 @@ Result measureScreen(const std::string& screen) {
 double firstByteRound(const std::vector<std::string>& command, const std::filesystem::path& folder) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair");
+  FileDescriptor callerEnd(pair[0]);
+  FileDescriptor doorEnd(pair[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, doorEnd.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, doorEnd.get(), 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::vector<char*> argv;
@@ -312,12 +314,12 @@ double firstByteRound(const std::vector<std::string>& command, const std::filesy
   const auto start = Clock::now();
   const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(pair[1]);
+  doorEnd = FileDescriptor();
   if (spawned != 0) throw std::runtime_error("cannot start " + command[0]);
-  pollfd ready{pair[0], POLLIN, 0};
+  pollfd ready{callerEnd.get(), POLLIN, 0};
   const bool gotByte = poll(&ready, 1, 10000) == 1;
   const auto first = Clock::now();
-  close(pair[0]);  // the caller hangs up; the door ends on its own
+  callerEnd = FileDescriptor();  // the caller hangs up; the door ends on its own
   int status = 0;
   for (int tries = 0; tries < 100 && waitpid(child, &status, WNOHANG) == 0; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

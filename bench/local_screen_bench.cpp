@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/screen_file.h"
+#include "platform/file_descriptor.h"
 #include "platform/local_screen.h"
 
 namespace vinylorn {
@@ -76,24 +77,24 @@ double socketMilliseconds(const std::string& content) {
   return medianMilliseconds([&] {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair");
+    const FileDescriptor writing(pair[0]);
+    const FileDescriptor reading(pair[1]);
     std::thread drain([&] {
       std::vector<char> buffer(65536);
       std::size_t received = 0;
       while (received < content.size()) {
-        const ssize_t got = read(pair[1], buffer.data(), buffer.size());
+        const ssize_t got = read(reading.get(), buffer.data(), buffer.size());
         if (got <= 0) break;
         received += static_cast<std::size_t>(got);
       }
     });
     std::size_t written = 0;
     while (written < content.size()) {
-      const ssize_t put = ::write(pair[0], content.data() + written, content.size() - written);
+      const ssize_t put = ::write(writing.get(), content.data() + written, content.size() - written);
       if (put <= 0) throw std::runtime_error("write");
       written += static_cast<std::size_t>(put);
     }
     drain.join();
-    close(pair[0]);
-    close(pair[1]);
   });
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_descriptor.h"
 #include "publish/publisher.h"
 #include "records/comments.h"
 #include "records/music_record.h"
@@ -32,9 +33,9 @@ long peakMemoryKilobytes() {
 }
 
 void writeAll(const fs::path& path, const std::string& bytes, int flags = O_TRUNC) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | flags | O_CLOEXEC, 0644);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
-  ::close(fd);
+  const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | flags | O_CLOEXEC, 0644));
+  if (!file || ::write(file.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    std::perror("write");
 }
 
 // Albums by 5,000 artists over 70 years, a comment on every tenth, votes on

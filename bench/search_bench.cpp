@@ -20,6 +20,7 @@
 #include "app/app.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/file_descriptor.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
@@ -47,7 +48,7 @@ long residentKilobytes() {
 
 // Written a thousand records at a time, so the generator itself stays small.
 void generateMusicFile(const std::filesystem::path& folder, int records) {
-  const int fd = ::open((folder / music::fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const FileDescriptor file(::open((folder / music::fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   std::string batch;
   for (int k = 1; k <= records; ++k) {
     MusicRecord record;
@@ -59,20 +60,20 @@ void generateMusicFile(const std::filesystem::path& folder, int records) {
     for (int i = 0; i < 20; ++i) record.songs[static_cast<std::size_t>(i)] = "SONG " + std::to_string(i + 1);
     batch += encodeMusicRecord(record);
     if (k % 1000 == 0 || k == records) {
-      if (::write(fd, batch.data(), batch.size()) != static_cast<ssize_t>(batch.size())) std::perror("write");
+      if (::write(file.get(), batch.data(), batch.size()) != static_cast<ssize_t>(batch.size())) std::perror("write");
       batch.clear();
     }
   }
-  ::close(fd);
 }
 
 double plainReadSeconds(const std::filesystem::path& folder) {
   const auto start = std::chrono::steady_clock::now();
-  const int fd = ::open((folder / music::fileName).c_str(), O_RDONLY | O_CLOEXEC);
-  char record[music::recordSize];
-  long long records = 0;
-  while (::read(fd, record, sizeof record) == static_cast<ssize_t>(sizeof record)) ++records;
-  ::close(fd);
+  {
+    const FileDescriptor file(::open((folder / music::fileName).c_str(), O_RDONLY | O_CLOEXEC));
+    char record[music::recordSize];
+    long long records = 0;
+    while (::read(file.get(), record, sizeof record) == static_cast<ssize_t>(sizeof record)) ++records;
+  }
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -91,14 +92,16 @@ struct SearchFigures {
 SearchFigures timeSearch(const std::filesystem::path& folder) {
   int pair[2];
   socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
+  const FileDescriptor doorEnd(pair[0]);
+  const FileDescriptor callerEnd(pair[1]);
   const std::string keys = "NO SUCH TITLE\r\r";
-  if (::write(pair[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::perror("write");
+  if (::write(callerEnd.get(), keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::perror("write");
 
   std::atomic<long long> received{0};
   std::thread reader([&] {
     char buffer[65536];
     for (;;) {
-      const ssize_t n = ::read(pair[1], buffer, sizeof buffer);
+      const ssize_t n = ::read(callerEnd.get(), buffer, sizeof buffer);
       if (n <= 0) break;
       received += n;
     }
@@ -110,7 +113,7 @@ SearchFigures timeSearch(const std::filesystem::path& folder) {
   MapEnvironment environment;
   Door door(DoorPlatform{clock, *console, processes, environment,
                          [](const CallerRecord&) { return std::unique_ptr<Port>(); }, folder});
-  door.usePort(makeSocketPort(pair[0], false, 60, clock));
+  door.usePort(makeSocketPort(doorEnd.get(), false, 60, clock));
   door.port()->open();
   CallerRecord& caller = door.caller;
   caller.callerName = "BENCH CALLER";
@@ -127,9 +130,8 @@ SearchFigures timeSearch(const std::filesystem::path& folder) {
 
   door.port()->close();
   door.usePort(nullptr);
-  ::shutdown(pair[1], SHUT_RDWR);
+  ::shutdown(callerEnd.get(), SHUT_RDWR);
   reader.join();
-  ::close(pair[1]);
   return {seconds, received.load()};
 }
 

@@ -34,14 +34,13 @@ std::filesystem::path nodeBase(const Outbound& outbound, const FtnAddress& node)
 class BusyLock {
  public:
   explicit BusyLock(std::filesystem::path path) : path_(std::move(path)) {
-    const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0 && errno != EEXIST)
+    const FileDescriptor descriptor(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!descriptor && errno != EEXIST)
       throw std::system_error(errno, std::generic_category(), "cannot make " + path_.string());
-    held_ = descriptor >= 0;
+    held_ = static_cast<bool>(descriptor);
     if (held_) {
       const std::string pid = std::to_string(::getpid()) + "\n";
-      [[maybe_unused]] const ssize_t written = ::write(descriptor, pid.data(), pid.size());
-      ::close(descriptor);
+      [[maybe_unused]] const ssize_t written = ::write(descriptor.get(), pid.data(), pid.size());
     }
   }
   ~BusyLock() {

@@ -30,11 +30,6 @@ namespace {
 constexpr int failedStatus = 1;
 constexpr int badOptionStatus = 2;
 
-long long secondsNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 std::optional<std::pair<int, int>> sizeOf(int terminal) {
   winsize size{};
   if (terminal < 0 || ::ioctl(terminal, TIOCGWINSZ, &size) < 0 || size.ws_col == 0) return std::nullopt;
@@ -50,7 +45,9 @@ std::string ownerOf(const std::filesystem::path& socket) {
 
 int list(const MonitorOptions& options) {
   const std::vector<ListedNode> nodes = listNodes(MonitorFolder(options.folder, FolderUser::Monitor));
-  std::cout << (options.json ? listingJson(nodes, secondsNow()) : listingText(nodes, secondsNow()));
+  SystemClock clock;
+  const long long now = clock.secondsSinceEpoch();
+  std::cout << (options.json ? listingJson(nodes, now) : listingText(nodes, now));
   return 0;
 }
 
@@ -129,9 +126,9 @@ int attach(const MonitorOptions& options) {
   FileDescriptor connection = folder.connectToNode(target->socket);
   SessionEnd end = SessionEnd::Detached;
   {
-    std::unique_ptr<SysopConsole> console = makeCursesConsole("");
-    SpawnProcessRunner processes;
     SystemClock clock;
+    std::unique_ptr<SysopConsole> console = makeCursesConsole("", clock);
+    SpawnProcessRunner processes;
     std::string notice = "vinylorn-monitor: " + target->name;
     if (target->status) notice += " (" + target->status->callerName + ")";
     notice += ".  " + options.detachKeyName + " detaches.";

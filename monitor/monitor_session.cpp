@@ -109,7 +109,7 @@ SessionEnd MonitorSession::run() {
     std::array<pollfd, 2> waits{pollfd{connection_, connectionEvents, 0},
                                 pollfd{console_.pollDescriptor(), POLLIN, 0}};
     // A signal ends the wait on purpose: the loop looks for a hang-up first.
-    if (::poll(waits.data(), waits.size(), waitMilliseconds()) < 0 && errno != EINTR)
+    if (::poll(waits.data(), waits.size(), waitMilliseconds()) < 0 && !interruptedBySignal())
       return SessionEnd::TerminalLost;
     if ((waits[0].revents & ~POLLOUT) != 0) {
       if (std::optional<SessionEnd> end = receive()) return *end;

@@ -30,11 +30,6 @@ constexpr std::size_t keysPerMonitor = 512;
 constexpr std::size_t readSize = 4096;
 constexpr int eventsPerPass = 32;
 
-long long secondsSinceEpoch() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 bool sameExceptTime(NodeStatus a, NodeStatus b) {
   a.writtenAt = b.writtenAt = 0;
   return formatNodeStatus(a) == formatNodeStatus(b);
@@ -55,8 +50,8 @@ struct Attached {
 
 class SocketMonitorEndpoint final : public MonitorEndpoint {
  public:
-  SocketMonitorEndpoint(MonitorEndpointSettings settings, MonotonicClock& clock)
-      : settings_(std::move(settings)), clock_(clock), folder_(settings_.folder) {}
+  SocketMonitorEndpoint(MonitorEndpointSettings settings, Clock& wallClock, MonotonicClock& clock)
+      : settings_(std::move(settings)), wallClock_(wallClock), clock_(clock), folder_(settings_.folder) {}
 
   // The socket goes before the monitors' connections do, so a monitor that
   // finds its connection closed can tell the end of the call from being
@@ -82,7 +77,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       listener_ = std::move(bound.descriptor);
       socketPath_ = bound.path;
       watch(listener_.get(), listenerTag, EPOLLIN);
-      startedAt_ = secondsSinceEpoch();
+      startedAt_ = wallClock_.secondsSinceEpoch();
       pid_ = ::getpid();
       writeStatus(status);
     } catch (const Failure& failure) {
@@ -171,7 +166,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   NodeStatus withStamps(NodeStatus status) const {
     status.pid = pid_;
     status.startedAt = startedAt_;
-    status.writtenAt = secondsSinceEpoch();
+    status.writtenAt = wallClock_.secondsSinceEpoch();
     return status;
   }
 
@@ -356,6 +351,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   }
 
   MonitorEndpointSettings settings_;
+  Clock& wallClock_;
   MonotonicClock& clock_;
   FileDescriptor epoll_;
   FileDescriptor listener_;
@@ -389,8 +385,9 @@ class NoMonitorEndpoint final : public MonitorEndpoint {
 
 }  // namespace
 
-std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings, MonotonicClock& clock) {
-  return std::make_unique<SocketMonitorEndpoint>(std::move(settings), clock);
+std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings, Clock& wallClock,
+                                                     MonotonicClock& clock) {
+  return std::make_unique<SocketMonitorEndpoint>(std::move(settings), wallClock, clock);
 }
 
 std::unique_ptr<MonitorEndpoint> makeNoMonitorEndpoint() { return std::make_unique<NoMonitorEndpoint>(); }

@@ -58,8 +58,10 @@ struct MonitorEndpointSettings {
   int stallSeconds = 60;
 };
 
-// The frame rate and the stall bound are measured on clock.
-std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings, MonotonicClock& clock);
+// The frame rate and the stall bound are measured on clock; the status
+// file's time stamps come from wallClock.
+std::unique_ptr<MonitorEndpoint> makeMonitorEndpoint(MonitorEndpointSettings settings, Clock& wallClock,
+                                                     MonotonicClock& clock);
 // --no-monitor: offers nothing.
 std::unique_ptr<MonitorEndpoint> makeNoMonitorEndpoint();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/numbers.h"
+#include "platform/retry_on_interrupt.h"
 
 namespace vinylorn {
 
@@ -26,6 +27,8 @@ ClockReading SystemClock::now() {
   localtime_r(&t, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
+
+long long SystemClock::secondsSinceEpoch() { return static_cast<long long>(std::time(nullptr)); }
 
 void SystemClock::sleepSeconds(int seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -51,7 +54,7 @@ std::chrono::milliseconds SystemClock::elapsed() {
 bool SystemClock::waitForRoom(int descriptor, std::chrono::milliseconds limit) {
   pollfd room{descriptor, POLLOUT, 0};
   const int ready = poll(&room, 1, static_cast<int>(limit.count()));
-  if (ready < 0) return errno == EINTR;
+  if (ready < 0) return interruptedBySignal();  // the caller looks for a hang-up and waits again
   return ready == 0 || (room.revents & POLLOUT) || !(room.revents & (POLLERR | POLLHUP | POLLNVAL));
 }
 

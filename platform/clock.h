@@ -17,6 +17,10 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual ClockReading now() = 0;
+  // The same moment as seconds since 1970 began in UTC: the stamp other
+  // processes read (a node's status for the monitor), which no time zone
+  // or change of summer time makes ambiguous.
+  virtual long long secondsSinceEpoch() = 0;
   // A wait of whole seconds.
   virtual void sleepSeconds(int seconds) = 0;
   // Waits until one of the descriptors is readable or the next whole second
@@ -46,6 +50,7 @@ class MonotonicClock {
 class SystemClock final : public Clock, public MonotonicClock {
  public:
   ClockReading now() override;
+  long long secondsSinceEpoch() override;
   void sleepSeconds(int seconds) override;
   void waitForInput(std::span<const int> descriptors) override;
   std::chrono::milliseconds elapsed() override;

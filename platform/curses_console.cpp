@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/cp437.h"
 #include "core/failure.h"
+#include "platform/clock.h"
+#include "platform/file_descriptor.h"
 #include "platform/local_screen.h"
 #include "platform/sysop_console.h"
 
@@ -103,8 +106,8 @@ std::string functionKeyCode(wint_t key) {
 
 class CursesConsole final : public SysopConsole {
  public:
-  CursesConsole(int descriptor, FILE* input, FILE* output, SCREEN* screen)
-      : descriptor_(descriptor), input_(input), output_(output), screen_(screen) {
+  CursesConsole(int descriptor, FILE* input, FILE* output, SCREEN* screen, MonotonicClock& clock)
+      : descriptor_(descriptor), input_(input), output_(output), screen_(screen), clock_(clock) {
     window_ = stdscr;
     raw();
     noecho();
@@ -157,8 +160,8 @@ class CursesConsole final : public SysopConsole {
   void update(const LocalScreen& screen, bool force) override {
     if (suspended_ || lost_) return;
     if (!fullRedraw_ && screen.generation() == drawnGeneration_) return;
-    auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastFrame_ < consoleFrameInterval) return;
+    const std::chrono::milliseconds now = clock_.elapsed();
+    if (!force && lastFrame_ && now - *lastFrame_ < consoleFrameInterval) return;
     set_term(screen_);
     draw(screen);
     lastFrame_ = now;
@@ -359,6 +362,7 @@ class CursesConsole final : public SysopConsole {
   FILE* input_;
   FILE* output_;
   SCREEN* screen_;
+  MonotonicClock& clock_;
   WINDOW* window_ = nullptr;
   ColourModel colourModel_ = ColourModel::None;
   LocalScreen::Cells drawn_{};
@@ -367,33 +371,29 @@ class CursesConsole final : public SysopConsole {
   bool fullRedraw_ = true;
   bool cursorShown_ = true;
   bool suspended_ = false;
-  std::chrono::steady_clock::time_point lastFrame_{};
+  std::optional<std::chrono::milliseconds> lastFrame_;
 };
 
 }  // namespace
 
-std::unique_ptr<SysopConsole> makeCursesConsole(const std::string& terminalPath) {
+std::unique_ptr<SysopConsole> makeCursesConsole(const std::string& terminalPath, MonotonicClock& clock) {
   const std::string path = terminalPath.empty() ? "/dev/tty" : terminalPath;
-  int descriptor = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) throwFileFailure(errno, 0, "open terminal", path);
-  if (!::isatty(descriptor)) {
-    ::close(descriptor);
-    throw Failure(code::deviceUnavailable, 0, path + " is not a terminal");
-  }
+  FileDescriptor terminal(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!terminal) throwFileFailure(errno, 0, "open terminal", path);
+  if (!::isatty(terminal.get())) throw Failure(code::deviceUnavailable, 0, path + " is not a terminal");
+  FileDescriptor reading(::fcntl(terminal.get(), F_DUPFD_CLOEXEC, 0));
+  if (!reading) throwFileFailure(errno, 0, "open terminal", path);
+  const int descriptor = terminal.get();
   FILE* output = ::fdopen(descriptor, "w");
-  if (!output) {
-    int saved = errno;
-    ::close(descriptor);
-    throwFileFailure(saved, 0, "open terminal", path);
-  }
-  int inputDescriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-  FILE* input = inputDescriptor < 0 ? nullptr : ::fdopen(inputDescriptor, "r");
+  if (!output) throwFileFailure(errno, 0, "open terminal", path);
+  terminal.release();  // the stream closes it now
+  FILE* input = ::fdopen(reading.get(), "r");
   if (!input) {
-    int saved = errno;
-    if (inputDescriptor >= 0) ::close(inputDescriptor);
+    const int saved = errno;
     std::fclose(output);
     throwFileFailure(saved, 0, "open terminal", path);
   }
+  reading.release();
   useUtf8Output();
   SCREEN* screen = newterm(nullptr, output, input);
   if (!screen) {
@@ -403,7 +403,7 @@ std::unique_ptr<SysopConsole> makeCursesConsole(const std::string& terminalPath)
     throw Failure(code::deviceUnavailable, 0,
                   std::string("unknown terminal type ") + (type ? type : "(TERM not set)") + " on " + path);
   }
-  return std::make_unique<CursesConsole>(descriptor, input, output, screen);
+  return std::make_unique<CursesConsole>(descriptor, input, output, screen, clock);
 }
 
 }  // namespace vinylorn

@@ -11,6 +11,7 @@
 
 #include "core/failure.h"
 #include "core/text.h"
+#include "platform/retry_on_interrupt.h"
 
 namespace vinylorn {
 namespace {
@@ -23,13 +24,11 @@ constexpr int maxLinks = 40;
 void writeAll(int fd, std::string_view bytes, off_t offset, int location, const std::filesystem::path& path) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
-                           : ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                      offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwFileFailure(errno, location, "write", path.string());
-    }
+    const ssize_t n = retryOnInterrupt([&] {
+      return offset < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
+                        : ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    });
+    if (n < 0) throwFileFailure(errno, location, "write", path.string());
     if (n == 0) throwFileFailure(ENOSPC, location, "write", path.string());
     done += static_cast<std::size_t>(n);
   }
@@ -37,11 +36,7 @@ void writeAll(int fd, std::string_view bytes, off_t offset, int location, const 
 
 // open(2), retried when a signal interrupts it; not valid on failure, with errno.
 FileDescriptor openRetrying(const std::filesystem::path& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0644);
-  } while (fd < 0 && errno == EINTR);
-  return FileDescriptor(fd);
+  return FileDescriptor(retryOnInterrupt([&] { return ::open(path.c_str(), flags, 0644); }));
 }
 
 bool isRegular(int fd) {
@@ -76,9 +71,8 @@ void lockWhole(int fd, int location, const std::filesystem::path& path) {
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
-  while (::fcntl(fd, F_OFD_SETLKW, &lock) < 0) {
-    if (errno != EINTR) throwFileFailure(errno, location, "lock", path.string());
-  }
+  if (retryOnInterrupt([&] { return ::fcntl(fd, F_OFD_SETLKW, &lock); }) < 0)
+    throwFileFailure(errno, location, "lock", path.string());
 }
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {
@@ -115,19 +109,6 @@ std::optional<std::filesystem::path> entryIgnoringCase(const std::filesystem::pa
 }
 
 }  // namespace
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = other.descriptor_;
-    other.descriptor_ = -1;
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
@@ -201,9 +182,9 @@ void RecordFile::readInto(std::uint64_t offset, std::size_t size, std::string& b
   buffer.resize(size);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pread(descriptor_.get(), buffer.data() + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n = retryOnInterrupt(
+        [&] { return ::pread(descriptor_.get(), buffer.data() + done, size - done, static_cast<off_t>(offset + done)); });
     if (n < 0) {
-      if (errno == EINTR) continue;
       const int failure = errno;
       buffer.clear();  // a reader that goes on after the failure holds nothing stale
       throwFileFailure(failure, location_, "read", path_.string());
@@ -221,27 +202,23 @@ void RecordFile::write(std::uint64_t offset, std::string_view bytes) {
   } catch (const Failure&) {
     // A write that stopped part way (a full disk) must not leave a partial
     // record behind: what it added to the file goes again.
-    if (length() > before) {
-      while (::ftruncate(descriptor_.get(), static_cast<off_t>(before)) < 0 && errno == EINTR) {
-      }
-    }
+    if (length() > before)
+      retryOnInterrupt([&] { return ::ftruncate(descriptor_.get(), static_cast<off_t>(before)); });
     throw;
   }
 }
 
 void RecordFile::truncate(std::uint64_t size) {
-  while (::ftruncate(descriptor_.get(), static_cast<off_t>(size)) < 0) {
-    if (errno != EINTR) throwFileFailure(errno, location_, "truncate", path_.string());
-  }
+  if (retryOnInterrupt([&] { return ::ftruncate(descriptor_.get(), static_cast<off_t>(size)); }) < 0)
+    throwFileFailure(errno, location_, "truncate", path_.string());
 }
 
 void RecordFile::reserve(std::uint64_t offset, std::uint64_t size) {
-  while (::fallocate(descriptor_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(size)) <
-         0) {
-    if (errno == EINTR) continue;
-    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return;
-    throwFileFailure(errno, location_, "reserve", path_.string());
-  }
+  const int taken = retryOnInterrupt([&] {
+    return ::fallocate(descriptor_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(size));
+  });
+  if (taken == 0 || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return;
+  throwFileFailure(errno, location_, "reserve", path_.string());
 }
 
 void RecordFile::sync() {
@@ -358,11 +335,8 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
   std::string content;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
+    const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), buffer, sizeof buffer); });
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
   }

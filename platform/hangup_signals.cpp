@@ -19,7 +19,7 @@ void installHangupHandlers() {
   struct sigaction hangup {};
   hangup.sa_handler = onHangupSignal;
   sigemptyset(&hangup.sa_mask);
-  hangup.sa_flags = 0;  // no SA_RESTART: a blocked wait returns with EINTR and sees the flag
+  hangup.sa_flags = 0;  // no SA_RESTART: a blocked wait returns cut short and sees the flag
   sigaction(SIGHUP, &hangup, nullptr);
   sigaction(SIGTERM, &hangup, nullptr);
 

@@ -6,7 +6,9 @@
 //   const ssize_t count = retryOnInterrupt([&] { return ::read(descriptor, buffer, size); });
 //
 // Calls that go on by themselves after an interruption (connect on a TCP
-// socket, close) are not for this: they must not be started twice.
+// socket, close) are not for this: they must not be started twice. Nor are
+// waits that a signal ends on purpose (a hang-up): those ask
+// interruptedBySignal and look at what the signal said before they go on.
 #pragma once
 
 #include <cerrno>
@@ -20,5 +22,8 @@ auto retryOnInterrupt(Call&& call) -> decltype(call()) {
     if (result != -1 || errno != EINTR) return result;
   }
 }
+
+// True when the call that just failed was cut short by a caught signal.
+inline bool interruptedBySignal() { return errno == EINTR; }
 
 }  // namespace vinylorn

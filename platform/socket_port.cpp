@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/failure.h"
+#include "platform/retry_on_interrupt.h"
 
 namespace vinylorn {
 
@@ -56,12 +57,6 @@ std::string numericAddress(const sockaddr* address, socklen_t length) {
   return std::string(host) + ":" + port;
 }
 
-void closeKeepingErrno(int descriptor) {
-  int savedErrno = errno;
-  ::close(descriptor);
-  errno = savedErrno;
-}
-
 // Waits until the descriptor is ready or timeoutSeconds pass (for ever when
 // negative), a second at a time so that a hang-up signal ends the wait: false
 // when one did.
@@ -71,7 +66,9 @@ bool waitReady(int descriptor, short events, int timeoutSeconds) {
     pollfd ready{descriptor, events, 0};
     int count = poll(&ready, 1, 1000);
     if (count > 0) return true;
-    if (count < 0 && errno != EINTR) return true;  // the next call reports the error
+    // A signal ends the poll early on purpose: the next pass looks for a
+    // hang-up before it waits again.
+    if (count < 0 && !interruptedBySignal()) return true;  // the next call reports the error
   }
   return true;
 }
@@ -115,20 +112,19 @@ class ConnectingPort final : public SocketPort {
     resolve(address_, text_, 0, list);
     int lastError = ECONNREFUSED;
     for (addrinfo* candidate = list.first; candidate; candidate = candidate->ai_next) {
-      int socket = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                            candidate->ai_protocol);
-      if (socket < 0) {
+      FileDescriptor socket(::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                                     candidate->ai_protocol));
+      if (!socket) {
         lastError = errno;
         continue;
       }
-      int result = connectWithin(socket, candidate);
+      int result = connectWithin(socket.get(), candidate);
       if (result == 0) {
         // Blocking again: a transfer program gets this socket as its streams.
-        fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) & ~O_NONBLOCK);
-        setNoDelay(socket);
-        return socket;
+        fcntl(socket.get(), F_SETFL, fcntl(socket.get(), F_GETFL) & ~O_NONBLOCK);
+        setNoDelay(socket.get());
+        return socket.release();
       }
-      closeKeepingErrno(socket);
       if (result < 0) return -1;
       lastError = result;
     }
@@ -139,7 +135,9 @@ class ConnectingPort final : public SocketPort {
   // 0 when connected, an errno value when not, -1 when a hang-up ended the wait.
   int connectWithin(int socket, const addrinfo* candidate) {
     if (connect(socket, candidate->ai_addr, candidate->ai_addrlen) == 0) return 0;
-    if (errno != EINPROGRESS && errno != EINTR) return errno;
+    // Cut short by a signal, the connection goes on being made: it is
+    // waited for as one in progress, never started again.
+    if (errno != EINPROGRESS && !interruptedBySignal()) return errno;
     if (!waitReady(socket, POLLOUT, timeoutSeconds_)) return -1;
     pollfd done{socket, POLLOUT, 0};
     if (poll(&done, 1, 0) <= 0) return ETIMEDOUT;
@@ -196,12 +194,11 @@ bool isConnectedSocket(int descriptor) {
 SocketPort::SocketPort(int stallSeconds, MonotonicClock& clock, bool telnet, int socket, bool owned)
     : StreamPort(stallSeconds, clock, telnet), socket_(socket), owned_(owned) {}
 
-SocketPort::~SocketPort() {
-  if (owned_ && socket_ >= 0) ::close(socket_);
-}
-
 StreamPort::Line SocketPort::openLine() {
-  if (socket_ < 0) socket_ = connectCaller();
+  if (socket_ < 0) {
+    socket_ = connectCaller();
+    if (owned_ && socket_ >= 0) ownedSocket_ = FileDescriptor(socket_);
+  }
   return {socket_, socket_};
 }
 
@@ -212,47 +209,44 @@ ListeningPort::ListeningPort(const std::string& address, int stallSeconds, Monot
   resolve(parsed, address, AI_PASSIVE, list);
   int lastError = EADDRNOTAVAIL;
   for (addrinfo* candidate = list.first; candidate; candidate = candidate->ai_next) {
-    int socket = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
-    if (socket < 0) {
+    FileDescriptor socket(::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol));
+    if (!socket) {
       lastError = errno;
       continue;
     }
     int on = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(socket, candidate->ai_addr, candidate->ai_addrlen) == 0 && listen(socket, 1) == 0) {
-      listener_ = socket;
+    setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(socket.get(), candidate->ai_addr, candidate->ai_addrlen) == 0 && listen(socket.get(), 1) == 0) {
+      listener_ = std::move(socket);
       return;
     }
     lastError = errno;
-    ::close(socket);
   }
   throwPortFailure(lastError, "listen on", address);
-}
-
-ListeningPort::~ListeningPort() {
-  if (listener_ >= 0) ::close(listener_);
 }
 
 std::string ListeningPort::localAddress() const {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  if (listener_ < 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  if (!listener_ || getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
   return numericAddress(reinterpret_cast<const sockaddr*>(&address), length);
 }
 
 int ListeningPort::connectCaller() {
   std::fprintf(stderr, "vinylorn: waiting for a caller on %s\n", localAddress().c_str());
   for (;;) {
-    if (!waitReady(listener_, POLLIN, -1)) return -1;
-    int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (!waitReady(listener_.get(), POLLIN, -1)) return -1;
+    int socket = accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (socket >= 0) {
-      ::close(listener_);
-      listener_ = -1;
+      listener_ = FileDescriptor();
       setNoDelay(socket);
       codec()->start();
       return socket;
     }
-    if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) throwPortFailure(errno, "accept on", "listener");
+    // A signal or a caller gone before the accept: back to the wait, which
+    // looks for a hang-up first.
+    if (!interruptedBySignal() && errno != ECONNABORTED && errno != EAGAIN)
+      throwPortFailure(errno, "accept on", "listener");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/file_descriptor.h"
 #include "platform/stream_port.h"
 
 namespace vinylorn {
@@ -21,9 +22,6 @@ SocketAddress parseSocketAddress(const std::string& text, const std::string& def
 // use only; the descriptor is closed when the port goes, and only when the
 // port made it.
 class SocketPort : public StreamPort {
- public:
-  ~SocketPort() override;
-
  protected:
   SocketPort(int stallSeconds, MonotonicClock& clock, bool telnet, int socket, bool owned);
   // The connected socket, or -1 when a hang-up signal ended the wait for it.
@@ -34,6 +32,7 @@ class SocketPort : public StreamPort {
 
   int socket_;
   bool owned_;
+  FileDescriptor ownedSocket_;
 };
 
 // Binds at once (so a bad address fails early and port 0 picks a free port);
@@ -41,7 +40,6 @@ class SocketPort : public StreamPort {
 class ListeningPort final : public SocketPort {
  public:
   ListeningPort(const std::string& address, int stallSeconds, MonotonicClock& clock);
-  ~ListeningPort() override;
   // "127.0.0.1:2323", "[::1]:2323": where the listener waits.
   std::string localAddress() const;
 
@@ -49,7 +47,7 @@ class ListeningPort final : public SocketPort {
   int connectCaller() override;
 
  private:
-  int listener_ = -1;
+  FileDescriptor listener_;
 };
 
 }  // namespace vinylorn

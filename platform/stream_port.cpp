@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/failure.h"
+#include "platform/retry_on_interrupt.h"
 #include "platform/transfer_line.h"
 
 namespace vinylorn {
@@ -230,7 +231,8 @@ bool StreamPort::fill() {
       return true;
     }
     if (count < 0 && wouldBlock(errno)) return false;
-    if (count < 0 && errno == EINTR && !hangupSignalled()) continue;
+    // Not retryOnInterrupt: a read the hang-up signal cut short ends here.
+    if (count < 0 && interruptedBySignal() && !hangupSignalled()) continue;
     // End of file, a reset, EIO from a hung-up terminal, a hang-up signal.
     lost_ = true;
     return false;
@@ -290,7 +292,8 @@ bool StreamPort::writeAll(std::string_view bytes) {
       deadline = clock_.elapsed() + stall;
       continue;
     }
-    if (count < 0 && errno == EINTR) continue;
+    // Not retryOnInterrupt: the loop looks for a hang-up before each write.
+    if (count < 0 && interruptedBySignal()) continue;
     if (count < 0 && wouldBlock(errno)) {
       // The caller is not reading: wait for room, but not past the stall
       // limit, and in slices short enough for the door's watch to run. The

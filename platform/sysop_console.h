@@ -9,6 +9,7 @@
 namespace vinylorn {
 
 class LocalScreen;
+class MonotonicClock;
 
 // How often a terminal that watches the local screen is drawn at most, so
 // output speed never depends on it.
@@ -49,7 +50,8 @@ class SysopConsole {
 
 std::unique_ptr<SysopConsole> makeHeadlessConsole();
 // ncursesw on the named terminal; an empty name is the controlling terminal
-// (/dev/tty). Throws Failure when it cannot be opened.
-std::unique_ptr<SysopConsole> makeCursesConsole(const std::string& terminalPath);
+// (/dev/tty). Its frames are timed on clock. Throws Failure when it cannot
+// be opened.
+std::unique_ptr<SysopConsole> makeCursesConsole(const std::string& terminalPath, MonotonicClock& clock);
 
 }  // namespace vinylorn

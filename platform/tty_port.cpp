@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/file_descriptor.h"
 #include "platform/stream_port.h"
 #include "platform/terminal_settings.h"
 
@@ -26,7 +27,6 @@ class TtyPort final : public StreamPort {
       : StreamPort(stallSeconds, clock, false, lineBlock), device_(std::move(device)) {}
   ~TtyPort() override {
     restoreLine();
-    if (descriptor_ >= 0) ::close(descriptor_);
   }
 
   void refresh() override {
@@ -35,27 +35,27 @@ class TtyPort final : public StreamPort {
   }
 
   // No device open yet: the descriptor is -1 and reports no size.
-  std::optional<std::pair<int, int>> windowSize() const override { return terminalWindowSize(descriptor_); }
+  std::optional<std::pair<int, int>> windowSize() const override { return terminalWindowSize(descriptor_.get()); }
 
  protected:
   Line openLine() override {
-    if (descriptor_ < 0) openDevice();
+    if (!descriptor_) openDevice();
     termios settings{};
-    if (tcgetattr(descriptor_, &settings) != 0) throwPortFailure(errno, "read the settings of", device_);
+    if (tcgetattr(descriptor_.get(), &settings) != 0) throwPortFailure(errno, "read the settings of", device_);
     saved_ = settings;
     if (!applyLineSettings()) {
       int error = errno;
       saved_.reset();
       throwPortFailure(error, "set up", device_);
     }
-    return {descriptor_, descriptor_};
+    return {descriptor_.get(), descriptor_.get()};
   }
 
   void closeLine() override { restoreLine(); }
 
   bool lineDropped() override {
     int status = 0;
-    if (ioctl(descriptor_, TIOCMGET, &status) == 0) return !(status & TIOCM_CAR);
+    if (ioctl(descriptor_.get(), TIOCMGET, &status) == 0) return !(status & TIOCM_CAR);
     // No modem lines to read (a pseudo-terminal): the reads tell.
     return errno == EIO;
   }
@@ -64,29 +64,26 @@ class TtyPort final : public StreamPort {
   void openDevice() {
     // Non-blocking so the open does not wait for a carrier; blocking again
     // afterwards because a transfer program gets this descriptor.
-    int descriptor = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) throwPortFailure(errno, "open", device_);
-    if (!isatty(descriptor)) {
-      ::close(descriptor);
-      throwPortFailure(ENOTTY, "open", device_);
-    }
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    descriptor_ = descriptor;
+    FileDescriptor descriptor(::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!descriptor) throwPortFailure(errno, "open", device_);
+    if (!isatty(descriptor.get())) throwPortFailure(ENOTTY, "open", device_);
+    fcntl(descriptor.get(), F_SETFL, fcntl(descriptor.get(), F_GETFL) & ~O_NONBLOCK);
+    descriptor_ = std::move(descriptor);
   }
 
   bool applyLineSettings() {
     termios line = serialLineSettings(*saved_);
-    return tcsetattr(descriptor_, TCSANOW, &line) == 0;
+    return tcsetattr(descriptor_.get(), TCSANOW, &line) == 0;
   }
 
   void restoreLine() {
-    if (!saved_ || descriptor_ < 0) return;
-    tcsetattr(descriptor_, TCSANOW, &*saved_);
+    if (!saved_ || !descriptor_) return;
+    tcsetattr(descriptor_.get(), TCSANOW, &*saved_);
     saved_.reset();
   }
 
   std::string device_;
-  int descriptor_ = -1;
+  FileDescriptor descriptor_;
   std::optional<termios> saved_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/file_descriptor.h"
 #include "publish/snapshot.h"
 
 namespace vinylorn::publish {
@@ -33,10 +34,8 @@ std::uint64_t versionNumber(const std::string& name, const std::string& prefix) 
 }
 
 void syncFolder(const fs::path& folder) {
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  ::fsync(descriptor);
-  ::close(descriptor);
+  const FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (descriptor) ::fsync(descriptor.get());
 }
 
 bool sameBytes(const fs::path& path, std::string_view content) {

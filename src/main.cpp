@@ -44,13 +44,13 @@ void sysopNote(const Options& options, const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-std::unique_ptr<SysopConsole> makeConsole(const Options& options) {
+std::unique_ptr<SysopConsole> makeConsole(const Options& options, MonotonicClock& clock) {
   if (options.headless) return makeHeadlessConsole();
   // With --stdio the controlling terminal is the caller's.
   if (options.port.kind == PortSettings::Kind::Stdio && options.consoleTerminal.empty())
     return makeHeadlessConsole();
   try {
-    return makeCursesConsole(options.consoleTerminal);
+    return makeCursesConsole(options.consoleTerminal, clock);
   } catch (const Failure& failure) {
     // Boards start doors without a terminal: that is how most runs go, and
     // no fault. Said once, as information.
@@ -122,7 +122,7 @@ RunResult runDoor(const Options& options) {
   SystemClock clock;
   SystemEnvironment environment;
   SpawnProcessRunner processes;
-  std::unique_ptr<SysopConsole> console = makeConsole(options);
+  std::unique_ptr<SysopConsole> console = makeConsole(options, clock);
   auto makePort = [settings = options.port, utf8 = options.utf8, &clock](const CallerRecord& caller) {
     std::unique_ptr<Port> port = connectionFor(settings, caller, clock);
     if (utf8) port = std::make_unique<Utf8Port>(std::move(port));
@@ -130,7 +130,7 @@ RunResult runDoor(const Options& options) {
   };
   std::unique_ptr<MonitorEndpoint> monitors =
       options.noMonitor ? makeNoMonitorEndpoint()
-                        : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds}, clock);
+                        : makeMonitorEndpoint({options.monitorFolder, options.port.stallSeconds}, clock, clock);
   Door door(
       DoorPlatform{clock, *console, processes, environment, makePort, ".",
                    options.port.kind != PortSettings::Kind::None, monitors.get(), options.utf8,

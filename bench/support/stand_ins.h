@@ -22,6 +22,7 @@ class QuickClock final : public Clock {
     const int second = secondOfDay_ % 86400;
     return {2026, 12, 22, second / 3600, second / 60 % 60, second % 60};
   }
+  long long secondsSinceEpoch() override { return secondOfDay_; }
   void sleepSeconds(int seconds) override { secondOfDay_ += seconds; }
   void waitForInput(std::span<const int>) override { ++secondOfDay_; }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "platform/file_descriptor.h"
 #include "records/comments.h"
 #include "records/ratings.h"
 #include "tests/app/app_fixture.h"
@@ -74,13 +75,14 @@ TEST(SharedDataFiles, NodesActingAtOnceLoseAndDoubleNothing) {
 
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
+  FileDescriptor gateWaited(gate[0]), gateHeld(gate[1]);
   std::vector<ChildProcess> children;
   for (int node = 0; node < nodes; ++node) {
     children.emplace_back([&, node] {
-      close(gate[1]);
+      gateHeld = FileDescriptor();
       char ignored;
       // Every node starts when the parent closes the gate.
-      while (read(gate[0], &ignored, 1) > 0) {
+      while (read(gateWaited.get(), &ignored, 1) > 0) {
       }
       bool ok = false;
       try {
@@ -92,8 +94,8 @@ TEST(SharedDataFiles, NodesActingAtOnceLoseAndDoubleNothing) {
     });
     ASSERT_GE(children.back().pid(), 0);
   }
-  close(gate[0]);
-  close(gate[1]);
+  gateWaited = FileDescriptor();
+  gateHeld = FileDescriptor();
   for (ChildProcess& child : children) {
     const pid_t pid = child.pid();
     EXPECT_EQ(child.wait(), 0) << "node process " << pid;

@@ -12,6 +12,7 @@
 
 #include "core/failure.h"
 #include "door/door.h"
+#include "platform/file_descriptor.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 
@@ -333,8 +334,10 @@ TEST_F(StartUp, AUtf8CallerNameShowsAsItsLettersOnTheStatusRows) {
 TEST_F(StartUp, TheDoor32HandleDecidesBetweenLocalAndRemote) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const FileDescriptor socketDoorEnd(pair[0]), socketBoardEnd(pair[1]);
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
+  const FileDescriptor pipeRead(pipeEnds[0]), pipeWrite(pipeEnds[1]);
   struct Case {
     const char* name;
     std::string commType;
@@ -361,7 +364,6 @@ TEST_F(StartUp, TheDoor32HandleDecidesBetweenLocalAndRemote) {
       EXPECT_EQ(door->caller.connectSpeed, "38400");
     }
   }
-  for (int end : {pair[0], pair[1], pipeEnds[0], pipeEnds[1]}) close(end);
 }
 
 TEST_F(StartUp, BrokenConfigurationIsReportedAtLocationTen) {

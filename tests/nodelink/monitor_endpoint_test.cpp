@@ -87,8 +87,9 @@ class MonitorEndpointTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
+  testing::FakeClock wallClock;
   testing::FakeMonotonicClock clock;
-  std::unique_ptr<MonitorEndpoint> endpoint = makeMonitorEndpoint({dir / "monitor", 60}, clock);
+  std::unique_ptr<MonitorEndpoint> endpoint = makeMonitorEndpoint({dir / "monitor", 60}, wallClock, clock);
   std::filesystem::path socket = dir / "monitor" / "node7.sock";
   NodeStatus status;
   LocalScreen screen;
@@ -111,8 +112,24 @@ TEST_F(MonitorEndpointTest, TheNodeIsOfferedWhileTheDoorRunsAndGoneAfter) {
   EXPECT_FALSE(dir.exists("monitor/node7.status"));
 }
 
+TEST_F(MonitorEndpointTest, TheStatusIsStampedWithTheDoorsClock) {
+  const long long opened = wallClock.secondsSinceEpoch();
+  const std::optional<NodeStatus> first = parseNodeStatus(dir.read("monitor/node7.status"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->startedAt, opened);
+  EXPECT_EQ(first->writtenAt, opened);
+
+  wallClock.advance(90);
+  status.activity = "searching";
+  endpoint->publish(status);
+  const std::optional<NodeStatus> later = parseNodeStatus(dir.read("monitor/node7.status"));
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->startedAt, opened);
+  EXPECT_EQ(later->writtenAt, opened + 90);
+}
+
 TEST_F(MonitorEndpointTest, ASecondDoorOfTheNodeIsToldWhoHasItAndHowItIsNamed) {
-  std::unique_ptr<MonitorEndpoint> second = makeMonitorEndpoint({dir / "monitor", 60}, clock);
+  std::unique_ptr<MonitorEndpoint> second = makeMonitorEndpoint({dir / "monitor", 60}, wallClock, clock);
   const MonitorOpening opening = second->open(status);
   EXPECT_EQ(opening.problem, "");
   EXPECT_EQ(opening.taken, "node 7 is taken by another door (pid " + std::to_string(::getpid()) +
@@ -124,7 +141,7 @@ TEST_F(MonitorEndpointTest, ASecondDoorOfTheNodeIsToldWhoHasItAndHowItIsNamed) {
 TEST_F(MonitorEndpointTest, AFolderOthersMayWriteInIsRefusedAsSuch) {
   ASSERT_EQ(::mkdir((dir / "shared").c_str(), 0700), 0);
   ASSERT_EQ(::chmod((dir / "shared").c_str(), 0777), 0);
-  const MonitorOpening opening = makeMonitorEndpoint({dir / "shared", 60}, clock)->open(status);
+  const MonitorOpening opening = makeMonitorEndpoint({dir / "shared", 60}, wallClock, clock)->open(status);
   EXPECT_TRUE(opening.distrusted);
   EXPECT_NE(opening.problem.find("others may write in it"), std::string::npos) << opening.problem;
   EXPECT_TRUE(std::filesystem::is_empty(dir / "shared"));
@@ -310,7 +327,7 @@ TEST_F(MonitorEndpointTest, TheDoorWakesForKnocksAndKeysOnlyAndNeverForNothing) 
 
 TEST_F(MonitorEndpointTest, AnUnusableFolderIsToldAndNothingIsOffered) {
   dir.write("plain", "x");
-  std::unique_ptr<MonitorEndpoint> blocked = makeMonitorEndpoint({dir / "plain", 60}, clock);
+  std::unique_ptr<MonitorEndpoint> blocked = makeMonitorEndpoint({dir / "plain", 60}, wallClock, clock);
   const MonitorOpening opening = blocked->open(status);
   EXPECT_NE(opening.problem, "");
   EXPECT_FALSE(opening.distrusted);

@@ -22,6 +22,7 @@
 #include "core/text.h"
 #include "platform/local_screen.h"
 #include "platform/sysop_console.h"
+#include "tests/support/fakes.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,6 +30,7 @@ namespace vinylorn {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FakeMonotonicClock;
 
 using testing::PseudoTerminal;
 // Drawing never waits for the test to read the terminal.
@@ -47,6 +49,8 @@ class CursesConsoleTest : public ::testing::Test {
       ::unsetenv("TERM");
     }
   }
+
+  FakeMonotonicClock clock_;
 
   // Reads a key, giving the terminal a moment to deliver it.
   static std::string nextKey(SysopConsole& console) {
@@ -131,7 +135,7 @@ TEST_F(CursesConsoleTest, DrawsCp437GlyphsInPcColoursWithTheCursorInPlace) {
     SCOPED_TRACE(c.term);
     ::setenv("TERM", c.term, 1);
     PseudoTerminal terminal(25, 80, readAlways);
-    auto console = makeCursesConsole(terminal.path());
+    auto console = makeCursesConsole(terminal.path(), clock_);
     EXPECT_TRUE(console->hasTerminal());
     console->update(screen, true);
     ASSERT_TRUE(terminal.waitFor("12:34"));
@@ -150,7 +154,7 @@ TEST_F(CursesConsoleTest, PlacesAndHidesTheCursor) {
   PseudoTerminal terminal(25, 80, readAlways);
   LocalScreen screen;
   screen.write("\x1b[10;24Hmark");
-  auto console = makeCursesConsole(terminal.path());
+  auto console = makeCursesConsole(terminal.path(), clock_);
   console->update(screen, true);
   ASSERT_TRUE(terminal.waitFor("mark"));
   std::this_thread::sleep_for(50ms);
@@ -168,7 +172,7 @@ TEST_F(CursesConsoleTest, DrawsOnlyChangesAndOnlyWhenTheScreenChanged) {
   PseudoTerminal terminal(25, 80, readAlways);
   LocalScreen screen;
   screen.write("first line");
-  auto console = makeCursesConsole(terminal.path());
+  auto console = makeCursesConsole(terminal.path(), clock_);
   console->update(screen, true);
   ASSERT_TRUE(terminal.waitFor("first line"));
   std::this_thread::sleep_for(50ms);
@@ -186,12 +190,31 @@ TEST_F(CursesConsoleTest, DrawsOnlyChangesAndOnlyWhenTheScreenChanged) {
   EXPECT_TRUE(std::regex_search(drawn, std::regex("\x1b\\[([0-9;]*;)?5[;m]"))) << drawn;
 }
 
+TEST_F(CursesConsoleTest, UnforcedUpdatesDrawAtMostOnceAFrameOnTheGivenClock) {
+  PseudoTerminal terminal(25, 80, readAlways);
+  LocalScreen screen;
+  screen.write("first");
+  auto console = makeCursesConsole(terminal.path(), clock_);
+  console->update(screen, false);
+  ASSERT_TRUE(terminal.waitFor("first"));
+
+  screen.write(" second");
+  clock_.advance(consoleFrameInterval - 1ms);
+  console->update(screen, false);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(terminal.received().find("second"), std::string::npos);
+
+  clock_.advance(1ms);
+  console->update(screen, false);
+  EXPECT_TRUE(terminal.waitFor("second"));
+}
+
 TEST_F(CursesConsoleTest, LeavesTheLastScreenBehindWhenItEnds) {
   PseudoTerminal terminal(25, 80, readAlways);
   LocalScreen screen;
   screen.write("\x1b[2;1H\xDB Returning you to DOS\x1b[24;1Hstatus row");
   {
-    auto console = makeCursesConsole(terminal.path());
+    auto console = makeCursesConsole(terminal.path(), clock_);
     console->update(screen, true);
     ASSERT_TRUE(terminal.waitFor("status row"));  // the last row drawn
     std::this_thread::sleep_for(50ms);
@@ -204,7 +227,7 @@ TEST_F(CursesConsoleTest, LeavesTheLastScreenBehindWhenItEnds) {
 
 TEST_F(CursesConsoleTest, AHungUpTerminalIsLostAndLeavesTheWait) {
   auto terminal = std::make_unique<PseudoTerminal>(25, 80, readAlways);
-  auto console = makeCursesConsole(terminal->path());
+  auto console = makeCursesConsole(terminal->path(), clock_);
   EXPECT_FALSE(console->terminalLost());
   EXPECT_GE(console->pollDescriptor(), 0);
   terminal->hangUp();
@@ -220,7 +243,7 @@ TEST_F(CursesConsoleTest, DrawsWhatFitsOnASmallTerminal) {
   PseudoTerminal terminal(10, 40, readAlways);
   LocalScreen screen;
   screen.write("\x1b[5;30Hvisible part and more\x1b[20;1Hbelow");
-  auto console = makeCursesConsole(terminal.path());
+  auto console = makeCursesConsole(terminal.path(), clock_);
   console->update(screen, true);
   ASSERT_TRUE(terminal.waitFor("visible"));
   std::this_thread::sleep_for(50ms);
@@ -261,7 +284,7 @@ TEST_F(CursesConsoleTest, KeysBecomeDosKeyCodes) {
       {std::string("\0\x03", 2), {"\x03"}},
   };
   PseudoTerminal terminal(25, 80, readAlways);
-  auto console = makeCursesConsole(terminal.path());
+  auto console = makeCursesConsole(terminal.path(), clock_);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     terminal.type(c.typed);
@@ -273,7 +296,7 @@ TEST_F(CursesConsoleTest, KeysBecomeDosKeyCodes) {
 
 TEST_F(CursesConsoleTest, FlushDiscardsWaitingKeys) {
   PseudoTerminal terminal(25, 80, readAlways);
-  auto console = makeCursesConsole(terminal.path());
+  auto console = makeCursesConsole(terminal.path(), clock_);
   terminal.type("abc\x1bOA");
   pollfd p{console->pollDescriptor(), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 2000), 1);
@@ -291,7 +314,7 @@ TEST_F(CursesConsoleTest, SuspendHandsBackACookedTerminalAndResumeRedrawsEveryth
   LocalScreen screen;
   screen.write("kept on screen");
   {
-    auto console = makeCursesConsole(terminal.path());
+    auto console = makeCursesConsole(terminal.path(), clock_);
     EXPECT_GE(console->terminalDescriptor(), 0);
     console->update(screen, true);
     ASSERT_TRUE(terminal.waitFor("kept on screen"));
@@ -310,6 +333,7 @@ TEST_F(CursesConsoleTest, SuspendHandsBackACookedTerminalAndResumeRedrawsEveryth
     console->update(screen, true);
 
     std::this_thread::sleep_for(50ms);
+    clock_.advance(consoleFrameInterval);
     terminal.clearReceived();
     console->resume();
     console->update(screen, false);
@@ -326,8 +350,9 @@ TEST_F(CursesConsoleTest, SuspendHandsBackACookedTerminalAndResumeRedrawsEveryth
 }
 
 TEST(CursesConsoleOpen, FailsClearlyOnSomethingThatIsNotATerminal) {
-  EXPECT_THROW(makeCursesConsole("/nonexistent/tty"), Failure);
-  EXPECT_THROW(makeCursesConsole("/dev/null"), Failure);
+  FakeMonotonicClock clock;
+  EXPECT_THROW(makeCursesConsole("/nonexistent/tty", clock), Failure);
+  EXPECT_THROW(makeCursesConsole("/dev/null", clock), Failure);
 }
 
 TEST(HeadlessConsole, HasNoTerminalAndNoKeys) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "core/failure.h"
+#include "platform/file_descriptor.h"
 #include "platform/socket_port.h"
 #include "platform/stream_port.h"
 #include "platform/terminal_settings.h"
@@ -37,17 +38,25 @@ using testing::ReportingChild;
 
 constexpr char IAC = '\xFF', DO = '\xFD', WILL = '\xFB', SB = '\xFA', SE = '\xF0';
 
-// Reads from a descriptor until count bytes came or two seconds passed.
+// How many waits of up to a tenth of a second in a row that bring nothing a
+// test sits through before it takes what came so far.
+constexpr int idleWaits = 20;
+
+// Reads from a descriptor until count bytes came or it stayed quiet too long.
 std::string readFrom(int descriptor, std::size_t count) {
   std::string got;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+  int quiet = 0;
+  while (got.size() < count && quiet < idleWaits) {
     pollfd ready{descriptor, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
+    if (poll(&ready, 1, 100) <= 0) {
+      ++quiet;
+      continue;
+    }
     char buffer[4096];
     ssize_t n = read(descriptor, buffer, std::min(sizeof buffer, count - got.size()));
     if (n <= 0) break;
     got.append(buffer, static_cast<std::size_t>(n));
+    quiet = 0;
   }
   return got;
 }
@@ -60,37 +69,27 @@ void writeTo(int descriptor, std::string_view bytes) {
 // port's descriptor, then take characters while they are waiting.
 std::string typed(Port& port, std::size_t count) {
   std::string got;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+  int quiet = 0;
+  while (got.size() < count && quiet < idleWaits) {
     if (!port.dataWaiting()) {
       pollfd ready{port.pollDescriptor(), POLLIN, 0};
       poll(&ready, 1, 100);
+      ++quiet;
       continue;
     }
     got += static_cast<char>(port.readChar());
+    quiet = 0;
   }
   return got;
 }
 
-struct Descriptor {
-  int fd = -1;
-  Descriptor() = default;
-  explicit Descriptor(int value) : fd(value) {}
-  Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  ~Descriptor() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
 struct SocketPair {
-  Descriptor door, caller;
+  FileDescriptor door, caller;
   SocketPair() {
     int fds[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    door.fd = fds[0];
-    caller.fd = fds[1];
+    door = FileDescriptor(fds[0]);
+    caller = FileDescriptor(fds[1]);
   }
 };
 
@@ -99,33 +98,33 @@ TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;
   {
-    auto port = makeSocketPort(pair.door.fd, false, 60, clock);
+    auto port = makeSocketPort(pair.door.get(), false, 60, clock);
     EXPECT_FALSE(port->telnet());
     EXPECT_EQ(port->pollDescriptor(), -1);
     port->open();
-    EXPECT_EQ(port->pollDescriptor(), pair.door.fd);
+    EXPECT_EQ(port->pollDescriptor(), pair.door.get());
     {
       // Without telnet the transfer program has the line itself.
       auto line = port->transferLine();
       ASSERT_TRUE(line);
-      EXPECT_EQ(line->streams().input, pair.door.fd);
-      EXPECT_EQ(line->streams().output, pair.door.fd);
+      EXPECT_EQ(line->streams().input, pair.door.get());
+      EXPECT_EQ(line->streams().output, pair.door.get());
       EXPECT_EQ(line->streams().error, ChildStreams::discarded);
     }
 
-    writeTo(pair.caller.fd, "ab\xFF\r\n");
+    writeTo(pair.caller.get(), "ab\xFF\r\n");
     EXPECT_EQ(typed(*port, 5), "ab\xFF\r\n");
     EXPECT_EQ(port->readChar(), 0);
     EXPECT_FALSE(port->dataWaiting());
 
     port->sendText("hello \xFF\r\n");
     port->flush();
-    EXPECT_EQ(readFrom(pair.caller.fd, 9), "hello \xFF\r\n");
+    EXPECT_EQ(readFrom(pair.caller.get(), 9), "hello \xFF\r\n");
     EXPECT_FALSE(port->carrierLost());
 
     // Closing and opening again (the idle refresh) keeps the connection and
     // what the caller typed.
-    writeTo(pair.caller.fd, "k");
+    writeTo(pair.caller.get(), "k");
     EXPECT_TRUE(port->dataWaiting());
     port->close();
     EXPECT_EQ(port->pollDescriptor(), -1);
@@ -135,30 +134,30 @@ TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
     port->close();
   }
   // Never shut down or closed: the board still has its caller.
-  EXPECT_NE(fcntl(pair.door.fd, F_GETFD), -1);
-  writeTo(pair.door.fd, "x");
-  EXPECT_EQ(readFrom(pair.caller.fd, 1), "x");
+  EXPECT_NE(fcntl(pair.door.get(), F_GETFD), -1);
+  writeTo(pair.door.get(), "x");
+  EXPECT_EQ(readFrom(pair.caller.get(), 1), "x");
 }
 
 TEST(SocketPort, DoesNothingWhileNotOpen) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;
-  auto port = makeSocketPort(pair.door.fd, false, 60, clock);
-  writeTo(pair.caller.fd, "a");
+  auto port = makeSocketPort(pair.door.get(), false, 60, clock);
+  writeTo(pair.caller.get(), "a");
   EXPECT_FALSE(port->dataWaiting());
   EXPECT_EQ(port->readChar(), 0);
   EXPECT_FALSE(port->carrierLost());
   port->sendText("dropped");
   port->purgeInput();
   port->close();
-  pollfd ready{pair.caller.fd, POLLIN, 0};
+  pollfd ready{pair.caller.get(), POLLIN, 0};
   EXPECT_EQ(poll(&ready, 1, 50), 0);
 }
 
 TEST(SocketPort, TelnetIsTakenOutOfInputSplitAcrossReadsAndEscapedOnOutput) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;
-  auto port = makeSocketPort(pair.door.fd, true, 60, clock);
+  auto port = makeSocketPort(pair.door.get(), true, 60, clock);
   EXPECT_TRUE(port->telnet());
   port->open();
   // Each piece arrives in a read of its own: IAC IAC, CR NUL and IAC DO SGA
@@ -166,17 +165,17 @@ TEST(SocketPort, TelnetIsTakenOutOfInputSplitAcrossReadsAndEscapedOnOutput) {
   const std::string pieces[] = {"ab"s + IAC, ""s + IAC + "\r", "\0c"s + IAC + DO, "\x03" "d"s};
   std::string got;
   for (const auto& piece : pieces) {
-    writeTo(pair.caller.fd, piece);
+    writeTo(pair.caller.get(), piece);
     while (port->dataWaiting()) got += static_cast<char>(port->readChar());
-    pollfd unread{pair.door.fd, POLLIN, 0};
+    pollfd unread{pair.door.get(), POLLIN, 0};
     ASSERT_EQ(poll(&unread, 1, 0), 0);
   }
   EXPECT_EQ(got, "ab\xFF\rcd");
-  EXPECT_EQ(readFrom(pair.caller.fd, 3), "\xFF\xFB\x03");  // WILL SGA
+  EXPECT_EQ(readFrom(pair.caller.get(), 3), "\xFF\xFB\x03");  // WILL SGA
 
   port->sendText("x\xFFy");
   port->flush();
-  EXPECT_EQ(readFrom(pair.caller.fd, 4), "x\xFF\xFFy");
+  EXPECT_EQ(readFrom(pair.caller.get(), 4), "x\xFF\xFFy");
 }
 
 // A pass of the door's input loop looks at the line once: the look for a
@@ -186,10 +185,10 @@ TEST(SocketPort, OneLookAtTheLineServesTheHangUpCheckAndTheKeyRightAfterIt) {
   using namespace std::chrono_literals;
   testing::FakeMonotonicClock clock;
   SocketPair pair;
-  auto port = makeSocketPort(pair.door.fd, false, 60, clock);
+  auto port = makeSocketPort(pair.door.get(), false, 60, clock);
   port->open();
   EXPECT_FALSE(port->carrierLost());
-  writeTo(pair.caller.fd, "ab");
+  writeTo(pair.caller.get(), "ab");
   EXPECT_EQ(port->readChar(), 0);  // taken at the next pass
   EXPECT_FALSE(port->inputHeld());
   clock.advance(1ms);
@@ -199,38 +198,38 @@ TEST(SocketPort, OneLookAtTheLineServesTheHangUpCheckAndTheKeyRightAfterIt) {
   EXPECT_FALSE(port->inputHeld());
   // Any other call in between, or a later millisecond, looks again.
   EXPECT_FALSE(port->carrierLost());
-  writeTo(pair.caller.fd, "c");
+  writeTo(pair.caller.get(), "c");
   EXPECT_TRUE(port->dataWaiting());
   EXPECT_EQ(port->readChar(), 'c');
   EXPECT_FALSE(port->carrierLost());
   port->sendText("x");
-  writeTo(pair.caller.fd, "d");
+  writeTo(pair.caller.get(), "d");
   EXPECT_EQ(port->readChar(), 'd');
 }
 
 TEST(SocketPort, PurgeDiscardsInputButStillAnswersNegotiation) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;
-  auto port = makeSocketPort(pair.door.fd, true, 60, clock);
+  auto port = makeSocketPort(pair.door.get(), true, 60, clock);
   port->open();
-  writeTo(pair.caller.fd, "junk"s + IAC + DO + '\x03');
-  ASSERT_EQ(readFrom(pair.caller.fd, 0), "");
-  pollfd ready{pair.door.fd, POLLIN, 0};
+  writeTo(pair.caller.get(), "junk"s + IAC + DO + '\x03');
+  ASSERT_EQ(readFrom(pair.caller.get(), 0), "");
+  pollfd ready{pair.door.get(), POLLIN, 0};
   ASSERT_EQ(poll(&ready, 1, 1000), 1);
   port->purgeInput();
   EXPECT_FALSE(port->dataWaiting());
-  EXPECT_EQ(readFrom(pair.caller.fd, 3), "\xFF\xFB\x03");
-  writeTo(pair.caller.fd, "k");
+  EXPECT_EQ(readFrom(pair.caller.get(), 3), "\xFF\xFB\x03");
+  writeTo(pair.caller.get(), "k");
   EXPECT_EQ(typed(*port, 1), "k");
 }
 
 TEST(SocketPort, CallerHangingUpIsACarrierLoss) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;
-  auto port = makeSocketPort(pair.door.fd, false, 60, clock);
+  auto port = makeSocketPort(pair.door.get(), false, 60, clock);
   port->open();
-  writeTo(pair.caller.fd, "bye");
-  pair.caller.reset();
+  writeTo(pair.caller.get(), "bye");
+  pair.caller = FileDescriptor();
   EXPECT_TRUE(port->carrierLost());
   EXPECT_FALSE(port->dataWaiting());
   port->sendText("nobody there");
@@ -243,8 +242,8 @@ TEST(SocketPort, ACallerWhoReadsNothingCountsAsGoneAfterTheStallLimit) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;
   int small = 4096;
-  setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  auto port = makeSocketPort(pair.door.fd, false, 1, clock);
+  setsockopt(pair.door.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  auto port = makeSocketPort(pair.door.get(), false, 1, clock);
   port->open();
   port->sendText(std::string(4 << 20, 'x'));
   EXPECT_TRUE(port->carrierLost());
@@ -264,8 +263,8 @@ TEST(SocketPort, TheDoorsWatchDropsWaitingOutputWithoutHangingUp) {
     SocketPair pair;
     testing::FakeMonotonicClock clock;
     int small = 4096;
-    setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    std::unique_ptr<Port> port = makeSocketPort(pair.door.fd, false, c.stallSeconds, clock);
+    setsockopt(pair.door.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::unique_ptr<Port> port = makeSocketPort(pair.door.get(), false, c.stallSeconds, clock);
     if (c.throughUtf8) port = std::make_unique<Utf8Port>(std::move(port));
     int calls = 0;
     port->setStallWatch([&] { return ++calls == c.giveUpOnCall; });
@@ -281,13 +280,13 @@ TEST(SocketPort, TheDoorsWatchDropsWaitingOutputWithoutHangingUp) {
     // The caller is still there: once it reads again, later output arrives.
     std::size_t drained = 0;
     char buffer[1 << 16];
-    for (ssize_t n; (n = recv(pair.caller.fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+    for (ssize_t n; (n = recv(pair.caller.get(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
       drained += static_cast<std::size_t>(n);
     }
     EXPECT_LT(drained, std::size_t{4 << 20});
     port->sendText("after!");
     port->flush();
-    EXPECT_EQ(readFrom(pair.caller.fd, 6), "after!");
+    EXPECT_EQ(readFrom(pair.caller.get(), 6), "after!");
   }
 }
 
@@ -324,15 +323,15 @@ TEST(StreamPort, HoldsOutputUntilAFlushPointAFullBlockOrTwentyMilliseconds) {
       SCOPED_TRACE(::testing::Message() << c.name << ", kind " << static_cast<int>(kind));
       testing::FakeMonotonicClock clock;
       SocketPair pair;
-      std::unique_ptr<Port> port = makeSocketPort(pair.door.fd, kind == Kind::Telnet, 60, clock);
+      std::unique_ptr<Port> port = makeSocketPort(pair.door.get(), kind == Kind::Telnet, 60, clock);
       if (kind == Kind::Utf8) port = std::make_unique<Utf8Port>(std::move(port));
       port->open();
       port->sendText("hello");
       c.then(*port, clock);
-      pollfd ready{pair.caller.fd, POLLIN, 0};
+      pollfd ready{pair.caller.get(), POLLIN, 0};
       ASSERT_EQ(poll(&ready, 1, 0), c.written ? 1 : 0);
       if (c.written) {
-        EXPECT_EQ(readFrom(pair.caller.fd, 5), "hello");
+        EXPECT_EQ(readFrom(pair.caller.get(), 5), "hello");
       }
     }
   }
@@ -342,8 +341,8 @@ TEST(StreamPort, HoldsOutputUntilAFlushPointAFullBlockOrTwentyMilliseconds) {
 // test can write it all and read afterwards.
 std::unique_ptr<Port> openRoomyTelnetPort(SocketPair& pair, MonotonicClock& clock) {
   int large = 1 << 20;
-  setsockopt(pair.door.fd, SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
-  auto port = makeSocketPort(pair.door.fd, true, 60, clock);
+  setsockopt(pair.door.get(), SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
+  auto port = makeSocketPort(pair.door.get(), true, 60, clock);
   port->open();
   return port;
 }
@@ -364,8 +363,8 @@ TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
   port->sendText("end\r");
   expected += "end\r"s + '\0';
   port->flush();
-  EXPECT_EQ(readFrom(pair.caller.fd, expected.size()), expected);
-  pollfd more{pair.caller.fd, POLLIN, 0};
+  EXPECT_EQ(readFrom(pair.caller.get(), expected.size()), expected);
+  pollfd more{pair.caller.get(), POLLIN, 0};
   EXPECT_EQ(poll(&more, 1, 0), 0);
 }
 
@@ -384,22 +383,22 @@ TEST(StreamPort, LargeTextsGoInOrderWithWhatIsHeldWhetherTheyNeedEscapingOrNot) 
   port->flush();
   const std::string expected =
       "x" + lines + "a\r"s + '\0' + lines + lines.substr(0, 1000) + "\xFF\xFF" + lines.substr(1000);
-  EXPECT_EQ(readFrom(pair.caller.fd, expected.size()), expected);
+  EXPECT_EQ(readFrom(pair.caller.get(), expected.size()), expected);
 }
 
 TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
   testing::FakeMonotonicClock clock;
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  Descriptor pipeRead(pipeEnds[0]), pipeWrite(pipeEnds[1]);
-  Descriptor unconnected(socket(AF_INET, SOCK_STREAM, 0));
+  FileDescriptor pipeRead(pipeEnds[0]), pipeWrite(pipeEnds[1]);
+  FileDescriptor unconnected(socket(AF_INET, SOCK_STREAM, 0));
   int datagrams[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
-  Descriptor datagramA(datagrams[0]), datagramB(datagrams[1]);
+  FileDescriptor datagramA(datagrams[0]), datagramB(datagrams[1]);
   SocketPair pair;
 
-  EXPECT_TRUE(isConnectedSocket(pair.door.fd));
-  for (int bad : {pipeRead.fd, unconnected.fd, datagramA.fd, 9999}) {
+  EXPECT_TRUE(isConnectedSocket(pair.door.get()));
+  for (int bad : {pipeRead.get(), unconnected.get(), datagramA.get(), 9999}) {
     EXPECT_FALSE(isConnectedSocket(bad)) << bad;
     auto port = makeSocketPort(bad, false, 60, clock);
     try {
@@ -419,13 +418,13 @@ TEST(SocketPort, HangUpSignalIsACarrierLossAndSigpipeIsIgnored) {
               if (pipeAction.sa_handler != SIG_IGN) return "SIGPIPE not ignored"s;
               SocketPair pair;
               testing::FakeMonotonicClock clock;
-              auto port = makeSocketPort(pair.door.fd, false, 60, clock);
+              auto port = makeSocketPort(pair.door.get(), false, 60, clock);
               port->open();
               if (port->carrierLost() || hangupSignalled()) return "lost before the signal"s;
               raise(SIGHUP);
               if (!hangupSignalled() || !port->carrierLost()) return "SIGHUP not seen"s;
               port->sendText("dropped");
-              pollfd ready{pair.caller.fd, POLLIN, 0};
+              pollfd ready{pair.caller.get(), POLLIN, 0};
               if (poll(&ready, 1, 50) != 0) return "sent after the hang-up"s;
               return ""s;
             }),
@@ -459,12 +458,9 @@ int connectTo(const std::string& address) {
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<std::uint16_t>(std::stoi(address.substr(colon + 1))));
   inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr);
-  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(socket);
-    return -1;
-  }
-  return socket;
+  FileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
+  if (connect(socket.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return -1;
+  return socket.release();
 }
 
 TEST(ListeningPort, AcceptsOneCallerAndOpensTheTelnetNegotiation) {
@@ -472,15 +468,15 @@ TEST(ListeningPort, AcceptsOneCallerAndOpensTheTelnetNegotiation) {
   ListeningPort port("127.0.0.1:0", 60, clock);
   std::string address = port.localAddress();
   ASSERT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
-  Descriptor caller(connectTo(address));
-  ASSERT_GE(caller.fd, 0);
+  FileDescriptor caller(connectTo(address));
+  ASSERT_GE(caller.get(), 0);
   port.open();
   EXPECT_TRUE(port.telnet());
-  EXPECT_EQ(readFrom(caller.fd, 15), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x00\xFF\xFD\x1F"s);
+  EXPECT_EQ(readFrom(caller.get(), 15), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x00\xFF\xFD\x1F"s);
   // The listening socket is gone once the caller is in.
   EXPECT_EQ(connectTo(address), -1);
 
-  writeTo(caller.fd, ""s + IAC + WILL + '\x1F' + IAC + SB + '\x1F' + "\0\x64\0\x28"s + IAC + SE + "hi\r\n");
+  writeTo(caller.get(), ""s + IAC + WILL + '\x1F' + IAC + SB + '\x1F' + "\0\x64\0\x28"s + IAC + SE + "hi\r\n");
   EXPECT_EQ(typed(port, 3), "hi\r");
   EXPECT_EQ(port.windowSize(), (std::pair{100, 40}));
   // With telnet the transfer program talks on pipes that the door relays.
@@ -583,10 +579,10 @@ TEST(StdioPort, EndOfInputOrAClosedOutputIsACarrierLoss) {
                 if (pipe(input) != 0 || pipe(output) != 0) return "pipe"s;
                 dup2(input[0], 0);
                 dup2(output[1], 1);
-                ::close(input[0]);
-                ::close(output[1]);
-                if (c.closeInput) ::close(input[1]);
-                ::close(output[0]);
+                // Only the copies on 0 and 1 stay, and nobody reads the output.
+                for (int end : {input[0], output[1], output[0]}) FileDescriptor closing(end);
+                FileDescriptor typing(input[1]);
+                if (c.closeInput) typing = FileDescriptor();
                 auto port = makeStdioPort(60, clock);
                 port->open();
                 if (!c.closeInput) {
@@ -644,8 +640,7 @@ TEST(StdioPort, ClosingWaitsUntilTheBoardHasReadTheOutput) {
     }
     board.join();
     EXPECT_EQ(relayed, goodbye);
-    for (int end : {output[0], output[1], c.socketPair ? -1 : input[0], input[1]})
-      if (end >= 0) ::close(end);
+    for (int end : {output[0], output[1], c.socketPair ? -1 : input[0], input[1]}) FileDescriptor closing(end);
   }
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_descriptor.h"
+
 namespace vinylorn::testing {
 
 class ChildProcess {
@@ -64,9 +66,9 @@ class ChildProcess {
 class ReportingChild {
  public:
   explicit ReportingChild(const std::function<std::string()>& body) : child_(start(body)) {}
-  ~ReportingChild() {
-    if (reading_ >= 0) ::close(reading_);
-  }
+  // The pipe goes before the child is waited for: a child still writing to
+  // a report nobody reads ends instead of blocking.
+  ~ReportingChild() { reading_ = FileDescriptor(); }
   ReportingChild(const ReportingChild&) = delete;
   ReportingChild& operator=(const ReportingChild&) = delete;
 
@@ -74,7 +76,7 @@ class ReportingChild {
     if (child_.pid() < 0) return "fork failed";
     std::string result;
     char buffer[512];
-    for (ssize_t n; (n = ::read(reading_, buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(reading_.get(), buffer, sizeof buffer)) > 0;)
       result.append(buffer, static_cast<std::size_t>(n));
     const int status = child_.wait();
     if (status > 128) return "child died with signal " + std::to_string(status - 128);
@@ -85,23 +87,25 @@ class ReportingChild {
   ChildProcess start(const std::function<std::string()>& body) {
     int ends[2];
     if (pipe(ends) != 0) return ChildProcess();
+    FileDescriptor reading(ends[0]);
+    FileDescriptor writing(ends[1]);
     ChildProcess child([&] {
-      ::close(ends[0]);
+      reading = FileDescriptor();
       std::string result;
       try {
         result = body();
       } catch (const std::exception& e) {
         result = std::string("exception: ") + e.what();
       }
-      (void)!::write(ends[1], result.data(), result.size());
+      (void)!::write(writing.get(), result.data(), result.size());
       return 0;
     });
-    ::close(ends[1]);
-    reading_ = ends[0];
+    writing = FileDescriptor();
+    reading_ = std::move(reading);
     return child;
   }
 
-  int reading_ = -1;  // set by start(), so declared before child_
+  FileDescriptor reading_;  // set by start(), so declared before child_
   ChildProcess child_;
 };
 

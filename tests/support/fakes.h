@@ -50,6 +50,10 @@ class FakeClock final : public Clock {
     advance(seconds);
     if (onAdvance) onAdvance();
   }
+  // The fake day's moment, taken as UTC.
+  long long secondsSinceEpoch() override {
+    return days_.time_since_epoch().count() * 86400LL + secondOfDay_;
+  }
   // Each wait is one second of the fake day.
   void waitForInput(std::span<const int>) override {
     ++waits;

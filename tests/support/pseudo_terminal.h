@@ -17,6 +17,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/file_descriptor.h"
+
 namespace vinylorn::testing {
 
 class PseudoTerminal {
@@ -31,35 +33,37 @@ class PseudoTerminal {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     char name[256];
-    if (openpty(&master_, &slave_, name, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, name, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    master_ = FileDescriptor(master);
+    slave_ = FileDescriptor(slave);
     path_ = name;
     if (reading == Reading::Always) reader_ = std::thread([this] { readAll(); });
   }
   ~PseudoTerminal() {
-    if (master_ >= 0) hangUp();
-    ::close(slave_);
+    if (master_) hangUp();
   }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-  int master() const { return master_; }
-  int slave() const { return slave_; }
+  int master() const { return master_.get(); }
+  int slave() const { return slave_.get(); }
   const std::string& path() const { return path_; }
   termios settings() const {
     termios t{};
-    tcgetattr(slave_, &t);
+    tcgetattr(slave_.get(), &t);
     return t;
   }
   void type(std::string_view bytes) const {
-    EXPECT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_EQ(::write(master_.get(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
   // The terminal's side goes away, as when the sysop's window is closed or
   // the modem drops the line.
   void hangUp() {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
-    ::close(master_);
-    master_ = -1;
+    master_ = FileDescriptor();
   }
 
   std::string received() {
@@ -82,18 +86,18 @@ class PseudoTerminal {
  private:
   void readAll() {
     while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{master_.get(), POLLIN, 0};
       if (::poll(&p, 1, 20) <= 0) continue;
       char buffer[4096];
-      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      ssize_t n = ::read(master_.get(), buffer, sizeof buffer);
       if (n <= 0) continue;
       std::lock_guard lock(mutex_);
       received_.append(buffer, static_cast<std::size_t>(n));
     }
   }
 
-  int master_ = -1;
-  int slave_ = -1;
+  FileDescriptor master_;
+  FileDescriptor slave_;
   std::string path_;
   std::thread reader_;
   std::atomic<bool> stop_{false};
