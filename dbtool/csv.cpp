@@ -101,6 +101,56 @@ std::vector<CsvRow> readCsv(std::string_view text) {
   return CsvReader(text).read();
 }
 
+std::size_t CsvRowEnds::find(std::string_view block) {
+  std::size_t at = 0;
+  while (at < block.size()) {
+    switch (state_) {
+      case State::FieldStart: {
+        const char c = block[at++];
+        if (c == '\n') return at;
+        if (c == '"') state_ = State::Quoted;
+        else if (c != ',') state_ = State::Plain;
+        break;
+      }
+      case State::Plain: {
+        // Past the field's first byte, which was no comma: a quote here opens
+        // a field only right after a comma. memchr skips plain text at once.
+        const std::size_t lineEnd = std::min(block.find('\n', at), block.size());
+        const std::size_t quote = std::min(block.substr(0, lineEnd).find('"', at), lineEnd);
+        if (quote < lineEnd) {
+          if (quote > at && block[quote - 1] == ',') state_ = State::Quoted;
+          at = quote + 1;
+          break;
+        }
+        if (lineEnd < block.size()) {
+          state_ = State::FieldStart;
+          return lineEnd + 1;
+        }
+        if (block.back() == ',') state_ = State::FieldStart;
+        at = lineEnd;
+        break;
+      }
+      case State::Quoted: {
+        const std::size_t quote = block.find('"', at);
+        if (quote == std::string_view::npos) return std::string_view::npos;
+        state_ = State::QuoteInQuoted;
+        at = quote + 1;
+        break;
+      }
+      case State::QuoteInQuoted:
+        // A doubled quote goes on; anything else follows a closed field.
+        if (block[at] == '"') {
+          state_ = State::Quoted;
+          ++at;
+        } else {
+          state_ = State::Plain;
+        }
+        break;
+    }
+  }
+  return std::string_view::npos;
+}
+
 std::string csvRow(const std::vector<std::string>& fields) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {

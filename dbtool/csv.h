@@ -24,6 +24,20 @@ struct CsvError : std::runtime_error {
 // order mark is skipped. An unterminated quoted field is a CsvError.
 std::vector<CsvRow> readCsv(std::string_view text);
 
+// Where each row ends in CSV text read a block at a time, by the rule
+// readCsv reads fields with: a quote opens a quoted field only at the start
+// of a field, and inside one a doubled quote stands for a quote.
+class CsvRowEnds {
+ public:
+  // Just past the line end that ends the row under way in block, or npos
+  // when the row goes on past the block's end.
+  std::size_t find(std::string_view block);
+
+ private:
+  enum class State { FieldStart, Plain, Quoted, QuoteInQuoted };
+  State state_ = State::FieldStart;
+};
+
 // One row ended by CR LF, a field quoted only when it has to be.
 std::string csvRow(const std::vector<std::string>& fields);
 

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -41,19 +40,27 @@ class Input {
   }
   TextPosition position() const { return position_; }
 
-  // Up to and with the next line end outside double quotes, appended to
-  // row; the rest of the file when no such line end is left.
+  // Up to and with the line end that ends the CSV row, appended to row;
+  // the rest of the file when no row end is left.
   void takeCsvRow(std::string& row) {
-    bool quoted = false;
+    CsvRowEnds rowEnds;
     while (at_ < block_.size() || refill()) {
       const std::size_t from = at_;
-      at_ = rowEnd(quoted);
-      const bool ended = at_ < block_.size();
-      if (ended) ++at_;
+      const std::size_t end = rowEnds.find(std::string_view(block_).substr(from));
+      const bool ended = end != std::string_view::npos;
+      at_ = ended ? from + end : block_.size();
       const std::string_view taken = std::string_view(block_).substr(from, at_ - from);
       row += taken;
       count(taken);
       if (ended) return;
+    }
+  }
+
+  // A UTF-8 byte order mark, which some editors write first.
+  void skipByteOrderMark() {
+    for (const char mark : std::string_view("\xEF\xBB\xBF")) {
+      if (peek() != static_cast<unsigned char>(mark)) return;
+      take();
     }
   }
 
@@ -70,30 +77,6 @@ class Input {
     taken.remove_prefix(afterLastLine);
     position_.column += static_cast<int>(
         std::count_if(taken.begin(), taken.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-  }
-
-  // Where in the block the row ends (its line end outside quotes), or the
-  // block's end, with quoted as it is there; memchr finds the next quote and
-  // line end many bytes at a time.
-  std::size_t rowEnd(bool& quoted) const {
-    const char* const data = block_.data();
-    const char* at = data + at_;
-    const char* const end = data + block_.size();
-    for (;;) {
-      if (quoted) {
-        const auto* quote = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
-        if (!quote) return block_.size();
-        quoted = false;
-        at = quote + 1;
-        continue;
-      }
-      const auto* line = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-      const char* const lineEnd = line ? line : end;
-      const auto* quote = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(lineEnd - at)));
-      if (!quote) return static_cast<std::size_t>(lineEnd - data);
-      quoted = true;
-      at = quote + 1;
-    }
   }
 
   bool refill() {
@@ -152,6 +135,9 @@ std::optional<CsvRow> nextCsvRow(Input& in, ImportRow& row) {
     } catch (const CsvError& error) {
       throw CsvError(row.start.line + error.line - 1, error.what());
     }
+    // The reader and the row ends follow one quote rule; should they ever
+    // part, a row run into the one before is refused, never dropped.
+    if (rows.size() > 1) throw CsvError(row.start.line + rows[1].line - 1, "a row runs into the one before it");
     if (!rows.empty()) return std::move(rows[0]);
   }
 }
@@ -262,6 +248,7 @@ namespace {
 class CsvRows : public ImportRows::Reader {
  public:
   explicit CsvRows(const std::string& path) : in_(path) {
+    in_.skipByteOrderMark();
     ImportRow header;
     const std::optional<CsvRow> headings = nextCsvRow(in_, header);
     if (!headings) return;
@@ -313,6 +300,7 @@ class CsvRows : public ImportRows::Reader {
 class DiscogsRows : public ImportRows::Reader {
  public:
   explicit DiscogsRows(const std::string& path) : in_(path) {
+    in_.skipByteOrderMark();
     ImportRow header;
     const std::optional<CsvRow> headings = nextCsvRow(in_, header);
     if (!headings) throw CsvError(1, "no header row");
@@ -350,11 +338,7 @@ class DiscogsRows : public ImportRows::Reader {
 class JsonRows : public ImportRows::Reader {
  public:
   explicit JsonRows(const std::string& path) : in_(path) {
-    // A UTF-8 byte order mark, which some editors write first.
-    for (const char mark : std::string_view("\xEF\xBB\xBF")) {
-      if (in_.peek() != static_cast<unsigned char>(mark)) break;
-      in_.take();
-    }
+    in_.skipByteOrderMark();
     skipBlanks();
     if (in_.peek() != '[') throw CsvError(in_.position().line, "the JSON is no array of records");
     in_.take();

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/text.h"
 #include "tests/dbtool/tool_run.h"
 
 namespace vinylorn::testing {
@@ -232,6 +233,59 @@ TEST(TransferTest, ControlCharactersInImportedTextsBecomeBlanks) {
     EXPECT_NE(stored.title.find(" ]2;OWNED  [2J"), std::string::npos) << stored.title;
     for (const std::string& text : {stored.title, stored.artist, stored.performers[0], stored.songs[0]})
       EXPECT_EQ(text.find_first_of(std::string("\x1b\x07", 2)), std::string::npos) << text;
+  }
+}
+
+// Quotes open a quoted field only at the start of a field, wherever a row
+// falls in the blocks the file is read in: every row of the file is imported
+// with the fields it has, or the import names the line that stops it.
+TEST(TransferTest, EveryCsvRowIsImportedWithItsOwnFieldsOrRefusedByLine) {
+  // Blank lines up to where the next byte starts the reader's second block.
+  const auto atBlockEnd = [](std::size_t before) { return std::string((1u << 20) - before, '\n'); };
+  const std::string header = "title,artist,songs\n";
+  const struct {
+    const char* what;
+    std::string content;
+    std::vector<std::pair<std::string, std::string>> titlesAndFirstSongs;
+    int errorLine;  // 0: imported
+  } cases[] = {
+      {"a quote inside an unquoted field", header + "A\"b,c\nq,r\ns,t\n", {{"A\"b", ""}, {"q", ""}, {"s", ""}}, 0},
+      {"quotes inside unquoted fields of one row", header + "x\"y,a\"b,\"one\"\nq,r,\n", {{"x\"y", "ONE"}, {"q", ""}}, 0},
+      {"a quote inside a field, then a quoted field with a line end",
+       header + "A\"b,c,\"one\ntwo\"\nq,r,\n", {{"A\"b", "ONE"}, {"q", ""}}, 0},
+      {"a doubled quote inside a quoted field", header + "\"say \"\"hi\"\"\",x,\"\"\"\"\nq,r,\n",
+       {{"say \"hi\"", "\""}, {"q", ""}}, 0},
+      {"a quoted field with a line end inside", header + "A,B,\"one\ntwo\"\nq,r,\n", {{"A", "ONE"}, {"q", ""}}, 0},
+      {"a doubled quote across the block boundary", header + atBlockEnd(header.size() + 7) + "A,B,\"a\"\"b\nc\"\nq,r,\n",
+       {{"A", "A\"B"}, {"q", ""}}, 0},
+      {"a closing quote at the block's end", header + atBlockEnd(header.size() + 9) + "A,B,\"a\nb\"\nq,r,\n",
+       {{"A", "A"}, {"q", ""}}, 0},
+      {"a quoted field never closed", header + "A,B,\n\"open,x,\nq,r,\n", {}, 3},
+      {"a quoted field never closed after a quote in a field", header + "A\"b,c,\nq,\"r,\n", {}, 3},
+  };
+  for (const auto& csv : cases) {
+    SCOPED_TRACE(csv.what);
+    TempDir folder, files;
+    files.write("in.csv", csv.content);
+    const ToolResult result = runDb(folder.path(), {"import", "--format", "csv", (files / "in.csv").string()});
+    if (csv.errorLine > 0) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find("line " + std::to_string(csv.errorLine) + ": a quoted field is not closed"),
+                std::string::npos)
+          << result.err;
+      EXPECT_FALSE(folder.exists(music::fileName));
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::size_t count = csv.titlesAndFirstSongs.size();
+    EXPECT_NE(result.out.find("Imported " + std::to_string(count) + " records"), std::string::npos) << result.out;
+    const std::string bytes = folder.read(music::fileName);
+    EXPECT_EQ(bytes.size(), count * music::recordSize);
+    for (std::size_t k = 0; k < count && (k + 1) * music::recordSize <= bytes.size(); ++k) {
+      const MusicRecord stored = decodeMusicRecord(std::string_view(bytes).substr(k * music::recordSize, music::recordSize));
+      EXPECT_EQ(trimRight(stored.title), csv.titlesAndFirstSongs[k].first);
+      EXPECT_EQ(trimRight(stored.songs[0]), csv.titlesAndFirstSongs[k].second);
+    }
   }
 }
 
