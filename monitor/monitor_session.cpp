@@ -170,7 +170,11 @@ void MonitorSession::runShell(const std::string& folder) {
 }
 
 void MonitorSession::queue(wire::MessageType type, std::string_view payload) {
-  if (type == wire::MessageType::Key && outgoing_.size() >= outgoingLimit) return;
+  if (type == wire::MessageType::Key && outgoing_.size() >= outgoingLimit) {
+    // Keys wait in the socket first; only those it has no room for are kept here.
+    flushOutgoing();
+    if (outgoing_.size() >= outgoingLimit) return;
+  }
   outgoing_ += wire::encodeMessage(type, payload);
 }
 

@@ -380,7 +380,63 @@ def a_monitor_that_does_not_keep_up_is_dropped_and_told():
     check(watched == alone, f"the caller's bytes differ with a stopped monitor: {len(watched)} and {len(alone)}")
 
 
+def sysop_time_keys(tmux, door, key, count, batch=1000):
+    """count presses of an arrow key on the sysop's monitor, in batches as a held key sends them."""
+    for _ in range(count // batch):
+        tmux.keys("sysop", "-N", str(batch), key)
+        door.pump(0.05)
+
+
+def status_minutes(rows):
+    """The minutes left as the monitor's status row 25 shows them, up to the clock: four places
+    at most, so more is "%" and the first four digits."""
+    found = re.fullmatch(r".*?(%?\d*) ?(\d\d:\d\d) *", rows[24])
+    return found.group(1) if found else rows[24]
+
+
+def minutes_settle(tmux, door, shown, exact, what):
+    """Waits until the status row shows one of shown and the listing one of exact; the listing's minutes."""
+    folder = os.path.join(door.node, "monitor")
+    wait_until(lambda: status_minutes(tmux.rows("sysop")) in shown and
+               listing(MONITOR, folder)[0]["minutes_left"] in exact, what, door, timeout=60,
+               show=lambda: tmux.text("sysop") + f"\n{listing(MONITOR, folder)}")
+    return listing(MONITOR, folder)[0]["minutes_left"]
+
+
+def ten_thousand_time_keys_stop_at_their_bounds():
+    most = 32767
+    with caller_at_main_menu("vinylorn-monitor-time") as (tmux, door):
+        tmux.start("sysop", [MONITOR, "1"], door.node)
+        wait_until(lambda: "Other Commands" in tmux.text("sysop"), "the main menu on the monitor", door)
+        sysop_time_keys(tmux, door, "Up", 10000)
+        left = minutes_settle(tmux, door, ("%3276",), (most, most - 1), f"{most} minutes left")
+        check(door.child.isalive(), "the Up keys ended the call", door.terminal)
+        door.send("Q")
+        check(door.wait_exit() == 0, f"exit status {door.status}", door.terminal)
+        given = door.file("DOOR.SYS")
+        written = int(crlf_lines(given)[18])
+        check(written in (left, left - 1), f"DOOR.SYS says {written} minutes left, the listing {left}")
+
+    # The next call starts with all those minutes, and the sysop takes them back.
+    with (Tmux("vinylorn-monitor-time-back") as tmux,
+          Door(BINARY, DATA, ["--stdio", "door.cfg"], encoding="cp437", answer_probe=True,
+               node_files={"DOOR.SYS": given}) as door):
+        at_main_menu(door)
+        tmux.start("sysop", [MONITOR, "1"], door.node)
+        wait_until(lambda: "Other Commands" in tmux.text("sysop"), "the main menu on the monitor", door)
+        sysop_time_keys(tmux, door, "Down", 6000)
+        left = written - 6000 * 5
+        minutes_settle(tmux, door, (str(left), str(left - 1)), (left, left - 1), f"{left} minutes left")
+        check(door.child.isalive() and "expired" not in door.terminal.text(), "the caller was thrown off",
+              door.terminal)
+        sysop_time_keys(tmux, door, "Down", 4000)
+        door.wait_for(r"Sorry, but your time has expired!", timeout=30)
+        check(door.wait_exit() == 0, f"exit status {door.status}", door.terminal)
+        kept = crlf_lines(door.file("DOOR.SYS"))[18]
+        check(kept == "0", f"DOOR.SYS says {kept} minutes left after the time expired")
+
 run_cases([monitor_watches_and_drives_a_stdio_caller, another_user_cannot_attach, small_terminal_is_told_the_size,
            f5_runs_the_shell_on_the_monitor_in_the_doors_folder, the_monitor_folder_is_where_the_options_say,
            a_failure_report_leaves_no_socket, no_folder_is_told_with_where_it_looked,
-           two_doors_of_one_node_are_told_apart, a_monitor_that_does_not_keep_up_is_dropped_and_told])
+           two_doors_of_one_node_are_told_apart, a_monitor_that_does_not_keep_up_is_dropped_and_told,
+           ten_thousand_time_keys_stop_at_their_bounds])

@@ -91,6 +91,19 @@ TEST_F(SessionTest, SysopKeysGoToTheNodeAndTheDetachKeyStaysHere) {
   EXPECT_EQ(keys, (std::vector<std::string>{"\0H"s, "a", "\x1b"}));
 }
 
+// A sysop holding a key, or a terminal pasting many at once, hands over a
+// burst far beyond what the monitor keeps itself; the socket has room.
+TEST_F(SessionTest, EveryKeyOfABurstReachesTheDoorWhileItsSocketHasRoom) {
+  const int burst = 10000;
+  for (int key = 0; key < burst; ++key) console.pressExtended(0x48);  // Up
+  console.press("\x1d");
+  EXPECT_EQ(run(), SessionEnd::Detached);
+  monitor = FileDescriptor();
+  int ups = 0;
+  for (const auto& message : doorReceived()) ups += message.type == wire::MessageType::Key && message.payload == "\0H"s;
+  EXPECT_EQ(ups, burst);
+}
+
 TEST_F(SessionTest, AConnectionClosedBeforeAnyScreenIsARefusal) {
   ::shutdown(door.get(), SHUT_RDWR);
   EXPECT_EQ(run(), SessionEnd::Refused);
