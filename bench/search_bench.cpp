@@ -109,7 +109,7 @@ SearchFigures timeSearch(const std::filesystem::path& folder) {
 
   SystemClock clock;
   auto console = makeHeadlessConsole();
-  SpawnProcessRunner processes;
+  SpawnProcessRunner processes(clock);
   MapEnvironment environment;
   Door door(DoorPlatform{clock, *console, processes, environment,
                          [](const CallerRecord&) { return std::unique_ptr<Port>(); }, folder});

@@ -24,6 +24,8 @@ struct Finding {
 };
 
 struct Report {
+  explicit Report(Clock& backupClock) : clock(backupClock) {}
+  Clock& clock;
   bool repair = false;
   std::vector<Finding> findings;
   std::vector<std::string> backups;
@@ -36,7 +38,7 @@ struct Report {
 // returns the new file, still locked.
 template <typename WriteMended>
 LockedFile mend(Report& report, const RecordFile& file, WriteMended write) {
-  report.backups.push_back(saveBackup(file.path()).string());
+  report.backups.push_back(saveBackup(file.path(), report.clock).string());
   Replacement replacement(file.path(), toolFileLocation);
   write(replacement);
   return replacement.commit();
@@ -213,7 +215,7 @@ void checkScratchFiles(const Context& context, Report& report) {
 int checkFiles(Context& context, const Arguments& arguments) {
   if (!arguments.positional.empty()) throw UsageError("check takes no arguments");
   requireFolder(context);
-  Report report;
+  Report report(context.clock);
   report.repair = arguments.has("--repair");
 
   // The three stay locked to the end: no record is added meanwhile that a

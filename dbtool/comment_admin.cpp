@@ -72,7 +72,7 @@ int removeComment(Context& context, std::int32_t k) {
   const RecordFile* file = data.file(DataFile::Comments);
   if (k > commentCount(file) || commentBytes(*file, k) != asked)
     throw ToolError("comment " + std::to_string(k) + " changed meanwhile: nothing changed");
-  const std::string backup = saveBackup(file->path()).string();
+  const std::string backup = saveBackup(file->path(), context.clock).string();
   data.replaced(DataFile::Comments,
                 *rewriteRecords(*file, comments::recordSize, toolFileLocation, allBut(static_cast<std::uint64_t>(k))));
   if (context.json) {

@@ -147,7 +147,7 @@ int editRecord(Context& context, const Arguments& arguments) {
   // The changes go onto the record as it is now, with any vote given since it was shown.
   record = readMusicRecord(music, k);
   for (const RecordChange& change : changes) change(record);
-  const std::filesystem::path backup = saveBackup(music.path());
+  const std::filesystem::path backup = saveBackup(music.path(), context.clock);
   // A new file rather than a write in place, which a crash could tear.
   if (std::optional<LockedFile> replaced =
           rewriteRecords(music, music::recordSize, toolFileLocation,
@@ -225,7 +225,7 @@ int deleteRecord(Context& context, const Arguments& arguments) {
           return false;
         }
         for (const char* name : {music::fileName, rating::fileName, comments::fileName})
-          if (std::filesystem::exists(dataPath(context, name))) backups.push_back(saveBackup(dataPath(context, name)).string());
+          if (std::filesystem::exists(dataPath(context, name))) backups.push_back(saveBackup(dataPath(context, name), context.clock).string());
         return true;
       });
   if (changedMeanwhile) throw ToolError("record " + std::to_string(k) + " changed meanwhile: nothing changed");

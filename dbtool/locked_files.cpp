@@ -1,8 +1,7 @@
 #include "dbtool/locked_files.h"
 
-#include <ctime>
-
 #include "core/failure.h"
+#include "core/numbers.h"
 
 namespace vinylorn::dbtool {
 namespace {
@@ -25,12 +24,10 @@ std::optional<LockedFile> lockExisting(const std::filesystem::path& path) {
   return LockedFile{std::move(file), std::move(lock)};
 }
 
-std::filesystem::path saveBackup(const std::filesystem::path& path) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local {};
-  ::localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+std::filesystem::path saveBackup(const std::filesystem::path& path, Clock& clock) {
+  const ClockReading now = clock.now();
+  const std::string stamp = std::to_string(now.year) + twoDigitText(now.month) + twoDigitText(now.day) + "-" +
+                            twoDigitText(now.hour) + twoDigitText(now.minute) + twoDigitText(now.second);
   const std::string base = path.filename().string() + ".bak-" + stamp;
   std::filesystem::path backup = folderOf(path) / base;
   for (int n = 2; pathExists(backup); ++n) backup = folderOf(path) / (base + "-" + std::to_string(n));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace vinylorn::dbtool {
@@ -20,7 +21,8 @@ std::optional<LockedFile> lockExisting(const std::filesystem::path& path);
 inline constexpr int toolFileLocation = 900;
 
 // A copy of the file beside it, "NAME.bak-YYYYMMDD-HHMMSS" (with "-2", "-3"
-// ... when that name is taken); returns the copy's path.
-std::filesystem::path saveBackup(const std::filesystem::path& path);
+// ... when that name is taken), stamped with the clock's time of day;
+// returns the copy's path.
+std::filesystem::path saveBackup(const std::filesystem::path& path, Clock& clock);
 
 }  // namespace vinylorn::dbtool

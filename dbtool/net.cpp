@@ -1,9 +1,8 @@
 // net: the board's side of a league of boards that share one music
 // database through their FidoNet-technology mailer.
-#include <ctime>
-
 #include <nlohmann/json.hpp>
 
+#include "core/numbers.h"
 #include "core/text.h"
 #include "dbtool/locked_files.h"
 #include "dbtool/tool.h"
@@ -18,13 +17,10 @@ namespace {
 using json = nlohmann::ordered_json;
 using namespace vinylorn::league;
 
-std::string timeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
+std::string timeNow(Clock& clock) {
+  const ClockReading now = clock.now();
+  return std::to_string(now.year) + "-" + twoDigitText(now.month) + "-" + twoDigitText(now.day) + " " +
+         twoDigitText(now.hour) + ":" + twoDigitText(now.minute) + ":" + twoDigitText(now.second);
 }
 
 Membership membershipOf(const Context& context) {
@@ -70,7 +66,7 @@ int signRoster(Context& context, const Arguments& arguments) {
 }
 
 int send(Context& context, const Arguments& arguments) {
-  const SendReport report = sendChanges(membershipOf(context), timeNow(), arguments.has("--all"));
+  const SendReport report = sendChanges(membershipOf(context), timeNow(context.clock), arguments.has("--all"));
   for (const std::string& refusal : report.refused) context.err << "vinylorn-db: refused " << refusal << "\n";
   if (context.json) {
     context.out << json{{"events", report.events}, {"packets", report.packets}, {"refused", report.refused}, {"busy", report.busy}}.dump()
@@ -83,7 +79,7 @@ int send(Context& context, const Arguments& arguments) {
 }
 
 int toss(Context& context) {
-  const TossReport report = tossInbound(membershipOf(context), timeNow());
+  const TossReport report = tossInbound(membershipOf(context), timeNow(context.clock));
   for (const std::string& refusal : report.refused) context.err << "vinylorn-db: refused " << refusal << "\n";
   for (const std::string& refused : report.quarantined) context.err << "vinylorn-db: quarantined " << refused << "\n";
   if (context.json) {

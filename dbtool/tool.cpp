@@ -261,8 +261,9 @@ void confirmChange(Context& context, const std::string& change, const std::strin
     throw ToolError("nothing changed");
 }
 
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream* answers) {
-  Context context{".", false, out, err, answers};
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Clock& clock,
+            std::istream* answers) {
+  Context context{".", false, out, err, clock, answers};
   CommandLine command;
   try {
     readCommandLine(args, context, command);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace vinylorn::dbtool {
 
 inline constexpr int exitSuccess = 0;
@@ -30,6 +32,8 @@ struct Context {
   bool json = false;
   std::ostream& out;
   std::ostream& err;
+  // The time of day that backups and league exchanges are stamped with.
+  Clock& clock;
   // The sysop's answers when the tool runs on a terminal, else nullptr: a
   // script is not asked.
   std::istream* answers = nullptr;
@@ -51,7 +55,7 @@ inline constexpr const char* toolVersionText = "vinylorn-db 1.0";
 // The whole command line after the program name; returns the exit status.
 // answers is the terminal the sysop answers questions on, nullptr when the
 // tool does not run on one.
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Clock& clock,
             std::istream* answers = nullptr);
 
 // Before a change: what it will do, told and asked about on the terminal

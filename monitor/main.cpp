@@ -128,7 +128,7 @@ int attach(const MonitorOptions& options) {
   {
     SystemClock clock;
     std::unique_ptr<SysopConsole> console = makeCursesConsole("", clock);
-    SpawnProcessRunner processes;
+    SpawnProcessRunner processes(clock);
     std::string notice = "vinylorn-monitor: " + target->name;
     if (target->status) notice += " (" + target->status->callerName + ")";
     notice += ".  " + options.detachKeyName + " detaches.";

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <thread>
+
+#include "platform/file_descriptor.h"
+#include "platform/retry_on_interrupt.h"
 
 extern char** environ;
 
@@ -18,7 +20,6 @@ namespace vinylorn {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // How long a transfer program's group has between TERM and KILL.
@@ -113,14 +114,8 @@ pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& strea
 
 int waitFor(pid_t pid) {
   int raw = 0;
-  while (waitpid(pid, &raw, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
+  if (retryOnInterrupt([&] { return waitpid(pid, &raw, 0); }) < 0) return -1;
   return statusOf(raw);
-}
-
-milliseconds until(SteadyClock::time_point deadline) {
-  return std::chrono::duration_cast<milliseconds>(deadline - SteadyClock::now());
 }
 
 // A child leading a process group of its own. The group is ended however
@@ -129,18 +124,15 @@ milliseconds until(SteadyClock::time_point deadline) {
 class RunningGroup {
  public:
   // Through syscall: this C library's <sys/pidfd.h> lacks C linkage for C++.
-  explicit RunningGroup(pid_t leader)
-      : leader_(leader), endNotice_(static_cast<int>(syscall(SYS_pidfd_open, leader, 0))) {}
-  ~RunningGroup() {
-    end();
-    if (endNotice_ >= 0) ::close(endNotice_);
-  }
+  RunningGroup(pid_t leader, MonotonicClock& clock)
+      : leader_(leader), clock_(clock), endNotice_(static_cast<int>(syscall(SYS_pidfd_open, leader, 0))) {}
+  ~RunningGroup() { end(); }
   RunningGroup(const RunningGroup&) = delete;
   RunningGroup& operator=(const RunningGroup&) = delete;
 
   // Readable once the leader has ended, so a wait need not look on a timer;
   // -1 on a kernel without process descriptors.
-  int endNotice() const { return endNotice_; }
+  int endNotice() const { return endNotice_.get(); }
 
   // True once the leader has ended. It is reaped only when its group has
   // been dealt with: until then its id cannot go to another process, so no
@@ -165,7 +157,7 @@ class RunningGroup {
     if (reaped_) return;
     kill(-leader_, SIGTERM);
     kill(-leader_, SIGCONT);
-    const auto deadline = SteadyClock::now() + groupGrace;
+    const milliseconds deadline = clock_.elapsed() + groupGrace;
     while (!ended() && until(deadline).count() > 0) waitForEnd(until(deadline));
     if (!exited_) {
       kill(-leader_, SIGKILL);
@@ -182,17 +174,20 @@ class RunningGroup {
   int status() const { return status_; }
 
  private:
+  milliseconds until(milliseconds deadline) const { return deadline - clock_.elapsed(); }
+
   void waitForEnd(milliseconds limit) const {
-    if (endNotice_ < 0) {
+    if (!endNotice_) {
       std::this_thread::sleep_for(std::min(limit, stragglerInterval));
       return;
     }
-    pollfd ready{endNotice_, POLLIN, 0};
+    pollfd ready{endNotice_.get(), POLLIN, 0};
     poll(&ready, 1, static_cast<int>(limit.count()));
   }
 
   pid_t leader_;
-  int endNotice_;
+  MonotonicClock& clock_;
+  FileDescriptor endNotice_;
   bool exited_ = false;
   bool reaped_ = false;
   int status_ = -1;
@@ -250,7 +245,7 @@ int SpawnProcessRunner::runOnLine(const std::vector<std::string>& argv, Transfer
   if (pid < 0) return -1;
   int status = -1;
   {
-    RunningGroup group(pid);
+    RunningGroup group(pid, clock_);
     while (!group.ended()) {
       if (!keepRunning()) {
         group.end();

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace vinylorn {
 
 struct ChildStreams {
@@ -70,11 +72,16 @@ class ProcessRunner {
                         const std::function<bool()>& keepRunning) = 0;
 };
 
+// Reads the clock for a stopping group's grace period.
 class SpawnProcessRunner final : public ProcessRunner {
  public:
+  explicit SpawnProcessRunner(MonotonicClock& clock) : clock_(clock) {}
   int run(const std::vector<std::string>& argv, ChildStreams streams, const std::filesystem::path& folder) override;
   int runOnLine(const std::vector<std::string>& argv, TransferLine& line, const LineSetting& setting,
                 const std::function<bool()>& keepRunning) override;
+
+ private:
+  MonotonicClock& clock_;
 };
 
 // The program called name in folder, else in the first folder of

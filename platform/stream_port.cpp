@@ -212,8 +212,8 @@ std::unique_ptr<TransferLine> StreamPort::transferLine() {
   flush();
   if (gone()) return nullptr;
   LineWatch watch{stallSeconds_, [this] { return lineDropped(); }, [this] { lost_ = true; }};
-  if (codec_) return makeTelnetRelay(line_.input, *codec_, std::move(watch));
-  return makeDirectLine(line_.input, line_.output, std::move(watch));
+  if (codec_) return makeTelnetRelay(line_.input, *codec_, std::move(watch), clock_);
+  return makeDirectLine(line_.input, line_.output, std::move(watch), clock_);
 }
 
 bool StreamPort::gone() {

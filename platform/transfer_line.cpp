@@ -16,21 +16,21 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_descriptor.h"
 #include "platform/port.h"
+#include "platform/retry_on_interrupt.h"
 #include "platform/stream_port.h"
 
 namespace vinylorn {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 // Bytes the relay holds for either side before it stops reading the other.
 constexpr std::size_t relayLimit = 64 * 1024;
 constexpr std::size_t readSize = 16 * 1024;
 constexpr int flushSliceMilliseconds = 1000;
 
-bool tryAgain(int errnoValue) { return errnoValue == EAGAIN || errnoValue == EWOULDBLOCK || errnoValue == EINTR; }
+bool tryAgain(int errnoValue) { return errnoValue == EAGAIN || errnoValue == EWOULDBLOCK; }
 
 // A hang-up, a reset or the caller's end of the connection closed.
 bool hungUp(int descriptor) {
@@ -42,16 +42,18 @@ bool hungUp(int descriptor) {
 // nothing of it moves.
 class StallWatch {
  public:
-  explicit StallWatch(int seconds) : bound_(seconds > 0 ? seconds : 1) {}
+  StallWatch(int seconds, MonotonicClock& clock)
+      : clock_(clock), bound_(seconds > 0 ? seconds : 1), since_(clock.elapsed()) {}
   bool stalled(bool waiting, bool moved) {
-    const auto now = SteadyClock::now();
+    const std::chrono::milliseconds now = clock_.elapsed();
     if (!waiting || moved) since_ = now;
     return now - since_ >= bound_;
   }
 
  private:
+  MonotonicClock& clock_;
   std::chrono::seconds bound_;
-  SteadyClock::time_point since_ = SteadyClock::now();
+  std::chrono::milliseconds since_;
 };
 
 // What a direct line says of its output: how much waits for the caller,
@@ -76,34 +78,24 @@ std::optional<OutputQueue> outputQueue(int descriptor) {
   return std::nullopt;
 }
 
-void closeDescriptor(int& descriptor) {
-  if (descriptor >= 0) ::close(descriptor);
-  descriptor = -1;
-}
-
 // Both ends of a pipe, each closed when done with and at the latest when the pipe goes.
 struct Pipe {
-  int read = -1;
-  int write = -1;
+  FileDescriptor read;
+  FileDescriptor write;
   Pipe() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throwPortFailure(errno, "make a pipe for", "the transfer program");
-    read = ends[0];
-    write = ends[1];
+    read = FileDescriptor(ends[0]);
+    write = FileDescriptor(ends[1]);
   }
-  ~Pipe() {
-    closeDescriptor(read);
-    closeDescriptor(write);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
 };
 
 // What both kinds of line keep: the port's watch, the stall clock, and the
 // verdict once the caller is gone.
 class WatchedLine : public TransferLine {
  protected:
-  explicit WatchedLine(LineWatch watch) : stall_(watch.stallSeconds), watch_(std::move(watch)) {}
+  WatchedLine(LineWatch watch, MonotonicClock& clock)
+      : stall_(watch.stallSeconds, clock), watch_(std::move(watch)) {}
 
   // A hang-up signal, the line's own carrier, or the connection on descriptor closed.
   bool hangUpOn(int descriptor) { return hangupSignalled() || watch_.dropped() || hungUp(descriptor); }
@@ -123,8 +115,8 @@ class WatchedLine : public TransferLine {
 
 class DirectLine final : public WatchedLine {
  public:
-  DirectLine(int input, int output, LineWatch watch)
-      : WatchedLine(std::move(watch)), input_(input), output_(output) {}
+  DirectLine(int input, int output, LineWatch watch, MonotonicClock& clock)
+      : WatchedLine(std::move(watch), clock), input_(input), output_(output) {}
 
   ChildStreams streams() const override { return {input_, output_, ChildStreams::discarded}; }
 
@@ -151,20 +143,22 @@ class DirectLine final : public WatchedLine {
 
 class TelnetRelay final : public WatchedLine {
  public:
-  TelnetRelay(int socket, TelnetCodec& codec, LineWatch watch)
-      : WatchedLine(std::move(watch)), socket_(socket), codec_(codec) {
+  TelnetRelay(int socket, TelnetCodec& codec, LineWatch watch, MonotonicClock& clock)
+      : WatchedLine(std::move(watch), clock), socket_(socket), codec_(codec) {
     // Only the door's ends: the program's stay blocking.
-    fcntl(toProgram_.write, F_SETFL, O_NONBLOCK);
-    fcntl(fromProgram_.read, F_SETFL, O_NONBLOCK);
+    fcntl(toProgram_.write.get(), F_SETFL, O_NONBLOCK);
+    fcntl(fromProgram_.read.get(), F_SETFL, O_NONBLOCK);
   }
 
-  ChildStreams streams() const override { return {toProgram_.read, fromProgram_.write, ChildStreams::discarded}; }
+  ChildStreams streams() const override {
+    return {toProgram_.read.get(), fromProgram_.write.get(), ChildStreams::discarded};
+  }
 
   // The program holds its own ends now: once it closes them the door sees
   // end of file.
   void programStarted() override {
-    closeDescriptor(toProgram_.read);
-    closeDescriptor(fromProgram_.write);
+    toProgram_.read = FileDescriptor();
+    fromProgram_.write = FileDescriptor();
   }
 
   void wait(int ready, int milliseconds) override {
@@ -178,8 +172,8 @@ class TelnetRelay final : public WatchedLine {
       watchFor(socket_, static_cast<short>((forProgram_.size() < relayLimit ? POLLIN : 0) |
                                            (forCaller_.empty() ? 0 : POLLOUT)));
     }
-    watchFor(fromProgram_.read, forCaller_.size() < relayLimit ? POLLIN : 0);
-    watchFor(toProgram_.write, forProgram_.empty() ? 0 : POLLOUT);
+    watchFor(fromProgram_.read.get(), forCaller_.size() < relayLimit ? POLLIN : 0);
+    watchFor(toProgram_.write.get(), forProgram_.empty() ? 0 : POLLOUT);
     poll(waits.data(), count, milliseconds);
     if (forCaller_.size() < relayLimit) fromProgram();
     if (forProgram_.size() < relayLimit) fromCaller();
@@ -208,12 +202,12 @@ class TelnetRelay final : public WatchedLine {
  private:
   // True when it got bytes.
   bool fromProgram() {
-    if (fromProgram_.read < 0) return false;
+    if (!fromProgram_.read) return false;
     char buffer[readSize];
-    const ssize_t count = ::read(fromProgram_.read, buffer, sizeof buffer);
+    const ssize_t count = retryOnInterrupt([&] { return ::read(fromProgram_.read.get(), buffer, sizeof buffer); });
     if (count < 0 && tryAgain(errno)) return false;
     if (count <= 0) {
-      closeDescriptor(fromProgram_.read);
+      fromProgram_.read = FileDescriptor();
       return false;
     }
     codec_.send({buffer, static_cast<std::size_t>(count)});
@@ -224,7 +218,7 @@ class TelnetRelay final : public WatchedLine {
   void fromCaller() {
     if (gone_) return;
     char buffer[readSize];
-    const ssize_t count = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+    const ssize_t count = retryOnInterrupt([&] { return recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT); });
     if (count < 0 && tryAgain(errno)) return;
     if (count <= 0) {
       markGone();
@@ -237,7 +231,8 @@ class TelnetRelay final : public WatchedLine {
 
   void toCaller() {
     if (gone_ || forCaller_.empty()) return;
-    const ssize_t count = send(socket_, forCaller_.data(), forCaller_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t count = retryOnInterrupt(
+        [&] { return send(socket_, forCaller_.data(), forCaller_.size(), MSG_DONTWAIT | MSG_NOSIGNAL); });
     if (count < 0 && tryAgain(errno)) return;
     if (count <= 0) {
       markGone();
@@ -250,14 +245,15 @@ class TelnetRelay final : public WatchedLine {
   // A program that no longer reads gets nothing more.
   void toProgram() {
     if (forProgram_.empty()) return;
-    if (toProgram_.write < 0) {
+    if (!toProgram_.write) {
       forProgram_.clear();
       return;
     }
-    const ssize_t count = ::write(toProgram_.write, forProgram_.data(), forProgram_.size());
+    const ssize_t count =
+        retryOnInterrupt([&] { return ::write(toProgram_.write.get(), forProgram_.data(), forProgram_.size()); });
     if (count < 0 && tryAgain(errno)) return;
     if (count <= 0) {
-      closeDescriptor(toProgram_.write);
+      toProgram_.write = FileDescriptor();
       forProgram_.clear();
       return;
     }
@@ -275,12 +271,13 @@ class TelnetRelay final : public WatchedLine {
 
 }  // namespace
 
-std::unique_ptr<TransferLine> makeDirectLine(int input, int output, LineWatch watch) {
-  return std::make_unique<DirectLine>(input, output, std::move(watch));
+std::unique_ptr<TransferLine> makeDirectLine(int input, int output, LineWatch watch, MonotonicClock& clock) {
+  return std::make_unique<DirectLine>(input, output, std::move(watch), clock);
 }
 
-std::unique_ptr<TransferLine> makeTelnetRelay(int socket, TelnetCodec& codec, LineWatch watch) {
-  return std::make_unique<TelnetRelay>(socket, codec, std::move(watch));
+std::unique_ptr<TransferLine> makeTelnetRelay(int socket, TelnetCodec& codec, LineWatch watch,
+                                              MonotonicClock& clock) {
+  return std::make_unique<TelnetRelay>(socket, codec, std::move(watch), clock);
 }
 
 }  // namespace vinylorn

@@ -121,7 +121,7 @@ struct RunResult {
 RunResult runDoor(const Options& options) {
   SystemClock clock;
   SystemEnvironment environment;
-  SpawnProcessRunner processes;
+  SpawnProcessRunner processes(clock);
   std::unique_ptr<SysopConsole> console = makeConsole(options, clock);
   auto makePort = [settings = options.port, utf8 = options.utf8, &clock](const CallerRecord& caller) {
     std::unique_ptr<Port> port = connectionFor(settings, caller, clock);

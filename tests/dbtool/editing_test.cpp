@@ -142,7 +142,8 @@ TEST(CommandLineTest, HelpUsageAndMissingFilesGiveClearMessagesAndStatuses) {
     EXPECT_NE((result.out + result.err).find(c.text), std::string::npos) << result.out << result.err;
   }
   std::ostringstream out, err;
-  EXPECT_EQ(dbtool::runTool({"--folder", "/nonexistent", "check"}, out, err), 1);
+  FakeClock clock;
+  EXPECT_EQ(dbtool::runTool({"--folder", "/nonexistent", "check"}, out, err, clock), 1);
   EXPECT_EQ(err.str(), "vinylorn-db: no folder /nonexistent\n");
 }
 

@@ -98,6 +98,17 @@ TEST(NetVerbsTest, DigestsAgreeOnceBoardsHoldTheSameAndDifferBefore) {
   EXPECT_EQ(after.out, "21:1/101: agrees\n");
 }
 
+// The league's log says when each exchange happened, by the tool's clock.
+TEST(NetVerbsTest, TheLogStampsASendWithTheTimeOfDay) {
+  TestLeague league(2);
+  addListing(league.board(1).folder, "Shared", "Member");
+  const ToolResult sent = runDb(league.board(1).folder, {"net", "send"});
+  ASSERT_EQ(sent.status, dbtool::exitSuccess) << sent.err;
+  const std::optional<std::string> log = readWholeFile(league.board(1).folder / "league.log");
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log->rfind("2026-12-22 13:45:10 sent ", 0), 0u) << *log;  // the fake clock's start
+}
+
 // Votes from other boards are in an album's figures but not in rating.dat:
 // check counts them from the ledger, so a league board whose figures are
 // right checks clean, and a figure that is wrong is still named.

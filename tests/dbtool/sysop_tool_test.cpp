@@ -77,6 +77,24 @@ TEST_F(Folder, AChangeIsShownAndAskedOnATerminalAndItsOldFilesAreKept) {
   }
 }
 
+// The copy is stamped with the tool's clock; a second copy within the same
+// second gets a name of its own rather than replacing the first.
+TEST_F(Folder, OldFilesAreKeptUnderTheTimeOfTheChange) {
+  FakeClock clock({2027, 3, 4, 5, 6, 7});
+  std::vector<std::string> before;
+  for (const char* title : {"Zwei", "Deux"}) {
+    before.push_back(folder.read(music::fileName));
+    std::ostringstream out, err;
+    ASSERT_EQ(dbtool::runTool({"--folder", folder.path().string(), "edit", "2", "--title", title}, out, err, clock), 0)
+        << err.str();
+  }
+  const std::map<std::string, std::string> after = files();
+  ASSERT_TRUE(after.contains("music.dat.bak-20270304-050607"));
+  ASSERT_TRUE(after.contains("music.dat.bak-20270304-050607-2"));
+  EXPECT_EQ(after.at("music.dat.bak-20270304-050607"), before[0]);
+  EXPECT_EQ(after.at("music.dat.bak-20270304-050607-2"), before[1]);
+}
+
 TEST_F(Folder, YesAndScriptsAreNotAsked) {
   const ToolResult yes = runDbAnswering(folder.path(), {"--yes", "delete", "1"}, "");
   EXPECT_EQ(yes.status, 0) << yes.err;

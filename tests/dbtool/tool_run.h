@@ -9,6 +9,7 @@
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
+#include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
@@ -22,7 +23,8 @@ struct ToolResult {
 inline ToolResult runDb(const std::filesystem::path& folder, std::vector<std::string> args) {
   args.insert(args.begin(), {"--folder", folder.string()});
   std::ostringstream out, err;
-  const int status = dbtool::runTool(args, out, err);
+  FakeClock clock;
+  const int status = dbtool::runTool(args, out, err, clock);
   return {status, out.str(), err.str()};
 }
 
@@ -32,7 +34,8 @@ inline ToolResult runDbAnswering(const std::filesystem::path& folder, std::vecto
   args.insert(args.begin(), {"--folder", folder.string()});
   std::ostringstream out, err;
   std::istringstream typed(answers);
-  const int status = dbtool::runTool(args, out, err, &typed);
+  FakeClock clock;
+  const int status = dbtool::runTool(args, out, err, clock, &typed);
   return {status, out.str(), err.str()};
 }
 

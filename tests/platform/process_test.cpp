@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/file_descriptor.h"
 #include "tests/support/temp_dir.h"
 
 namespace vinylorn {
@@ -20,17 +22,18 @@ namespace {
 
 TEST(SpawnProcessRunner, RunsWithAnArgumentVectorAndGivenStreams) {
   testing::TempDir dir;
-  int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
-  SpawnProcessRunner runner;
+  const FileDescriptor out(::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_TRUE(out);
+  SystemClock clock;
+  SpawnProcessRunner runner(clock);
   // The argument reaches the program as one word, metacharacters and all.
-  EXPECT_EQ(runner.run({"/bin/echo", "a;b $(c)"}, {-1, out, -1}, {}), 0);
-  ::close(out);
+  EXPECT_EQ(runner.run({"/bin/echo", "a;b $(c)"}, {-1, out.get(), -1}, {}), 0);
   EXPECT_EQ(dir.read("out.txt"), "a;b $(c)\n");
 }
 
 TEST(SpawnProcessRunner, ExitStatusAndMissingPrograms) {
-  SpawnProcessRunner runner;
+  SystemClock clock;
+  SpawnProcessRunner runner(clock);
   EXPECT_EQ(runner.run({"/bin/sh", "-c", "exit 3"}, {}, {}), 3);
   EXPECT_EQ(runner.run({"/no/such/program"}, {}, {}), -1);
   EXPECT_EQ(runner.run({}, {}, {}), -1);
@@ -38,7 +41,8 @@ TEST(SpawnProcessRunner, ExitStatusAndMissingPrograms) {
 
 TEST(SpawnProcessRunner, ChildGetsDefaultSigpipeEvenWhenTheDoorIgnoresIt) {
   signal(SIGPIPE, SIG_IGN);
-  SpawnProcessRunner runner;
+  SystemClock clock;
+  SpawnProcessRunner runner(clock);
   // "yes" ends by SIGPIPE only when the signal is at its default.
   int status = runner.run({"/bin/sh", "-c", "yes | head -n 1 >/dev/null; exit 0"}, {}, {});
   EXPECT_EQ(status, 0);
@@ -93,7 +97,8 @@ int scriptPid(const testing::TempDir& dir) {
 
 TEST(SpawnProcessRunner, OnALineTheChildLeadsAGroupOfItsOwn) {
   testing::TempDir dir;
-  SpawnProcessRunner runner;
+  SystemClock clock;
+  SpawnProcessRunner runner(clock);
   TestLine line;
   const int status = runner.runOnLine(
       {"/bin/sh", "-c", "read -r _ _ _ _ group _ < /proc/$$/stat; [ \"$group\" = $$ ] && echo $$ > " +
@@ -108,19 +113,18 @@ TEST(SpawnProcessRunner, OnALineTheChildLeadsAGroupOfItsOwn) {
 
 TEST(SpawnProcessRunner, AChildGetsItsThreeStreamsAndNoOtherDescriptor) {
   testing::TempDir dir;
-  const int leaked = dup(STDERR_FILENO);  // no close-on-exec, as the board's socket
-  ASSERT_GE(leaked, 3);
-  int out = ::open((dir / "fds").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
+  const FileDescriptor leaked(dup(STDERR_FILENO));  // no close-on-exec, as the board's socket
+  ASSERT_GE(leaked.get(), 3);
+  const FileDescriptor out(::open((dir / "fds").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_TRUE(out);
   const std::vector<std::string> listing{
       "/usr/bin/python3", "-c",
       "import os, sys; print(*[fd for fd in range(1024) if os.path.exists(f'/proc/self/fd/{fd}')])"};
-  SpawnProcessRunner runner;
-  EXPECT_EQ(runner.run(listing, {ChildStreams::discarded, out, ChildStreams::discarded}, {}), 0);
-  TestLine line({ChildStreams::discarded, out, ChildStreams::discarded});
+  SystemClock clock;
+  SpawnProcessRunner runner(clock);
+  EXPECT_EQ(runner.run(listing, {ChildStreams::discarded, out.get(), ChildStreams::discarded}, {}), 0);
+  TestLine line({ChildStreams::discarded, out.get(), ChildStreams::discarded});
   EXPECT_EQ(runner.runOnLine(listing, line, {}, [] { return true; }), 0);
-  ::close(out);
-  ::close(leaked);
   EXPECT_EQ(dir.read("fds"), "0 1 2\n0 1 2\n");
 }
 
@@ -141,7 +145,8 @@ TEST(SpawnProcessRunner, AChildThatMustStopEndsWithItsWholeGroup) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
-    SpawnProcessRunner runner;
+    SystemClock clock;
+    SpawnProcessRunner runner(clock);
     TestLine line;
     // Asked once the script runs with its traps set, the door says stop.
     const int status = runner.runOnLine({"/bin/sh", "-c", "cd " + dir.path().string() + " && " + c.script}, line, {},
@@ -174,7 +179,8 @@ TEST(SpawnProcessRunner, WhatAProgramLeavesInItsGroupEndsWithIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
-    SpawnProcessRunner runner;
+    SystemClock clock;
+    SpawnProcessRunner runner(clock);
     TestLine line;
     const std::string script = "cd " + dir.path().string() + "; " + c.leftBehind + " echo $$ > pid; exit 4";
     EXPECT_EQ(runner.runOnLine({"/bin/sh", "-c", script}, line, {}, [] { return true; }), 4);
@@ -193,20 +199,21 @@ TEST(SpawnProcessRunner, WhatAProgramLeavesInItsGroupEndsWithIt) {
 TEST(SpawnProcessRunner, OnALineTheProgramRunsInItsFolderWithItsErrorOutput) {
   testing::TempDir dir;
   std::filesystem::create_directories(dir / "own");
-  const int errors = ::open((dir / "errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(errors, 0);
-  SpawnProcessRunner runner;
+  const FileDescriptor errors(::open((dir / "errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_TRUE(errors);
+  SystemClock clock;
+  SpawnProcessRunner runner(clock);
   TestLine line;
   EXPECT_EQ(runner.runOnLine({"/bin/sh", "-c", "pwd > here; echo complaint >&2"}, line,
-                             {.folder = dir / "own", .error = errors}, [] { return true; }),
+                             {.folder = dir / "own", .error = errors.get()}, [] { return true; }),
             0);
-  ::close(errors);
   EXPECT_EQ(dir.read("own/here"), (dir / "own").string() + "\n");
   EXPECT_EQ(dir.read("errors"), "complaint\n");
 }
 
 TEST(SpawnProcessRunner, OnALineExitStatusAndMissingPrograms) {
-  SpawnProcessRunner runner;
+  SystemClock clock;
+  SpawnProcessRunner runner(clock);
   TestLine line;
   EXPECT_EQ(runner.runOnLine({"/bin/sh", "-c", "exit 3"}, line, {}, [] { return true; }), 3);
   TestLine missing;

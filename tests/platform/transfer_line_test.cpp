@@ -14,37 +14,37 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_descriptor.h"
+#include "tests/support/fakes.h"
+
 namespace vinylorn {
 namespace {
 
 using namespace std::string_literals;
-using SteadyClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 constexpr char IAC = '\xFF', DO = '\xFD', WILL = '\xFB', WONT = '\xFC';
 constexpr char BINARY = 0, TTYPE = 24;
 
 std::string cmd(char verb, char option) { return {IAC, verb, option}; }
 
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int value = -1) : fd(value) {}
-  Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  ~Descriptor() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
+// Sockets pairs and pipes hand bytes over as they are written, so a round
+// of the relay moves all that can move: a few rounds that bring nothing
+// mean nothing more comes.
+constexpr int quietRounds = 20;
 
-// Everything readable on a descriptor within the time, up to count bytes.
-std::string readUpTo(int descriptor, std::size_t count, const std::function<void()>& meanwhile = {},
-                     std::chrono::milliseconds within = std::chrono::seconds(2)) {
+// Everything readable on a descriptor, up to count bytes, with meanwhile
+// run before each look.
+std::string readUpTo(int descriptor, std::size_t count, const std::function<void()>& meanwhile = {}) {
   std::string got;
-  const auto deadline = SteadyClock::now() + within;
-  while (got.size() < count && SteadyClock::now() < deadline) {
+  for (int quiet = 0; got.size() < count && quiet < quietRounds;) {
     if (meanwhile) meanwhile();
     pollfd ready{descriptor, POLLIN, 0};
-    if (poll(&ready, 1, 20) <= 0) continue;
+    if (poll(&ready, 1, 0) <= 0) {
+      ++quiet;
+      continue;
+    }
+    quiet = 0;
     char buffer[4096];
     const ssize_t n = ::read(descriptor, buffer, std::min(sizeof buffer, count - got.size()));
     if (n <= 0) break;
@@ -60,7 +60,8 @@ void writeAll(int descriptor, std::string_view bytes) {
 // A telnet relay on a socket pair, with the test as both the caller (its
 // end of the socket) and the program (copies of the program's pipe ends).
 struct Relay {
-  Descriptor door, caller, programInput, programOutput;
+  FileDescriptor door, caller, programInput, programOutput;
+  testing::FakeMonotonicClock clock;
   TelnetCodec codec;
   bool lost = false;
   std::unique_ptr<TransferLine> line;
@@ -68,25 +69,26 @@ struct Relay {
   explicit Relay(bool binary, int stallSeconds = 60) {
     int ends[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    door.fd = ends[0];
-    caller.fd = ends[1];
+    door = FileDescriptor(ends[0]);
+    caller = FileDescriptor(ends[1]);
     if (binary) {
       std::string ignored;
       codec.receive(cmd(DO, BINARY) + cmd(WILL, BINARY), ignored);
       codec.takeOutput();
     }
-    line = makeTelnetRelay(door.fd, codec, LineWatch{stallSeconds, [] { return false; }, [this] { lost = true; }});
+    line = makeTelnetRelay(door.get(), codec, LineWatch{stallSeconds, [] { return false; }, [this] { lost = true; }},
+                           clock);
     const ChildStreams streams = line->streams();
-    programInput.fd = dup(streams.input);
-    programOutput.fd = dup(streams.output);
+    programInput = FileDescriptor(dup(streams.input));
+    programOutput = FileDescriptor(dup(streams.output));
     line->programStarted();
   }
-  void relay() { line->wait(-1, 10); }
-  std::string toCaller(std::size_t count, std::chrono::milliseconds within = std::chrono::seconds(2)) {
-    return readUpTo(caller.fd, count, [this] { relay(); }, within);
+  void relay() { line->wait(-1, 0); }
+  std::string toCaller(std::size_t count) {
+    return readUpTo(caller.get(), count, [this] { relay(); });
   }
   std::string toProgram(std::size_t count) {
-    return readUpTo(programInput.fd, count, [this] { relay(); });
+    return readUpTo(programInput.get(), count, [this] { relay(); });
   }
 };
 
@@ -101,33 +103,33 @@ TEST(TelnetRelay, TheProgramsBytesReachTheCallerEscapedAsTheBinaryModeSays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.binary ? "binary" : "NVT");
     Relay relay(c.binary);
-    writeAll(relay.programOutput.fd, "a\xFF" "b\rc\r\n\x18");
+    writeAll(relay.programOutput.get(), "a\xFF" "b\rc\r\n\x18");
     EXPECT_EQ(relay.toCaller(c.sent.size()), c.sent);
-    EXPECT_EQ(relay.toCaller(1, std::chrono::milliseconds(100)), "");
+    EXPECT_EQ(relay.toCaller(1), "");
     EXPECT_FALSE(relay.line->callerGone());
   }
 }
 
 TEST(TelnetRelay, TheCallersBytesReachTheProgramWithoutTelnetAndAnswersGoBack) {
   Relay relay(true);
-  writeAll(relay.caller.fd, "x"s + IAC + IAC + "y" + cmd(DO, TTYPE) + "\r\0z"s);
+  writeAll(relay.caller.get(), "x"s + IAC + IAC + "y" + cmd(DO, TTYPE) + "\r\0z"s);
   EXPECT_EQ(relay.toProgram(6), "x\xFFy\r\0z"s);
   EXPECT_EQ(relay.toCaller(3), cmd(WONT, TTYPE));
 }
 
 TEST(TelnetRelay, WhatTheProgramSentLastStillGoesOutAfterItEnds) {
   Relay relay(true);
-  writeAll(relay.programOutput.fd, "**\x18" "B0800000000022d\r\x8a" "OO");
-  relay.programOutput.reset();
+  writeAll(relay.programOutput.get(), "**\x18" "B0800000000022d\r\x8a" "OO");
+  relay.programOutput = FileDescriptor();
   relay.line->finish();
-  EXPECT_EQ(readUpTo(relay.caller.fd, 22), "**\x18" "B0800000000022d\r\x8a" "OO");
+  EXPECT_EQ(readUpTo(relay.caller.get(), 22), "**\x18" "B0800000000022d\r\x8a" "OO");
 }
 
 TEST(TelnetRelay, AProgramThatNoLongerReadsGetsNothingAndTheCallerStays) {
   signal(SIGPIPE, SIG_IGN);  // as the door has it
   Relay relay(true);
-  relay.programInput.reset();
-  writeAll(relay.caller.fd, std::string(4000, 'k'));
+  relay.programInput = FileDescriptor();
+  writeAll(relay.caller.get(), std::string(4000, 'k'));
   for (int i = 0; i < 20; ++i) relay.relay();
   EXPECT_FALSE(relay.line->callerGone());
   EXPECT_FALSE(relay.lost);
@@ -136,7 +138,7 @@ TEST(TelnetRelay, AProgramThatNoLongerReadsGetsNothingAndTheCallerStays) {
 
 TEST(TelnetRelay, ACallerWhoHangsUpIsGoneAndThePortHearsOfIt) {
   Relay relay(true);
-  relay.caller.reset();
+  relay.caller = FileDescriptor();
   relay.relay();
   EXPECT_TRUE(relay.line->callerGone());
   EXPECT_TRUE(relay.lost);
@@ -147,15 +149,15 @@ TEST(TelnetRelay, ACallerWhoHangsUpIsGoneAndThePortHearsOfIt) {
 // door's memory.
 TEST(TelnetRelay, OutputTheCallerDoesNotTakeEndsAtTheStallBound) {
   Relay relay(true, 1);
-  fcntl(relay.programOutput.fd, F_SETFL, O_NONBLOCK);
+  fcntl(relay.programOutput.get(), F_SETFL, O_NONBLOCK);
   const std::string chunk(4096, 'y');
   bool gone = false;
   std::size_t written = 0;
-  const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
-  while (!gone && SteadyClock::now() < deadline) {
-    const ssize_t n = ::write(relay.programOutput.fd, chunk.data(), chunk.size());
+  for (int round = 0; !gone && round < 1000; ++round) {
+    const ssize_t n = ::write(relay.programOutput.get(), chunk.data(), chunk.size());
     if (n > 0) written += static_cast<std::size_t>(n);
     relay.relay();
+    relay.clock.advance(milliseconds(100));
     gone = relay.line->callerGone();
   }
   EXPECT_TRUE(gone);
@@ -164,38 +166,39 @@ TEST(TelnetRelay, OutputTheCallerDoesNotTakeEndsAtTheStallBound) {
 }
 
 // A loopback TCP connection with small buffers: (the door's end, the caller's).
-std::pair<Descriptor, Descriptor> tcpPair() {
-  Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+std::pair<FileDescriptor, FileDescriptor> tcpPair() {
+  const FileDescriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  EXPECT_EQ(bind(listener.fd, reinterpret_cast<sockaddr*>(&address), length), 0);
-  EXPECT_EQ(listen(listener.fd, 1), 0);
-  EXPECT_EQ(getsockname(listener.fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  Descriptor caller(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  EXPECT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+  EXPECT_EQ(listen(listener.get(), 1), 0);
+  EXPECT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+  FileDescriptor caller(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   int small = 4096;
-  setsockopt(caller.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  EXPECT_EQ(connect(caller.fd, reinterpret_cast<sockaddr*>(&address), length), 0);
-  Descriptor door(accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC));
-  setsockopt(door.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(caller.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  EXPECT_EQ(connect(caller.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+  FileDescriptor door(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  setsockopt(door.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   return {std::move(door), std::move(caller)};
 }
 
 TEST(DirectLine, TheProgramHasTheLineAndTheDoorSeesTheCallerHangUp) {
   auto [door, caller] = tcpPair();
+  testing::FakeMonotonicClock clock;
   bool lost = false;
-  auto line = makeDirectLine(door.fd, door.fd, LineWatch{60, [] { return false; }, [&] { lost = true; }});
+  auto line = makeDirectLine(door.get(), door.get(), LineWatch{60, [] { return false; }, [&] { lost = true; }}, clock);
   const ChildStreams streams = line->streams();
-  EXPECT_EQ(streams.input, door.fd);
-  EXPECT_EQ(streams.output, door.fd);
+  EXPECT_EQ(streams.input, door.get());
+  EXPECT_EQ(streams.output, door.get());
   EXPECT_EQ(streams.error, ChildStreams::discarded);
-  writeAll(caller.fd, "C");  // what the caller sends is the program's: the line reads none of it
-  line->wait(-1, 10);
+  writeAll(caller.get(), "C");  // what the caller sends is the program's: the line reads none of it
+  line->wait(-1, 0);
   EXPECT_FALSE(line->callerGone());
   char c = 0;
-  EXPECT_EQ(recv(door.fd, &c, 1, MSG_DONTWAIT), 1);
-  caller.reset();
+  EXPECT_EQ(recv(door.get(), &c, 1, MSG_DONTWAIT), 1);
+  caller = FileDescriptor();
   line->wait(-1, 1000);
   EXPECT_TRUE(line->callerGone());
   EXPECT_TRUE(lost);
@@ -203,8 +206,9 @@ TEST(DirectLine, TheProgramHasTheLineAndTheDoorSeesTheCallerHangUp) {
 
 TEST(DirectLine, ACarrierTheLineReportsLostEndsTheTransfer) {
   auto [door, caller] = tcpPair();
+  testing::FakeMonotonicClock clock;
   bool dropped = false;
-  auto line = makeDirectLine(door.fd, door.fd, LineWatch{60, [&] { return dropped; }, [] {}});
+  auto line = makeDirectLine(door.get(), door.get(), LineWatch{60, [&] { return dropped; }, [] {}}, clock);
   EXPECT_FALSE(line->callerGone());
   dropped = true;
   EXPECT_TRUE(line->callerGone());
@@ -212,31 +216,38 @@ TEST(DirectLine, ACarrierTheLineReportsLostEndsTheTransfer) {
 
 TEST(DirectLine, ATcpCallerWhoAcknowledgesNothingEndsAtTheStallBound) {
   auto [door, caller] = tcpPair();
+  testing::FakeMonotonicClock clock;
   bool lost = false;
-  auto line = makeDirectLine(door.fd, door.fd, LineWatch{1, [] { return false; }, [&] { lost = true; }});
+  auto line = makeDirectLine(door.get(), door.get(), LineWatch{1, [] { return false; }, [&] { lost = true; }}, clock);
   const std::string chunk(4096, 'y');
-  const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
   bool gone = false;
-  while (!gone && SteadyClock::now() < deadline) {
-    send(door.fd, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);  // the program, writing on
-    line->wait(-1, 50);
+  for (int round = 0; !gone && round < 1000; ++round) {
+    send(door.get(), chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);  // the program, writing on
+    line->wait(-1, 0);
+    clock.advance(milliseconds(50));
     gone = line->callerGone();
   }
   EXPECT_TRUE(gone);
   EXPECT_TRUE(lost);
 }
 
+// The caller takes what reached it before each look, as a slow but live
+// caller does: its acknowledgements keep the line from counting as stalled
+// over more than twice the bound.
 TEST(DirectLine, ATcpCallerWhoReadsIsNoStalledCaller) {
   auto [door, caller] = tcpPair();
-  auto line = makeDirectLine(door.fd, door.fd, LineWatch{1, [] { return false; }, [] {}});
+  testing::FakeMonotonicClock clock;
+  auto line = makeDirectLine(door.get(), door.get(), LineWatch{1, [] { return false; }, [] {}}, clock);
   const std::string chunk(4096, 'y');
-  const auto until = SteadyClock::now() + std::chrono::milliseconds(2500);
   bool gone = false;
-  while (!gone && SteadyClock::now() < until) {
-    send(door.fd, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  for (int round = 0; !gone && round < 50; ++round) {
+    send(door.get(), chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    pollfd arrived{caller.get(), POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, -1), 1);
     char buffer[1024];
-    recv(caller.fd, buffer, sizeof buffer, MSG_DONTWAIT);  // slowly, a little at a time
-    line->wait(-1, 50);
+    recv(caller.get(), buffer, sizeof buffer, MSG_DONTWAIT);  // a little at a time
+    line->wait(-1, 0);
+    clock.advance(milliseconds(50));
     gone = line->callerGone();
   }
   EXPECT_FALSE(gone);
