@@ -139,6 +139,14 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
     return std::nullopt;
   }
 
+  void waitEnded(bool readable) override {
+    if (!listener_) return;
+    if (readable)
+      quietSince_.reset();
+    else
+      quietSince_ = clock_.elapsed();
+  }
+
   void flushKeys() override {
     if (!listener_) return;
     service();
@@ -207,6 +215,13 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
   // Everything waiting, without waiting: knocks, keys, output taken.
   void service() {
+    if (!quietSince_ || clock_.elapsed() - *quietSince_ >= consoleFrameInterval) look();
+    for (Attached& monitor : monitors_) flush(monitor);
+    removeDropped();
+  }
+
+  void look() {
+    quietSince_.reset();
     std::array<epoll_event, eventsPerPass> events{};
     const int ready = ::epoll_wait(epoll_.get(), events.data(), eventsPerPass, 0);
     for (int i = 0; i < ready; ++i) {
@@ -221,8 +236,6 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       // Gone with its keys not yet read: its queue has no room to read into.
       if (event.events & (EPOLLHUP | EPOLLERR)) monitor->dropped = true;
     }
-    for (Attached& monitor : monitors_) flush(monitor);
-    removeDropped();
   }
 
   void acceptAll() {
@@ -373,6 +386,8 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   std::uint64_t latestVersion_ = 0;
   std::uint64_t shownGeneration_ = 0;
   std::optional<Milliseconds> lastFrame_;
+  // When the door's last wait found nothing for the endpoint, until a look.
+  std::optional<Milliseconds> quietSince_;
 };
 
 class NoMonitorEndpoint final : public MonitorEndpoint {
@@ -383,6 +398,7 @@ class NoMonitorEndpoint final : public MonitorEndpoint {
   void show(const LocalScreen&, bool) override {}
   std::optional<MonitorKey> readKey() override { return std::nullopt; }
   void flushKeys() override {}
+  void waitEnded(bool) override {}
   bool startShell(int, const std::string&) override { return false; }
   bool shellRunning(int) override { return false; }
 };

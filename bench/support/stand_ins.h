@@ -22,7 +22,10 @@ class QuickClock final : public Clock {
     return {2026, 12, 22, second / 3600, second / 60 % 60, second % 60};
   }
   void sleepSeconds(int seconds) override { secondOfDay_ += seconds; }
-  void waitForInput(std::span<const int>) override { ++secondOfDay_; }
+  std::uint32_t waitForInput(std::span<const int>) override {
+    ++secondOfDay_;
+    return ~std::uint32_t{0};
+  }
 
  private:
   int secondOfDay_ = 13 * 3600;
