@@ -107,13 +107,15 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
   int pollDescriptor() const override { return listener_ ? epoll_.get() : -1; }
 
-  // Between frames a call costs nothing, not even a look at the monitors.
+  // Between frames a call costs nothing, not even a look at the monitors;
+  // with none attached, the screen is not made into a frame.
   void show(const LocalScreen& screen, bool force) override {
     if (!listener_) return;
     const Milliseconds now = clock_.elapsed();
     if (!force && lastFrame_ && now - *lastFrame_ < consoleFrameInterval) return;
     lastFrame_ = now;
-    if (screen.generation() != shownGeneration_) {
+    lookUnlessQuiet();
+    if (!monitors_.empty() && screen.generation() != shownGeneration_) {
       std::string frame = wire::encodeMessage(wire::MessageType::Screen, wire::encodeScreen(screen));
       shownGeneration_ = screen.generation();
       if (frame != latest_) {
@@ -121,7 +123,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
         ++latestVersion_;
       }
     }
-    service();
+    flushAll();
   }
 
   std::optional<MonitorKey> readKey() override {
@@ -215,7 +217,15 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
   // Everything waiting, without waiting: knocks, keys, output taken.
   void service() {
+    lookUnlessQuiet();
+    flushAll();
+  }
+
+  void lookUnlessQuiet() {
     if (!quietSince_ || clock_.elapsed() - *quietSince_ >= consoleFrameInterval) look();
+  }
+
+  void flushAll() {
     for (Attached& monitor : monitors_) flush(monitor);
     removeDropped();
   }
@@ -359,6 +369,11 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
     if (gone == monitors_.end()) return;
     monitors_.erase(gone, monitors_.end());
     nextReader_ = 0;
+    // The next monitor gets the screen as it will be then, not as it was.
+    if (monitors_.empty()) {
+      latest_.clear();
+      shownGeneration_.reset();
+    }
     pauseListening(false);
   }
 
@@ -384,7 +399,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   std::size_t nextReader_ = 0;
   std::string latest_;  // the newest screen as a message
   std::uint64_t latestVersion_ = 0;
-  std::uint64_t shownGeneration_ = 0;
+  std::optional<std::uint64_t> shownGeneration_;  // of the screen in latest_
   std::optional<Milliseconds> lastFrame_;
   // When the door's last wait found nothing for the endpoint, until a look.
   std::optional<Milliseconds> quietSince_;

@@ -200,6 +200,22 @@ TEST_F(MonitorEndpointTest, AfterAQuietWaitScreensGoOutAtOnceAndKeysByTheNextWai
   EXPECT_EQ(late.lastScreen(), screen.cells());
 }
 
+// While no monitor watches, screens are not sent anywhere; the next monitor
+// to attach gets the screen as it is then.
+TEST_F(MonitorEndpointTest, AMonitorAttachingAfterOthersWentSeesTheScreenAsItIsNow) {
+  {
+    Monitor first(socket);
+    doorPass();
+    EXPECT_EQ(first.lastScreen(), screen.cells());
+  }
+  doorPass();
+  changeScreen(3);
+  Monitor next(socket);
+  EXPECT_EQ(next.lastScreen(), std::nullopt);
+  doorPass();
+  EXPECT_EQ(next.lastScreen(), screen.cells());
+}
+
 TEST_F(MonitorEndpointTest, WhatIsNoSysopKeyDropsTheMonitorAndReachesNothing) {
   struct Case {
     const char* what;
