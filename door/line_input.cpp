@@ -111,7 +111,8 @@ class Door::Entry {
     door_.refreshConsole(true);
     const std::array<int, 2> sysop = door_.sysopDescriptors();
     const std::array<int, 3> inputs{door_.callerDescriptor(), sysop[0], sysop[1]};
-    door_.clock().waitForInput(inputs);
+    const std::uint32_t mayRead = door_.clock().waitForInput(inputs);
+    if (sysop[1] >= 0) door_.monitors().waitEnded((mayRead & 4u) != 0);
   }
 
   void end() {

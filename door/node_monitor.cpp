@@ -84,7 +84,7 @@ void Door::runShellOnMonitor(int monitor) {
   const std::array<int, 1> wake{monitors().pollDescriptor()};
   while (!hangupSignalled() && monitors().shellRunning(monitor)) {
     refreshConsole(true);
-    clock().waitForInput(wake);
+    monitors().waitEnded((clock().waitForInput(wake) & 1u) != 0);
   }
 }
 

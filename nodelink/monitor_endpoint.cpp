@@ -102,13 +102,15 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
   int pollDescriptor() const override { return listener_ ? epoll_.get() : -1; }
 
-  // Between frames a call costs nothing, not even a look at the monitors.
+  // Between frames a call costs nothing, not even a look at the monitors;
+  // with none attached, the screen is not made into a frame.
   void show(const LocalScreen& screen, bool force) override {
     if (!listener_) return;
     const Milliseconds now = clock_.elapsed();
     if (!force && lastFrame_ && now - *lastFrame_ < consoleFrameInterval) return;
     lastFrame_ = now;
-    if (screen.generation() != shownGeneration_) {
+    lookUnlessQuiet();
+    if (!monitors_.empty() && screen.generation() != shownGeneration_) {
       std::string frame = wire::encodeMessage(wire::MessageType::Screen, wire::encodeScreen(screen));
       shownGeneration_ = screen.generation();
       if (frame != latest_) {
@@ -116,7 +118,7 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
         ++latestVersion_;
       }
     }
-    service();
+    flushAll();
   }
 
   std::optional<MonitorKey> readKey() override {
@@ -132,6 +134,14 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       return key;
     }
     return std::nullopt;
+  }
+
+  void waitEnded(bool readable) override {
+    if (!listener_) return;
+    if (readable)
+      quietSince_.reset();
+    else
+      quietSince_ = clock_.elapsed();
   }
 
   void flushKeys() override {
@@ -202,6 +212,21 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
 
   // Everything waiting, without waiting: knocks, keys, output taken.
   void service() {
+    lookUnlessQuiet();
+    flushAll();
+  }
+
+  void lookUnlessQuiet() {
+    if (!quietSince_ || clock_.elapsed() - *quietSince_ >= consoleFrameInterval) look();
+  }
+
+  void flushAll() {
+    for (Attached& monitor : monitors_) flush(monitor);
+    removeDropped();
+  }
+
+  void look() {
+    quietSince_.reset();
     std::array<epoll_event, eventsPerPass> events{};
     const int ready = ::epoll_wait(epoll_.get(), events.data(), eventsPerPass, 0);
     for (int i = 0; i < ready; ++i) {
@@ -216,8 +241,6 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       // Gone with its keys not yet read: its queue has no room to read into.
       if (event.events & (EPOLLHUP | EPOLLERR)) monitor->dropped = true;
     }
-    for (Attached& monitor : monitors_) flush(monitor);
-    removeDropped();
   }
 
   void acceptAll() {
@@ -341,6 +364,11 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
     if (gone == monitors_.end()) return;
     monitors_.erase(gone, monitors_.end());
     nextReader_ = 0;
+    // The next monitor gets the screen as it will be then, not as it was.
+    if (monitors_.empty()) {
+      latest_.clear();
+      shownGeneration_.reset();
+    }
     pauseListening(false);
   }
 
@@ -367,8 +395,10 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
   std::size_t nextReader_ = 0;
   std::string latest_;  // the newest screen as a message
   std::uint64_t latestVersion_ = 0;
-  std::uint64_t shownGeneration_ = 0;
+  std::optional<std::uint64_t> shownGeneration_;  // of the screen in latest_
   std::optional<Milliseconds> lastFrame_;
+  // When the door's last wait found nothing for the endpoint, until a look.
+  std::optional<Milliseconds> quietSince_;
 };
 
 class NoMonitorEndpoint final : public MonitorEndpoint {
@@ -379,6 +409,7 @@ class NoMonitorEndpoint final : public MonitorEndpoint {
   void show(const LocalScreen&, bool) override {}
   std::optional<MonitorKey> readKey() override { return std::nullopt; }
   void flushKeys() override {}
+  void waitEnded(bool) override {}
   bool startShell(int, const std::string&) override { return false; }
   bool shellRunning(int) override { return false; }
 };

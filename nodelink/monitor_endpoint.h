@@ -45,6 +45,11 @@ class MonitorEndpoint {
   // One key from a monitor without waiting.
   virtual std::optional<MonitorKey> readKey() = 0;
   virtual void flushKeys() = 0;
+  // Told as each wait that watched pollDescriptor() ends. When the wait found
+  // nothing to read there, a look of the endpoint's own would find nothing
+  // either: none is made until the next wait, or a frame's time while the
+  // door is busy (screens still go out at once).
+  virtual void waitEnded(bool readable) = 0;
   // Asks that monitor to run the sysop's shell on its own terminal in folder;
   // false when it is no longer attached.
   virtual bool startShell(int monitor, const std::string& folder) = 0;

@@ -34,7 +34,7 @@ void SystemClock::sleepSeconds(int seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 
-void SystemClock::waitForInput(std::span<const int> descriptors) {
+std::uint32_t SystemClock::waitForInput(std::span<const int> descriptors) {
   using namespace std::chrono;
   auto sinceEpoch = system_clock::now().time_since_epoch();
   auto intoSecond = duration_cast<milliseconds>(sinceEpoch) % 1000;
@@ -43,8 +43,16 @@ void SystemClock::waitForInput(std::span<const int> descriptors) {
   std::vector<pollfd> fds;
   for (int fd : descriptors)
     if (fd >= 0) fds.push_back({fd, POLLIN, 0});
-  // A signal (a hang-up) ends the wait early; the caller looks at its cause.
-  poll(fds.data(), fds.size(), timeout);
+  // A signal (a hang-up) ends the wait early; the caller looks at its cause,
+  // and at every descriptor again.
+  if (poll(fds.data(), fds.size(), timeout) < 0) return ~std::uint32_t{0};
+  std::uint32_t mayRead = 0;
+  std::size_t polled = 0;
+  for (std::size_t i = 0; i < descriptors.size() && i < 32; ++i) {
+    if (descriptors[i] >= 0 && fds[polled++].revents == 0) continue;
+    mayRead |= std::uint32_t{1} << i;
+  }
+  return mayRead;
 }
 
 std::chrono::milliseconds SystemClock::elapsed() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -25,8 +26,10 @@ class Clock {
   virtual void sleepSeconds(int seconds) = 0;
   // Waits until one of the descriptors is readable or the next whole second
   // begins, whichever comes first. Negative descriptors are ignored. This is
-  // the only place an idle door waits, so it never spins.
-  virtual void waitForInput(std::span<const int> descriptors) = 0;
+  // the only place an idle door waits, so it never spins. Bit i of the
+  // answer is clear when descriptors[i] was found with nothing to read as
+  // the wait ended, so that the door need not look at it again at once.
+  virtual std::uint32_t waitForInput(std::span<const int> descriptors) = 0;
 };
 
 // A reading as "hh:mm", as boards write the time of a call and the door
@@ -52,7 +55,7 @@ class SystemClock final : public Clock, public MonotonicClock {
   ClockReading now() override;
   long long secondsSinceEpoch() override;
   void sleepSeconds(int seconds) override;
-  void waitForInput(std::span<const int> descriptors) override;
+  std::uint32_t waitForInput(std::span<const int> descriptors) override;
   std::chrono::milliseconds elapsed() override;
   bool waitForRoom(int descriptor, std::chrono::milliseconds limit) override;
 };

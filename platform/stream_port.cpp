@@ -124,6 +124,7 @@ void StreamPort::close() {
 
 void StreamPort::purgeInput() {
   lookedEmpty_.reset();
+  drainedAt_.reset();
   for (int reads = 0; reads < maxPurgeReads && fill(); ++reads) {
     received_.clear();
     readPosition_ = 0;
@@ -144,13 +145,19 @@ int StreamPort::readChar() {
   // nothing to read: a key that came since is read at the next pass.
   const bool justLooked = lookedEmpty_ == clock_.elapsed();
   lookedEmpty_.reset();
-  if (buffered() == 0 && !justLooked) fill();
+  // The read that brought the last key took all the line held, in this
+  // millisecond, and no look came since: a look for the next key would find
+  // nothing new either (the screen drawn right after its key). Output in
+  // between changes nothing of what came in.
+  const bool justDrained = drainedAt_ == clock_.elapsed();
+  if (buffered() == 0 && !justLooked && !justDrained) fill();
   if (buffered() == 0) return 0;
   return static_cast<unsigned char>(received_[readPosition_++]);
 }
 
 bool StreamPort::carrierLost() {
   lookedEmpty_.reset();
+  drainedAt_.reset();
   if (!open_) return false;
   if (gone()) return true;
   // Asked often by a busy door: held output is not left waiting meanwhile.
@@ -227,6 +234,8 @@ bool StreamPort::fill() {
   for (;;) {
     ssize_t count = readSome(buffer, sizeof buffer);
     if (count > 0) {
+      drainedAt_.reset();
+      if (static_cast<std::size_t>(count) < sizeof buffer) drainedAt_ = clock_.elapsed();
       deliver({buffer, static_cast<std::size_t>(count)});
       return true;
     }

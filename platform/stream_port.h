@@ -95,6 +95,9 @@ class StreamPort : public Port {
   std::size_t readPosition_ = 0;
   // When carrierLost last found nothing to read, if no other call came since.
   std::optional<std::chrono::milliseconds> lookedEmpty_;
+  // When the last read took less than it asked for (all the line held), if
+  // no look at the line came since.
+  std::optional<std::chrono::milliseconds> drainedAt_;
   std::string held_;  // sent by the door, not yet written
   std::chrono::milliseconds heldSince_{0};
 };

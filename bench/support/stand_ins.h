@@ -24,7 +24,10 @@ class QuickClock final : public Clock {
   }
   long long secondsSinceEpoch() override { return secondOfDay_; }
   void sleepSeconds(int seconds) override { secondOfDay_ += seconds; }
-  void waitForInput(std::span<const int>) override { ++secondOfDay_; }
+  std::uint32_t waitForInput(std::span<const int>) override {
+    ++secondOfDay_;
+    return ~std::uint32_t{0};
+  }
 
  private:
   int secondOfDay_ = 13 * 3600;

@@ -184,6 +184,55 @@ TEST_F(MonitorEndpointTest, EachAttachedMonitorSeesTheScreenAndItsKeysComeBackAs
   EXPECT_EQ(second.lastScreen(), screen.cells());
 }
 
+// A wait that found the endpoint with nothing to read spares the door its
+// looks while it is busy after it: screens still go out at once, and what a
+// monitor sends then is read at the next wait, or a frame's time later.
+TEST_F(MonitorEndpointTest, AfterAQuietWaitScreensGoOutAtOnceAndKeysByTheNextWaitOrFrame) {
+  Monitor sysop(socket);
+  doorPass();
+  sysop.take();
+
+  endpoint->waitEnded(false);
+  changeScreen(1);
+  EXPECT_EQ(sysop.lastScreen(), screen.cells());
+
+  endpoint->waitEnded(false);
+  sysop.press("a");
+  endpoint->waitEnded(true);
+  doorPass();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].key, "a");
+
+  endpoint->waitEnded(false);
+  sysop.press("b");
+  clock.advance(consoleFrameInterval);
+  doorPass();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].key, "b");
+
+  endpoint->waitEnded(false);
+  Monitor late(socket);
+  clock.advance(consoleFrameInterval);
+  doorPass();
+  EXPECT_EQ(late.lastScreen(), screen.cells());
+}
+
+// While no monitor watches, screens are not sent anywhere; the next monitor
+// to attach gets the screen as it is then.
+TEST_F(MonitorEndpointTest, AMonitorAttachingAfterOthersWentSeesTheScreenAsItIsNow) {
+  {
+    Monitor first(socket);
+    doorPass();
+    EXPECT_EQ(first.lastScreen(), screen.cells());
+  }
+  doorPass();
+  changeScreen(3);
+  Monitor next(socket);
+  EXPECT_EQ(next.lastScreen(), std::nullopt);
+  doorPass();
+  EXPECT_EQ(next.lastScreen(), screen.cells());
+}
+
 TEST_F(MonitorEndpointTest, WhatIsNoSysopKeyDropsTheMonitorAndReachesNothing) {
   struct Case {
     const char* what;

@@ -207,6 +207,31 @@ TEST(SocketPort, OneLookAtTheLineServesTheHangUpCheckAndTheKeyRightAfterIt) {
   EXPECT_EQ(port->readChar(), 'd');
 }
 
+// A key read with all the line held, and the screen drawn after it: the
+// screen's look for a stop key in the same millisecond is spared, and a key
+// that came meanwhile is read at the next look.
+TEST(SocketPort, AReadThatTookAllTheLineHeldServesTheLookRightAfterItsKey) {
+  using namespace std::chrono_literals;
+  testing::FakeMonotonicClock clock;
+  SocketPair pair;
+  auto port = makeSocketPort(pair.door.get(), false, 60, clock);
+  port->open();
+  writeTo(pair.caller.get(), "9");
+  EXPECT_FALSE(port->carrierLost());
+  EXPECT_EQ(port->readChar(), '9');
+  port->sendText("the screen");
+  writeTo(pair.caller.get(), "q");
+  EXPECT_EQ(port->readChar(), 0);
+  clock.advance(1ms);
+  EXPECT_EQ(port->readChar(), 'q');
+  // A look at the line in between ends it.
+  writeTo(pair.caller.get(), "x");
+  EXPECT_FALSE(port->carrierLost());
+  EXPECT_EQ(port->readChar(), 'x');
+  port->flush();
+  EXPECT_EQ(readFrom(pair.caller.get(), 10), "the screen");
+}
+
 TEST(SocketPort, PurgeDiscardsInputButStillAnswersNegotiation) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;

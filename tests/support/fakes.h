@@ -54,11 +54,12 @@ class FakeClock final : public Clock {
   long long secondsSinceEpoch() override {
     return days_.time_since_epoch().count() * 86400LL + secondOfDay_;
   }
-  // Each wait is one second of the fake day.
-  void waitForInput(std::span<const int>) override {
+  // Each wait is one second of the fake day, after which anything may be readable.
+  std::uint32_t waitForInput(std::span<const int>) override {
     ++waits;
     advance(1);
     if (onAdvance) onAdvance();
+    return ~std::uint32_t{0};
   }
 
   // Called after every advance that a wait or sleep makes: a test feeds input here.
@@ -224,6 +225,7 @@ class FakeMonitorEndpoint final : public MonitorEndpoint {
     return key;
   }
   void flushKeys() override { keys.clear(); }
+  void waitEnded(bool) override {}
   bool startShell(int monitor, const std::string& folder) override {
     shellMonitor = monitor;
     shellFolder = folder;
