@@ -1,10 +1,10 @@
 // Record-menu keys C and *: a comment entered and saved, and the comments
 // on the record read one by one.
+#include "records/comments.h"
 #include "app/app.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "door/screen_layout.h"
-#include "records/comments.h"
 
 namespace vinylorn {
 
@@ -37,9 +37,8 @@ CommentRecord typeComment(App& app) {
 // Who wrote it for which album, without the fields' fill blanks; when the
 // whole does not fit the 80 columns the album goes on the next row.
 void showCommentHeading(App& app, std::string_view author, std::string_view title) {
-  const std::string byWhom =
-      "}\xFA\xFE} Comments by " +
-      replaceControlCharacters(trimRight(fixedField(author, comments::authorNameWidth)), '?');
+  const std::string byWhom = "}\xFA\xFE} Comments by " +
+                             replaceControlCharacters(trimRight(fixedField(author, comments::authorNameWidth)), '?');
   const std::string forWhich =
       " for the Album " + replaceControlCharacters(trimRight(fixedField(title, music::titleWidth)));
   const std::size_t visible = byWhom.size() - 2 + forWhich.size();  // the two colour markers show nothing

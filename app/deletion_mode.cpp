@@ -102,8 +102,7 @@ int deleteRecordMode(const std::filesystem::path& dataFolder, std::FILE* input, 
     return runDeletion(dataFolder, input, out);
   } catch (const Failure& failure) {
     out.print("\n", 7);
-    std::fprintf(stderr, "vinylorn: %s (%s)\n", std::string(failureName(failure.code)).c_str(),
-                 failure.detail.c_str());
+    std::fprintf(stderr, "vinylorn: %s (%s)\n", std::string(failureName(failure.code)).c_str(), failure.detail.c_str());
     return exitFailure;
   }
 }

@@ -71,8 +71,7 @@ void showOpening(App& app, const HighScore& high) {
                            " song from an album that is in the Vinylorn.  Your task will be to",
                            " guess which GROUP/ARTIST performed the song.  You will be given a 'hint' in ",
                            " the form of * which represent the name of the Group or Artist.  If you beat",
-                           " the high score your name will be displayed at the beginning of the trivia",
-                           " section!"})
+                           " the high score your name will be displayed at the beginning of the trivia", " section!"})
     app.printHere(line, {.foreground = 15});
   door.NewLines(2);
 }

@@ -1,7 +1,7 @@
 // Record-menu key R: the caller rates the record on screen.
+#include "records/ratings.h"
 #include "app/app.h"
 #include "core/text.h"
-#include "records/ratings.h"
 
 namespace vinylorn {
 
@@ -39,7 +39,8 @@ void App::rateRecord() {
   // Stored only now, with the rating: a caller who hangs up here leaves no vote.
   Vote vote;
   if (!changeData([&] { vote = storeVote(dataFolder_, shownRecord(), callerName, ratingForReply(rating)); })) return;
-  if (vote.outcome == VoteOutcome::Stored) record_ = vote.record;
+  if (vote.outcome == VoteOutcome::Stored)
+    record_ = vote.record;
   else
     notice(vote.outcome == VoteOutcome::AlreadyRated ? alreadyRated : albumGoneText);
 }

@@ -113,13 +113,18 @@ bool App::recordMenu(bool paging) {
     leaveRecordMenu();
     return false;
   }
-  if (key == "R") rateRecord();
+  if (key == "R")
+    rateRecord();
   else if (key == "C") {
     if (!enterComment()) return false;
-  } else if (key == "*") readComments();
-  else if (key == "D") downloadRecord();
-  else if (paging && key == "P") recordNumber_ = std::max(recordNumber_ - 1, 1);
-  else if (paging && key == "N") ++recordNumber_;
+  } else if (key == "*")
+    readComments();
+  else if (key == "D")
+    downloadRecord();
+  else if (paging && key == "P")
+    recordNumber_ = std::max(recordNumber_ - 1, 1);
+  else if (paging && key == "N")
+    ++recordNumber_;
   return true;
 }
 

@@ -46,8 +46,7 @@ constexpr std::size_t groupWidth = 5 * music::entryWidth + 4;
 bool holdsKey(std::string_view text, std::string_view key) {
   std::array<char, groupWidth> upper;
   const std::size_t size = std::min(text.size(), upper.size());
-  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size), upper.begin(),
-                 upperCaseLetter);
+  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size), upper.begin(), upperCaseLetter);
   return contains(std::string_view(upper.data(), size), key);
 }
 

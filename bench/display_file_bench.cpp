@@ -350,9 +350,9 @@ std::string callsText(double calls) {
 
 void printResult(std::size_t size, std::size_t oneIn, const Result& r) {
   const auto [low, high] = std::minmax_element(r.door.ratios.begin(), r.door.ratios.end());
-  std::printf("  %-6s 0xFF 1 in %-5zu %9zu  %8.3f  %8.3f   %5.2fx (%4.2f-%4.2f)   %5s / %s\n",
-              sizeName(size).c_str(), oneIn, r.bytes, median(r.door.values), median(r.plain.values),
-              median(r.door.ratios), *low, *high, callsText(r.doorCalls).c_str(), callsText(r.plainCalls).c_str());
+  std::printf("  %-6s 0xFF 1 in %-5zu %9zu  %8.3f  %8.3f   %5.2fx (%4.2f-%4.2f)   %5s / %s\n", sizeName(size).c_str(),
+              oneIn, r.bytes, median(r.door.values), median(r.plain.values), median(r.door.ratios), *low, *high,
+              callsText(r.doorCalls).c_str(), callsText(r.plainCalls).c_str());
 }
 
 std::filesystem::path besideMe(const std::string& name) {
@@ -370,10 +370,11 @@ int main(int argc, char** argv) {
   const std::filesystem::path data =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
   try {
-    std::printf("A key at a one-key prompt to the caller's last byte of the screen shown after it, over\n"
-                "loopback TCP with telnet, beside a plain server writing the same bytes; medians of %d\n"
-                "rounds in milliseconds, the ratio's median and range; system calls per redraw:\n",
-                rounds);
+    std::printf(
+        "A key at a one-key prompt to the caller's last byte of the screen shown after it, over\n"
+        "loopback TCP with telnet, beside a plain server writing the same bytes; medians of %d\n"
+        "rounds in milliseconds, the ratio's median and range; system calls per redraw:\n",
+        rounds);
     std::printf("  %-6s %-15s %9s  %8s  %8s   %-20s %s\n", "screen", "", "bytes", "door", "plain", "ratio",
                 "calls door / plain");
     for (std::size_t size : {std::size_t{4} << 10, std::size_t{64} << 10, bench::screenSize}) {
@@ -390,8 +391,7 @@ int main(int argc, char** argv) {
       }
       std::printf("Start to the caller's first byte, median of %d rounds:\n", rounds);
       std::printf("  /bin/echo started on a socket %8.1f ms\n", median(program));
-      std::printf("  the door (--stdio, DOOR.SYS)  %8.1f ms  %5.2fx /bin/echo's\n", median(vinylorn),
-                  median(ratios));
+      std::printf("  the door (--stdio, DOOR.SYS)  %8.1f ms  %5.2fx /bin/echo's\n", median(vinylorn), median(ratios));
     } else {
       std::printf("Start to the caller's first byte: %s not built\n", binary.c_str());
     }

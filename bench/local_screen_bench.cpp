@@ -29,7 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int rounds = 15;
 
-
 // Milliseconds of one run of `work`, the median of several.
 double medianMilliseconds(const std::function<void()>& work) {
   std::vector<double> times;
@@ -116,14 +115,10 @@ int main() {
     std::printf("1 MB screen file, median of %d runs\n", rounds);
     report("memcpy in 64 KB blocks", copy, copy, socket);
     report("written straight to a socket", socket, copy, socket);
-    report("LocalScreen::write, 64 KB blocks, rows 1-25", mirrorMilliseconds(content, 65536, 25, false), copy,
-           socket);
-    report("LocalScreen::write, 64 KB blocks, rows 1-23", mirrorMilliseconds(content, 65536, 23, false), copy,
-           socket);
-    report("LocalScreen::write, 16 KB blocks, rows 1-25", mirrorMilliseconds(content, 16384, 25, false), copy,
-           socket);
-    report("LocalScreen::write, 256-byte pieces, rows 1-25", mirrorMilliseconds(content, 256, 25, false), copy,
-           socket);
+    report("LocalScreen::write, 64 KB blocks, rows 1-25", mirrorMilliseconds(content, 65536, 25, false), copy, socket);
+    report("LocalScreen::write, 64 KB blocks, rows 1-23", mirrorMilliseconds(content, 65536, 23, false), copy, socket);
+    report("LocalScreen::write, 16 KB blocks, rows 1-25", mirrorMilliseconds(content, 16384, 25, false), copy, socket);
+    report("LocalScreen::write, 256-byte pieces, rows 1-25", mirrorMilliseconds(content, 256, 25, false), copy, socket);
     report("LocalScreen::writeEachByte, 64 KB blocks, rows 1-25", mirrorMilliseconds(content, 65536, 25, true), copy,
            socket);
   } catch (const std::exception& error) {

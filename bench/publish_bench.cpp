@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/scratch_folder.h"
 #include "platform/file_descriptor.h"
 #include "publish/publisher.h"
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
-#include "bench/support/scratch_folder.h"
 
 namespace vinylorn {
 namespace {
@@ -119,10 +119,11 @@ void measure(int albums) {
   const publish::SiteResult again = publish::publishSite(door, temp.path() / "site", {.incremental = true});
   const double incremental = Seconds(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("%7d albums: %ju files, %.1f MB in %.2f s = %.2fx writing them plainly (%.2f s); "
-              "peak memory %ld KB\n",
-              albums, size.files, static_cast<double>(size.bytes) / 1e6, published, published / plain, plain,
-              peakMemoryKilobytes());
+  std::printf(
+      "%7d albums: %ju files, %.1f MB in %.2f s = %.2fx writing them plainly (%.2f s); "
+      "peak memory %ld KB\n",
+      albums, size.files, static_cast<double>(size.bytes) / 1e6, published, published / plain, plain,
+      peakMemoryKilobytes());
   std::printf("%7s         --incremental after one vote: %jd pages written, %jd kept, %.2f s = %.2fx the full run\n",
               "", static_cast<std::intmax_t>(again.written), static_cast<std::intmax_t>(again.kept), incremental,
               incremental / published);

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bench/support/scratch_folder.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_descriptor.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
-#include "bench/support/scratch_folder.h"
 
 namespace vinylorn {
 namespace {

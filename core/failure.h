@@ -42,8 +42,7 @@ int failureCodeForErrno(int errnoValue);
 std::string systemErrorDetail(int errnoValue, std::string_view operation, std::string_view subject);
 
 // Throws the Failure for errno of a failed operation on path.
-[[noreturn]] void throwFileFailure(int errnoValue, int location, std::string_view operation,
-                                   std::string_view path);
+[[noreturn]] void throwFileFailure(int errnoValue, int location, std::string_view operation, std::string_view path);
 
 // "File not found", "Overflow", ...; "Undefined error" for codes not listed.
 std::string_view failureName(int failureCode);

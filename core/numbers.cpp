@@ -147,7 +147,9 @@ std::optional<std::int16_t> roundHalfEvenChecked(double value) { return roundedI
 std::optional<std::int32_t> roundHalfEvenChecked32(double value) { return roundedInto<std::int32_t>(value); }
 
 std::int16_t roundHalfEven(double value, int location) { return roundedIntoOrOverflow<std::int16_t>(value, location); }
-std::int32_t roundHalfEven32(double value, int location) { return roundedIntoOrOverflow<std::int32_t>(value, location); }
+std::int32_t roundHalfEven32(double value, int location) {
+  return roundedIntoOrOverflow<std::int32_t>(value, location);
+}
 
 std::string numberText(long long value) {
   if (value < 0) return std::to_string(value);

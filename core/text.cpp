@@ -75,9 +75,7 @@ std::string_view midPart(std::string_view text, std::size_t start, std::size_t n
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 std::string zeroBytesToBlanks(std::string_view text) {
   std::string out(text);

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,7 +35,8 @@ struct Filter {
     };
     if (genre && !holds(music::genreOffset, music::genreWidth, *genre)) return false;
     if (!search) return true;
-    if (holds(music::titleOffset, music::titleWidth, *search) || holds(music::artistOffset, music::artistWidth, *search))
+    if (holds(music::titleOffset, music::titleWidth, *search) ||
+        holds(music::artistOffset, music::artistWidth, *search))
       return true;
     for (std::size_t i = 0; i < 10; ++i)
       if (holds(music::performersOffset + i * music::entryWidth, music::entryWidth, *search)) return true;
@@ -47,8 +48,10 @@ struct Filter {
 
 Filter filterOf(const Arguments& arguments) {
   Filter filter;
-  if (const std::string* text = arguments.value("--search")) filter.search = foldedForSearch(cp437Argument("--search", *text));
-  if (const std::string* text = arguments.value("--genre")) filter.genre = foldedForSearch(cp437Argument("--genre", *text));
+  if (const std::string* text = arguments.value("--search"))
+    filter.search = foldedForSearch(cp437Argument("--search", *text));
+  if (const std::string* text = arguments.value("--genre"))
+    filter.genre = foldedForSearch(cp437Argument("--genre", *text));
   if (const std::string* text = arguments.value("--year")) {
     filter.year = parseYear(*text);
     if (!filter.year || trim(*text).empty()) throw UsageError("--year: \"" + *text + "\" is no year");
@@ -56,7 +59,9 @@ Filter filterOf(const Arguments& arguments) {
   return filter;
 }
 
-double averageOf(const MusicRecord& record) { return record.ratingCount > 0 ? record.ratingTotal / record.ratingCount : 0; }
+double averageOf(const MusicRecord& record) {
+  return record.ratingCount > 0 ? record.ratingTotal / record.ratingCount : 0;
+}
 
 std::string averageText(double average) {
   char buffer[16];
@@ -220,8 +225,10 @@ std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64
       end = starts[i] + cells[i].size();
     }
     const std::string_view shown = std::string_view(line).substr(0, end);
-    if (plain) lines += shown;
-    else lines += cp437::toUtf8(shown);
+    if (plain)
+      lines += shown;
+    else
+      lines += cp437::toUtf8(shown);
     lines += '\n';
     std::memset(line.data(), ' ', end);
     if (lines.size() >= outputBlock) {
@@ -240,8 +247,12 @@ std::int64_t printListing(std::ostream& out, const RecordFile& file, std::uint64
 }
 
 json summaryJson(std::int64_t k, const MusicRecord& record) {
-  return {{"number", k},           {"title", shown(record.title)}, {"artist", shown(record.artist)},
-          {"releaseYear", record.releaseYear}, {"genre", shown(record.genre)},  {"stars", starsOf(record)}};
+  return {{"number", k},
+          {"title", shown(record.title)},
+          {"artist", shown(record.artist)},
+          {"releaseYear", record.releaseYear},
+          {"genre", shown(record.genre)},
+          {"stars", starsOf(record)}};
 }
 
 }  // namespace
@@ -256,7 +267,8 @@ int listRecords(Context& context, const Arguments& arguments) {
   if (context.json) {
     json rows = json::array();
     forEachRecordOf(file, music::recordSize, [&](std::uint64_t k, std::string_view bytes) {
-      if (k <= last && filter.matches(bytes)) rows.push_back(summaryJson(static_cast<std::int64_t>(k), decodeMusicRecord(bytes)));
+      if (k <= last && filter.matches(bytes))
+        rows.push_back(summaryJson(static_cast<std::int64_t>(k), decodeMusicRecord(bytes)));
     });
     context.out << rows.dump(2) << "\n";
     return exitSuccess;
@@ -295,8 +307,7 @@ int showRecordPages(Context& context, const Arguments& arguments) {
   out << "Rating       : " << std::string(static_cast<std::size_t>(starsOf(record)), '*');
   if (record.ratingCount > 0)
     out << (starsOf(record) ? " " : "") << "(" << numberForExport(record.ratingCount)
-        << (record.ratingCount == 1 ? " vote" : " votes") << ", average "
-        << averageText(averageOf(record)) << ")";
+        << (record.ratingCount == 1 ? " vote" : " votes") << ", average " << averageText(averageOf(record)) << ")";
   else
     out << "no votes";
   out << "\n\nPerformers:\n";

@@ -85,23 +85,23 @@ std::int64_t checkMusic(LockedData& data, Report& report) {
     const double votes = le::getDouble(bytes, music::ratingCountOffset);
     const double total = le::getDouble(bytes, music::ratingTotalOffset);
     if (!ratingFiguresRight(votes, total))
-      report.add(name, "record " + std::to_string(k) + ": rating figures " + numberForExport(votes) + " votes totalling " +
-                           numberForExport(total) + " cannot come from votes of 1 to 5");
+      report.add(name, "record " + std::to_string(k) + ": rating figures " + numberForExport(votes) +
+                           " votes totalling " + numberForExport(total) + " cannot come from votes of 1 to 5");
     if (holdsZeroBytes(bytes)) report.add(name, "record " + std::to_string(k) + ": zero bytes in its texts");
   });
   if (report.repair && report.findings.size() > before) {
     data.replaced(DataFile::Music, mend(report, file, [&](Replacement& replacement) {
-      forEachRecordOf(file, music::recordSize, [&](std::uint64_t, std::string_view bytes) {
-        replacement.append(mendedMusicRecord(bytes));
-      });
-    }));
+                    forEachRecordOf(file, music::recordSize, [&](std::uint64_t, std::string_view bytes) {
+                      replacement.append(mendedMusicRecord(bytes));
+                    });
+                  }));
   }
   return count;
 }
 
 // Votes and comments: each names a record by its number.
-void checkEntries(LockedData& data, DataFile which, const char* entry, std::size_t recordSize,
-                  std::size_t numberOffset, std::int64_t records, Report& report) {
+void checkEntries(LockedData& data, DataFile which, const char* entry, std::size_t recordSize, std::size_t numberOffset,
+                  std::int64_t records, Report& report) {
   const RecordFile* held = data.file(which);
   if (!held) return;
   const RecordFile& file = *held;
@@ -113,7 +113,8 @@ void checkEntries(LockedData& data, DataFile which, const char* entry, std::size
     const double stored = le::getDouble(bytes, numberOffset);
     const std::optional<std::int64_t> number = storedRecordNumber(stored);
     if (!number) return "names \"" + numberForExport(stored) + "\", which is no record number";
-    if (*number > records) return "names record " + std::to_string(*number) + ", music.dat has " + std::to_string(records);
+    if (*number > records)
+      return "names record " + std::to_string(*number) + ", music.dat has " + std::to_string(records);
     return "";
   };
   forEachRecordOf(file, recordSize, [&](std::uint64_t i, std::string_view bytes) {
@@ -122,10 +123,10 @@ void checkEntries(LockedData& data, DataFile which, const char* entry, std::size
   });
   if (report.repair && report.findings.size() > before) {
     data.replaced(which, mend(report, file, [&](Replacement& replacement) {
-      forEachRecordOf(file, recordSize, [&](std::uint64_t, std::string_view bytes) {
-        if (problemOf(bytes).empty()) replacement.append(bytes);
-      });
-    }));
+                    forEachRecordOf(file, recordSize, [&](std::uint64_t, std::string_view bytes) {
+                      if (problemOf(bytes).empty()) replacement.append(bytes);
+                    });
+                  }));
   }
 }
 
@@ -154,7 +155,8 @@ std::vector<std::string> voteMismatches(const RecordFile* music, const RecordFil
   std::vector<std::int64_t> votesOn(static_cast<std::size_t>(records) + 1);
   if (votes)
     forEachRecordOf(*votes, rating::recordSize, [&](std::uint64_t, std::string_view bytes) {
-      const std::optional<std::int64_t> number = storedRecordNumber(le::getDouble(bytes, rating::musicRecordNumberOffset));
+      const std::optional<std::int64_t> number =
+          storedRecordNumber(le::getDouble(bytes, rating::musicRecordNumberOffset));
       if (number && *number <= records) ++votesOn[static_cast<std::size_t>(*number)];
     });
   std::vector<std::string> mismatches;
@@ -187,7 +189,8 @@ void checkTrivia(const std::filesystem::path& path, Report& report) {
   const std::string content = held->file.read(0, static_cast<std::size_t>(held->file.length()));
   const std::vector<std::string> lines = splitLines(content);
   const std::size_t before = report.findings.size();
-  if (lines.size() < 2) report.add(name, lines.empty() ? "empty, no high score" : "lacks its second line, the high score");
+  if (lines.size() < 2)
+    report.add(name, lines.empty() ? "empty, no high score" : "lacks its second line, the high score");
   if (lines.size() > 2) report.add(name, "more than its two lines");
   if (lines.size() >= 2 && !scoreOf(lines[1])) report.add(name, "high score \"" + lines[1] + "\" is no number");
   if (report.findings.size() == before && content != lines[0] + "\r\n" + lines[1] + "\r\n")
@@ -220,10 +223,10 @@ int checkFiles(Context& context, const Arguments& arguments) {
 
   // The three stay locked to the end: no record is added meanwhile that a
   // vote or comment could name.
-  LockedData data(context.folder,
-                  {{DataFile::Music, IfMissing::Skip}, {DataFile::Ratings, IfMissing::Skip},
-                   {DataFile::Comments, IfMissing::Skip}},
-                  toolFileLocation);
+  LockedData data(
+      context.folder,
+      {{DataFile::Music, IfMissing::Skip}, {DataFile::Ratings, IfMissing::Skip}, {DataFile::Comments, IfMissing::Skip}},
+      toolFileLocation);
   if (data.finishedJournal())
     report.finished.push_back(std::string(journalName) +
                               ": a deletion or a toss had been cut short part way; it is finished now");
@@ -243,18 +246,21 @@ int checkFiles(Context& context, const Arguments& arguments) {
     json findings = json::array();
     for (const Finding& finding : report.findings)
       findings.push_back({{"file", finding.file}, {"problem", finding.problem}});
-    context.out << json{{"records", records},    {"findings", findings}, {"repaired", report.repair && damaged},
-                        {"backups", report.backups}, {"voteMismatches", mismatches},
-                        {"finished", report.finished}}
-                       .dump(2)
-                << "\n";
+    context.out
+        << json{{"records", records},        {"findings", findings},         {"repaired", report.repair && damaged},
+                {"backups", report.backups}, {"voteMismatches", mismatches}, {"finished", report.finished}}
+               .dump(2)
+        << "\n";
   } else {
     if (!music) context.out << "No music.dat yet: the door creates it with its first listing.\n";
     for (const std::string& finished : report.finished) context.out << finished << "\n";
     for (const Finding& finding : report.findings) context.out << finding.file << ": " << finding.problem << "\n";
-    if (!damaged) context.out << "No damage found.\n";
-    else if (report.repair) context.out << report.findings.size() << " problems mended.\n";
-    else context.out << report.findings.size() << " problems found; check --repair mends them.\n";
+    if (!damaged)
+      context.out << "No damage found.\n";
+    else if (report.repair)
+      context.out << report.findings.size() << " problems mended.\n";
+    else
+      context.out << report.findings.size() << " problems found; check --repair mends them.\n";
     for (const std::string& backup : report.backups) context.out << "Saved the old file as " << backup << "\n";
   }
   return damaged && !report.repair ? exitDamage : exitSuccess;

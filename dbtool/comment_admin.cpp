@@ -41,8 +41,10 @@ int listComments(Context& context, std::int32_t k) {
       context.out << "\n";
       found.push_back(i);
     });
-  if (context.json) context.out << found.dump(2) << "\n";
-  else context.out << found.size() << (found.size() == 1 ? " comment" : " comments") << " on record " << k << "\n";
+  if (context.json)
+    context.out << found.dump(2) << "\n";
+  else
+    context.out << found.size() << (found.size() == 1 ? " comment" : " comments") << " on record " << k << "\n";
   return exitSuccess;
 }
 

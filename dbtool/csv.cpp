@@ -63,7 +63,8 @@ class CsvReader {
       const std::string_view part = text_.substr(at_, end - at_);
       // A cell of many lines has few line ends among its bytes: find, which
       // is memchr, skips from one to the next.
-      for (std::size_t line = part.find('\n'); line != std::string_view::npos; line = part.find('\n', line + 1)) ++line_;
+      for (std::size_t line = part.find('\n'); line != std::string_view::npos; line = part.find('\n', line + 1))
+        ++line_;
       field_.append(part);
       at_ = end;
     }
@@ -108,8 +109,10 @@ std::size_t CsvRowEnds::find(std::string_view block) {
       case State::FieldStart: {
         const char c = block[at++];
         if (c == '\n') return at;
-        if (c == '"') state_ = State::Quoted;
-        else if (c != ',') state_ = State::Plain;
+        if (c == '"')
+          state_ = State::Quoted;
+        else if (c != ',')
+          state_ = State::Plain;
         break;
       }
       case State::Plain: {

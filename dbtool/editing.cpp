@@ -34,7 +34,8 @@ std::int32_t existingRecord(const Arguments& arguments, const char* verb, const 
 std::string textOption(const std::string& option, const std::string& value, std::size_t width) {
   std::string bytes = trimRight(replaceControlCharacters(cp437Argument(option, value)));
   if (bytes.size() > width)
-    throw UsageError(option + ": " + std::to_string(bytes.size()) + " characters, the field holds " + std::to_string(width));
+    throw UsageError(option + ": " + std::to_string(bytes.size()) + " characters, the field holds " +
+                     std::to_string(width));
   return bytes;
 }
 
@@ -87,15 +88,18 @@ std::vector<RecordChange> changesOf(const Arguments& arguments) {
     changes.push_back([year = *year](MusicRecord& record) { record.releaseYear = year; });
   }
   if (const std::string* value = arguments.value("--performers"))
-    changes.push_back([entries = entriesOption<10>("--performers", *value)](MusicRecord& record) { record.performers = entries; });
+    changes.push_back(
+        [entries = entriesOption<10>("--performers", *value)](MusicRecord& record) { record.performers = entries; });
   if (const std::string* value = arguments.value("--songs"))
-    changes.push_back([entries = entriesOption<20>("--songs", *value)](MusicRecord& record) { record.songs = entries; });
+    changes.push_back(
+        [entries = entriesOption<20>("--songs", *value)](MusicRecord& record) { record.songs = entries; });
   return changes;
 }
 
 std::string joinedEntries(const RecordFields& fields, bool songs) {
   std::string joined;
-  for (const std::string& entry : songs ? fields.songs : fields.performers) joined += (joined.empty() ? "" : "; ") + entry;
+  for (const std::string& entry : songs ? fields.songs : fields.performers)
+    joined += (joined.empty() ? "" : "; ") + entry;
   return joined;
 }
 
@@ -119,7 +123,8 @@ std::string differences(const MusicRecord& before, const MusicRecord& after) {
 
 // The same album: its texts (the rating figures change in place with each vote).
 bool sameRecord(const MusicRecord& a, const MusicRecord& b) {
-  return encodeMusicRecord(a).compare(0, music::ratingCountOffset, encodeMusicRecord(b), 0, music::ratingCountOffset) == 0;
+  return encodeMusicRecord(a).compare(0, music::ratingCountOffset, encodeMusicRecord(b), 0, music::ratingCountOffset) ==
+         0;
 }
 
 }  // namespace
@@ -196,7 +201,8 @@ std::string counted(std::int64_t count, const char* one, const char* many) {
 }
 
 std::string deletionText(const Context& context, std::int32_t k, const MusicRecord& record, std::int64_t count) {
-  const std::int64_t votes = entriesOn(context, rating::fileName, rating::recordSize, rating::musicRecordNumberOffset, k);
+  const std::int64_t votes =
+      entriesOn(context, rating::fileName, rating::recordSize, rating::musicRecordNumberOffset, k);
   const std::int64_t comments =
       entriesOn(context, comments::fileName, comments::recordSize, comments::musicRecordNumberOffset, k);
   std::string text = "Record " + std::to_string(k) + " will be deleted: " + shown(record.title) + " / " +
@@ -225,7 +231,8 @@ int deleteRecord(Context& context, const Arguments& arguments) {
           return false;
         }
         for (const char* name : {music::fileName, rating::fileName, comments::fileName})
-          if (std::filesystem::exists(dataPath(context, name))) backups.push_back(saveBackup(dataPath(context, name), context.clock).string());
+          if (std::filesystem::exists(dataPath(context, name)))
+            backups.push_back(saveBackup(dataPath(context, name), context.clock).string());
         return true;
       });
   if (changedMeanwhile) throw ToolError("record " + std::to_string(k) + " changed meanwhile: nothing changed");

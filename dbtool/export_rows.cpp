@@ -58,8 +58,8 @@ void appendQuotesDoubled(std::string& out, std::string_view field) {
 
 // A CSV field quoted only when it has to be, as csvRow quotes.
 void appendCsvField(std::string& out, std::string_view field) {
-  const bool special = std::any_of(field.begin(), field.end(),
-                                  [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+  const bool special =
+      std::any_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
   const bool quoted = special || (!field.empty() && (field.front() == ' ' || field.back() == ' '));
   if (!quoted) {
     out += field;
@@ -105,8 +105,10 @@ void appendCsvEntries(std::string& out, std::string& cell, std::string_view byte
   out += '"';
   for (std::size_t i = 0; i < filled; ++i) {
     if (i) out += '\n';
-    if (quotes) appendQuotesDoubled(out, entries[i]);
-    else out += entries[i];
+    if (quotes)
+      appendQuotesDoubled(out, entries[i]);
+    else
+      out += entries[i];
   }
   out += '"';
 }
@@ -123,13 +125,27 @@ void appendJsonString(std::string& out, std::string_view text) {
     at = end;
     const char c = text[at];
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escaped[8];

@@ -75,8 +75,8 @@ class Input {
       afterLastLine = line + 1;
     }
     taken.remove_prefix(afterLastLine);
-    position_.column += static_cast<int>(
-        std::count_if(taken.begin(), taken.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    position_.column += static_cast<int>(std::count_if(
+        taken.begin(), taken.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   }
 
   bool refill() {
@@ -103,8 +103,10 @@ std::string lowered(std::string_view text) { return lowerCase(trim(text)); }
 void splitCell(std::string_view cell, std::vector<std::string>& entries) {
   std::size_t count = 0;
   const auto add = [&](std::string_view entry) {
-    if (count < entries.size()) entries[count].assign(entry);
-    else entries.emplace_back(entry);
+    if (count < entries.size())
+      entries[count].assign(entry);
+    else
+      entries.emplace_back(entry);
     ++count;
   };
   for (std::size_t start = 0; start < cell.size();) {
@@ -145,17 +147,19 @@ std::optional<CsvRow> nextCsvRow(Input& in, ImportRow& row) {
 void takeJsonText(const json& object, const char* key, std::string& into, ImportRow& row) {
   const auto found = object.find(key);
   if (found == object.end()) return;
-  if (found->is_string()) into = found->get<std::string>();
-  else if (found->is_number()) into = found->dump();
-  else row.problems.push_back(std::string(key) + ": neither text nor a number");
+  if (found->is_string())
+    into = found->get<std::string>();
+  else if (found->is_number())
+    into = found->dump();
+  else
+    row.problems.push_back(std::string(key) + ": neither text nor a number");
 }
 
 void takeJsonEntries(const json& object, const char* key, std::vector<std::string>& into, ImportRow& row) {
   const auto found = object.find(key);
   if (found == object.end()) return;
-  const bool texts = found->is_array() && std::all_of(found->begin(), found->end(), [](const json& entry) {
-                       return entry.is_string();
-                     });
+  const bool texts = found->is_array() &&
+                     std::all_of(found->begin(), found->end(), [](const json& entry) { return entry.is_string(); });
   if (!texts) {
     row.problems.push_back(std::string(key) + ": not a list of texts");
     return;
@@ -163,8 +167,8 @@ void takeJsonEntries(const json& object, const char* key, std::vector<std::strin
   for (const json& entry : *found) into.push_back(entry.get<std::string>());
 }
 
-const std::vector<std::string> recordKeys = {"title", "artist", "releaseYear", "genre", "runningTime",
-                                             "performers", "songs", "ratingCount", "ratingTotal"};
+const std::vector<std::string> recordKeys = {"title",      "artist", "releaseYear", "genre",      "runningTime",
+                                             "performers", "songs",  "ratingCount", "ratingTotal"};
 
 void takeJsonRecord(const json& object, ImportRow& row) {
   if (!object.is_object()) {
@@ -194,9 +198,12 @@ std::string discogsText(const char* name, const std::string& utf8, std::size_t w
   for (std::size_t i = 0; i < utf8.size();) {
     std::size_t length = 1;
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
+    if (lead >= 0xF0)
+      length = 4;
+    else if (lead >= 0xE0)
+      length = 3;
+    else if (lead >= 0xC0)
+      length = 2;
     const std::optional<std::string> one = cp437::fromUtf8(std::string_view(utf8).substr(i, length));
     if (one) {
       bytes += *one;
@@ -253,9 +260,12 @@ class CsvRows : public ImportRows::Reader {
     const std::optional<CsvRow> headings = nextCsvRow(in_, header);
     if (!headings) return;
     static const std::map<std::string, std::string RecordFields::*> textColumns = {
-        {"title", &RecordFields::title},       {"artist", &RecordFields::artist},
-        {"releaseyear", &RecordFields::releaseYear}, {"genre", &RecordFields::genre},
-        {"runningtime", &RecordFields::runningTime}, {"ratingcount", &RecordFields::ratingCount},
+        {"title", &RecordFields::title},
+        {"artist", &RecordFields::artist},
+        {"releaseyear", &RecordFields::releaseYear},
+        {"genre", &RecordFields::genre},
+        {"runningtime", &RecordFields::runningTime},
+        {"ratingcount", &RecordFields::ratingCount},
         {"ratingtotal", &RecordFields::ratingTotal}};
     static const std::map<std::string, std::vector<std::string> RecordFields::*> entryColumns = {
         {"performers", &RecordFields::performers}, {"songs", &RecordFields::songs}};
@@ -277,12 +287,15 @@ class CsvRows : public ImportRows::Reader {
     clearFindings(row);
     std::vector<std::string>& cells = csv->fields;
     if (cells.size() > columns_.size())
-      row.problems.push_back(std::to_string(cells.size()) + " fields, the header has " + std::to_string(columns_.size()));
+      row.problems.push_back(std::to_string(cells.size()) + " fields, the header has " +
+                             std::to_string(columns_.size()));
     // A column the row lacks is empty.
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const std::string_view cell = c < cells.size() ? std::string_view(cells[c]) : std::string_view();
-      if (columns_[c].text) (row.fields.*columns_[c].text).assign(cell);
-      else splitCell(cell, row.fields.*columns_[c].entries);
+      if (columns_[c].text)
+        (row.fields.*columns_[c].text).assign(cell);
+      else
+        splitCell(cell, row.fields.*columns_[c].entries);
     }
     return true;
   }
@@ -389,9 +402,12 @@ class JsonRows : public ImportRows::Reader {
       if (!inString && depth == 0 && (c == ',' || c == ']')) break;
       text += in_.take();
       if (inString) {
-        if (escaped) escaped = false;
-        else if (c == '\\') escaped = true;
-        else if (c == '"') inString = false;
+        if (escaped)
+          escaped = false;
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"')
+          inString = false;
       } else if (c == '"') {
         inString = true;
       } else if (c == '[' || c == '{') {
@@ -419,9 +435,15 @@ class JsonRows : public ImportRows::Reader {
 
 ImportRows::ImportRows(const std::string& path, ImportFormat format) {
   switch (format) {
-    case ImportFormat::Csv: reader_ = std::make_unique<CsvRows>(path); break;
-    case ImportFormat::Json: reader_ = std::make_unique<JsonRows>(path); break;
-    case ImportFormat::Discogs: reader_ = std::make_unique<DiscogsRows>(path); break;
+    case ImportFormat::Csv:
+      reader_ = std::make_unique<CsvRows>(path);
+      break;
+    case ImportFormat::Json:
+      reader_ = std::make_unique<JsonRows>(path);
+      break;
+    case ImportFormat::Discogs:
+      reader_ = std::make_unique<DiscogsRows>(path);
+      break;
   }
 }
 

@@ -25,7 +25,9 @@ std::string timeNow(Clock& clock) {
 
 Membership membershipOf(const Context& context) {
   std::optional<Membership> membership = openMembership(context.folder);
-  if (!membership) throw ToolError("no " + std::string(leagueFileName) + " in " + context.folder.string() + ": this board is in no league");
+  if (!membership)
+    throw ToolError("no " + std::string(leagueFileName) + " in " + context.folder.string() +
+                    ": this board is in no league");
   return std::move(*membership);
 }
 
@@ -36,7 +38,8 @@ void writeSecret(const std::filesystem::path& path, const std::string& text) {
 
 int makeKeys(Context& context) {
   const std::filesystem::path path = context.folder / "league.key";
-  if (std::filesystem::exists(path)) throw ToolError(path.string() + " exists: a board keeps its key (remove it first to make another)");
+  if (std::filesystem::exists(path))
+    throw ToolError(path.string() + " exists: a board keeps its key (remove it first to make another)");
   const KeyPair pair = makeKeyPair();
   writeSecret(path, hexText(pair.secretKey) + "\n");
   if (context.json) {
@@ -55,7 +58,8 @@ int signRoster(Context& context, const Arguments& arguments) {
   const std::optional<std::string> key = keyText ? bytesOfHex(keyLine(*keyText), secretKeySize) : std::nullopt;
   if (!key) throw ToolError("no secret key in " + league->secretKey().string() + " (net keygen makes it)");
   if (publicKeyOf(*key) != league->coordinatorKey)
-    throw ToolError("league.key is not the coordinator's key named in league.cfg: only the coordinator signs the roster");
+    throw ToolError(
+        "league.key is not the coordinator's key named in league.cfg: only the coordinator signs the roster");
   const std::optional<std::string> text = readWholeFile(arguments.positional[2]);
   if (!text) throw ToolError("cannot read " + arguments.positional[2]);
   const std::string signedText = signedRoster(*text, *key);
@@ -69,11 +73,16 @@ int send(Context& context, const Arguments& arguments) {
   const SendReport report = sendChanges(membershipOf(context), timeNow(context.clock), arguments.has("--all"));
   for (const std::string& refusal : report.refused) context.err << "vinylorn-db: refused " << refusal << "\n";
   if (context.json) {
-    context.out << json{{"events", report.events}, {"packets", report.packets}, {"refused", report.refused}, {"busy", report.busy}}.dump()
+    context.out << json{{"events", report.events},
+                        {"packets", report.packets},
+                        {"refused", report.refused},
+                        {"busy", report.busy}}
+                       .dump()
                 << "\n";
   } else {
     context.out << report.events << " events in " << report.packets.size() << " packets\n";
-    for (const std::string& link : report.busy) context.out << "link " << link << " is busy: its packets go with the next send\n";
+    for (const std::string& link : report.busy)
+      context.out << "link " << link << " is busy: its packets go with the next send\n";
   }
   return exitSuccess;
 }
@@ -83,7 +92,11 @@ int toss(Context& context) {
   for (const std::string& refusal : report.refused) context.err << "vinylorn-db: refused " << refusal << "\n";
   for (const std::string& refused : report.quarantined) context.err << "vinylorn-db: quarantined " << refused << "\n";
   if (context.json) {
-    context.out << json{{"packets", report.packets}, {"events", report.events}, {"forwarded", report.forwarded}, {"quarantined", report.quarantined}}.dump()
+    context.out << json{{"packets", report.packets},
+                        {"events", report.events},
+                        {"forwarded", report.forwarded},
+                        {"quarantined", report.quarantined}}
+                       .dump()
                 << "\n";
   } else {
     context.out << report.packets << " packets taken, " << report.events << " events, " << report.forwarded
@@ -94,7 +107,8 @@ int toss(Context& context) {
 
 int digest(Context& context) {
   const Membership membership = membershipOf(context);
-  for (const std::string& line : digestLines(settledLedger(membership.league.folder, membership.league.ledger()))) context.out << line << "\n";
+  for (const std::string& line : digestLines(settledLedger(membership.league.folder, membership.league.ledger())))
+    context.out << line << "\n";
   return exitSuccess;
 }
 
@@ -103,7 +117,9 @@ int check(Context& context, const Arguments& arguments) {
   const Membership membership = membershipOf(context);
   const std::optional<std::string> theirs = readWholeFile(arguments.positional[1]);
   if (!theirs) throw ToolError("cannot read " + arguments.positional[1]);
-  return checkDigest(settledLedger(membership.league.folder, membership.league.ledger()), *theirs, context.out) ? exitSuccess : exitDamage;
+  return checkDigest(settledLedger(membership.league.folder, membership.league.ledger()), *theirs, context.out)
+             ? exitSuccess
+             : exitDamage;
 }
 
 }  // namespace

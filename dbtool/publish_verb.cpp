@@ -39,8 +39,8 @@ int publishDatabase(Context& context, const Arguments& arguments) {
       context.out << json{{"albums", result.albums}, {"kept", result.kept}, {"written", result.written}}.dump(2)
                   << "\n";
     } else {
-      context.out << "Published " << result.albums << " albums to " << dir.string() << ": "
-                  << result.written << " pages written, " << result.kept << " kept as they were\n";
+      context.out << "Published " << result.albums << " albums to " << dir.string() << ": " << result.written
+                  << " pages written, " << result.kept << " kept as they were\n";
     }
     return exitSuccess;
   } catch (const publish::PublishError& error) {

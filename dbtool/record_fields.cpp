@@ -158,8 +158,10 @@ CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_
   std::optional<std::string> bytes = cp437Text(utf8);
   if (!bytes) {
     const std::optional<ForeignCharacter> foreign = firstForeignCharacter(utf8);
-    return {"", std::string(name) + ": " + (foreign ? foreign->name : std::string("a character")) +
-                    " is not in code page 437", ""};
+    return {
+        "",
+        std::string(name) + ": " + (foreign ? foreign->name : std::string("a character")) + " is not in code page 437",
+        ""};
   }
   std::string text = std::move(*bytes);
   bool replaced = false;
@@ -171,8 +173,8 @@ CheckedText checkedText(std::string_view name, std::string_view utf8, std::size_
   std::string warning = replaced ? std::string(name) + ": control characters became blanks" : "";
   while (!text.empty() && text.back() == ' ') text.pop_back();
   if (text.size() > width) {
-    std::string problem = std::string(name) + ": " + std::to_string(text.size()) + " characters, at most " +
-                          std::to_string(width);
+    std::string problem =
+        std::string(name) + ": " + std::to_string(text.size()) + " characters, at most " + std::to_string(width);
     return {std::move(text), std::move(problem), std::move(warning)};
   }
   return {std::move(text), "", std::move(warning)};

@@ -26,21 +26,36 @@ struct Verb {
 
 const std::vector<Verb>& verbs() {
   static const std::vector<Verb> table = {
-      {"list", "list [--search TEXT] [--genre G] [--year Y]",
+      {"list",
+       "list [--search TEXT] [--genre G] [--year Y]",
        "Lists the records with number, title, artist, year, genre and stars. --search keeps records whose\n"
        "title, artist, a performer or a song holds TEXT, --genre those whose genre holds G (both ignoring\n"
        "letter case and accents: \"motorhead\" finds \"Motörhead\"), --year those of year Y.\n",
-       {"--search", "--genre", "--year"}, {}, listRecords},
-      {"show", "show N", "Shows both pages of record N: its fields and rating, the performers and the songs.\n", {}, {},
+       {"--search", "--genre", "--year"},
+       {},
+       listRecords},
+      {"show",
+       "show N",
+       "Shows both pages of record N: its fields and rating, the performers and the songs.\n",
+       {},
+       {},
        showRecordPages},
-      {"stats", "stats", "Counts the records, votes and comments and lists the ten best rated records.\n", {}, {},
+      {"stats",
+       "stats",
+       "Counts the records, votes and comments and lists the ten best rated records.\n",
+       {},
+       {},
        showStats},
-      {"export", "export --format csv|json [FILE]",
+      {"export",
+       "export --format csv|json [FILE]",
        "Writes every record with all its fields to FILE, or to standard output. CSV has a header row and\n"
        "one row per record, performers and songs one per line inside their cells; JSON is an array of\n"
        "objects, one per line. Texts are UTF-8.\n",
-       {"--format"}, {}, exportRecords},
-      {"import", "import --format csv|json FILE [--skip-bad] | import --discogs FILE [--skip-bad]",
+       {"--format"},
+       {},
+       exportRecords},
+      {"import",
+       "import --format csv|json FILE [--skip-bad] | import --discogs FILE [--skip-bad]",
        "Appends the records of FILE (as export writes them) to music.dat. Every row is checked first:\n"
        "field widths, a year from -32768 to 32767, at most 10 performers and 20 songs, texts in code page\n"
        "437; performers and songs are upper-cased as the door stores them. A bad row is reported with its\n"
@@ -48,8 +63,11 @@ const std::vector<Verb>& verbs() {
        "--discogs reads the collection CSV that Discogs exports (Artist, Title, Released, ...): texts too\n"
        "long are cut and characters outside code page 437 become \"?\", as warnings; what the export\n"
        "lacks (genre, running time, performers, songs) stays blank.\n",
-       {"--format", "--discogs"}, {"--skip-bad"}, importRecords},
-      {"edit", "edit N [--title T] [--artist A] [--year Y] [--genre G] [--time T] [--performers \"P; P\"] [--songs \"S; S\"]",
+       {"--format", "--discogs"},
+       {"--skip-bad"},
+       importRecords},
+      {"edit",
+       "edit N [--title T] [--artist A] [--year Y] [--genre G] [--time T] [--performers \"P; P\"] [--songs \"S; S\"]",
        "Changes the given fields of record N; its rating stays. --performers and --songs give the whole\n"
        "list, entries parted by \";\" (upper-cased as the door stores them; \"\" empties it). A text too\n"
        "long for its field is refused, not cut; --title and --artist may not be empty, --year must be\n"
@@ -57,20 +75,29 @@ const std::vector<Verb>& verbs() {
        "music.dat is then written anew beside the old one and renamed over it, under its lock, after\n"
        "a copy of the old file is kept as music.dat.bak-YYYYMMDD-HHMMSS. A record that changed\n"
        "since it was shown is left alone.\n",
-       {"--title", "--artist", "--year", "--genre", "--time", "--performers", "--songs"}, {}, editRecord},
-      {"delete", "delete N",
+       {"--title", "--artist", "--year", "--genre", "--time", "--performers", "--songs"},
+       {},
+       editRecord},
+      {"delete",
+       "delete N",
        "Removes record N from music.dat; the records behind it move down one number, and so do their\n"
        "votes and comments, while the votes and comments of record N are removed. On a terminal what\n"
        "will go is shown and asked about first (--yes does not ask). Copies of the old files are kept\n"
        "as NAME.bak-YYYYMMDD-HHMMSS; each file is replaced whole under its lock, so doors running at\n"
        "the same time lose nothing.\n",
-       {}, {}, deleteRecord},
-      {"comments", "comments N | comments remove K",
+       {},
+       {},
+       deleteRecord},
+      {"comments",
+       "comments N | comments remove K",
        "comments N lists the comments on record N with their numbers; comments remove K removes\n"
        "comment K from comments.dat, under its lock, after showing it and asking on a terminal (--yes\n"
        "does not ask) and keeping a copy of the old file as comments.dat.bak-YYYYMMDD-HHMMSS.\n",
-       {}, {}, moderateComments},
-      {"check", "check [--repair]",
+       {},
+       {},
+       moderateComments},
+      {"check",
+       "check [--repair]",
        "Reads every data file and reports partial records at a file's end, records that cannot be\n"
        "right, votes and comments naming records that do not exist, a broken trivia.dat and scratch\n"
        "copies NAME.$$$ left by a rewrite that was cut short. A deletion cut short between its renames\n"
@@ -80,8 +107,11 @@ const std::vector<Verb>& verbs() {
        "rewritten and scratch copies removed. A record whose votes in rating.dat\n"
        "and rating count differ is named on the error stream; the ratings are only in the totals, so\n"
        "that cannot be mended.\n",
-       {}, {"--repair"}, checkFiles},
-      {"net", "net keygen | roster sign FILE | send [--all] | toss | status | digest | check FILE",
+       {},
+       {"--repair"},
+       checkFiles},
+      {"net",
+       "net keygen | roster sign FILE | send [--all] | toss | status | digest | check FILE",
        "The board's side of a league of boards sharing one music database through their mailer (league.cfg).\n"
        "keygen makes the board's key pair (league.key) and prints the public key for the roster; roster sign\n"
        "FILE signs a roster as the coordinator into league.roster; send puts what changed here since the\n"
@@ -91,8 +121,11 @@ const std::vector<Verb>& verbs() {
        "what waits to go, the last packets in and out, gaps and refused packets; digest prints a summary\n"
        "per origin board, and check FILE compares another board's digest with this board's (exit status 3\n"
        "when they differ).\n",
-       {}, {"--all"}, runNet},
-      {"publish", "publish [--incremental] DIR | publish --bulletins [--templates T] DIR",
+       {},
+       {"--all"},
+       runNet},
+      {"publish",
+       "publish [--incremental] DIR | publish --bulletins [--templates T] DIR",
        "Writes the database as a static web site into DIR: the newest, top rated and most commented\n"
        "albums and the trivia champion, a page per album with its comments, pages by artist, genre and\n"
        "year, and a search that runs in the browser. The files are copied under the door's locks and\n"
@@ -101,7 +134,9 @@ const std::vector<Verb>& verbs() {
        "keeps the pages that came out the same as before and writes only the others.\n"
        "--bulletins writes NAME from each template NAME.tpl in T (default: the door's folder), such as\n"
        "bulletin.ans, bulletin.asc and bulletin.inc.html.\n",
-       {"--templates"}, {"--bulletins", "--incremental"}, publishDatabase},
+       {"--templates"},
+       {"--bulletins", "--incremental"},
+       publishDatabase},
   };
   return table;
 }

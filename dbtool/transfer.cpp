@@ -30,8 +30,8 @@ Format formatOf(const Arguments& arguments) {
   throw UsageError("--format: \"" + *format + "\" is neither csv nor json");
 }
 
-const std::vector<std::string> csvColumns = {"title", "artist", "releaseYear", "genre", "runningTime",
-                                             "performers", "songs", "ratingCount", "ratingTotal"};
+const std::vector<std::string> csvColumns = {"title",      "artist", "releaseYear", "genre",      "runningTime",
+                                             "performers", "songs",  "ratingCount", "ratingTotal"};
 
 }  // namespace
 
@@ -48,8 +48,10 @@ int exportRecords(Context& context, const Arguments& arguments) {
   LockedData data = lockMusic(context);
   const RecordFile& music = *data.file(DataFile::Music);
   const std::int64_t count = wholeRecords(music, music::recordSize);
-  if (format == Format::Csv) out << csvRow(csvColumns);
-  else out << "[";
+  if (format == Format::Csv)
+    out << csvRow(csvColumns);
+  else
+    out << "[";
   // The rows gather in a buffer that goes out in large writes.
   constexpr std::size_t outputBlock = 1 << 20;
   std::string rows;

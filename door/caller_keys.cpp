@@ -31,13 +31,20 @@ int CallerKeys::take(int byte, std::int32_t second) {
   positionReported_ = false;
 
   switch (state_) {
-    case State::Text: return text(byte);
-    case State::Escape: return afterEscape(byte);
-    case State::CsiStart: return inCsi(byte, true);
-    case State::Csi: return inCsi(byte, false);
-    case State::LinuxFunction: return lastByte(byte);
-    case State::Ss3: return inSs3(byte);
-    case State::Utf8: return inUtf8(byte);
+    case State::Text:
+      return text(byte);
+    case State::Escape:
+      return afterEscape(byte);
+    case State::CsiStart:
+      return inCsi(byte, true);
+    case State::Csi:
+      return inCsi(byte, false);
+    case State::LinuxFunction:
+      return lastByte(byte);
+    case State::Ss3:
+      return inSs3(byte);
+    case State::Utf8:
+      return inUtf8(byte);
   }
   return 0;
 }

@@ -54,8 +54,8 @@ std::string printedText(const ColourCopies& copies, const CallerRecord& caller, 
 
 void Door::PrintText(std::string_view text, const PrintOptions& options) {
   std::string casedText;
-  const ColourCopies copies = copiesOf(inLetterCase(text, options.letterCase, casedText), options, caller.colourMode,
-                                       output_.escapeChar());
+  const ColourCopies copies =
+      copiesOf(inLetterCase(text, options.letterCase, casedText), options, caller.colourMode, output_.escapeChar());
   const int rowBefore = output_.cursorRow();
   const bool midLine = output_.cursorColumn() != 1;
   placeForPrint(output_, options, copies.plain.size());
@@ -89,8 +89,7 @@ void Door::ClearScreen(int background) {
   else if (background >= 8)
     background %= 8;
   const std::string& escapeChar = output_.escapeChar();
-  const std::string clear =
-      AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[2J";
+  const std::string clear = AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[2J";
 
   // A form feed alone leaves a terminal that ignores it mid-line.
   sendToCaller(caller.ansiMode ? clear : "\f" + output_.lineEnd());
@@ -152,8 +151,7 @@ void Door::NewLines(int count) {
 void Door::ClearToLineEnd(int row, int column, int background) {
   if (row < 1 || row > layout::callerRows || column < 1 || column > layout::columns) return;
   const std::string& escapeChar = output_.escapeChar();
-  const std::string clear =
-      AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[0K";
+  const std::string clear = AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[0K";
   if (caller.localDisplay) {
     // No line end after it: on row 23 that would scroll the local window,
     // which the caller's screen never does.

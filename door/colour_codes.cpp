@@ -97,8 +97,7 @@ std::string visibleText(const MarkedText& marked) {
 
 }  // namespace
 
-AnsiColourPieces AnsiColour(int foreground, int background, bool colourMode,
-                            std::string_view escapeChar) {
+AnsiColourPieces AnsiColour(int foreground, int background, bool colourMode, std::string_view escapeChar) {
   std::string esc(escapeChar);
   if (!colourMode) return {esc + "[1;37;", "40m"};
   if (foreground < 0 || foreground > 15) foreground = 15;
@@ -120,16 +119,16 @@ std::string putBlink(std::string coloured, int foreground) {
   return coloured;
 }
 
-ColourCopies baseCopies(std::string_view text, int foreground, int background, bool blink,
-                        bool colourMode, std::string_view escapeChar) {
+ColourCopies baseCopies(std::string_view text, int foreground, int background, bool blink, bool colourMode,
+                        std::string_view escapeChar) {
   std::string coloured = AnsiColour(foreground, background, colourMode, escapeChar).sequence();
   coloured.append(text);
   if (blink) coloured = putBlink(std::move(coloured), foreground);
   return {std::move(coloured), std::string(text)};
 }
 
-ColourCopies transformColourCodes(ColourCopies copies, int foreground, int background, bool blink,
-                                  bool colourMode, std::string_view escapeChar) {
+ColourCopies transformColourCodes(ColourCopies copies, int foreground, int background, bool blink, bool colourMode,
+                                  std::string_view escapeChar) {
   const std::string reset = std::string(escapeChar) + "[0m";
   std::string afterColour = AnsiColour(foreground, background, colourMode, escapeChar).sequence();
   if (blink) afterColour = putBlink(std::move(afterColour), foreground);

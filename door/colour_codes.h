@@ -17,8 +17,7 @@ struct AnsiColourPieces {
 
 // The PC palette as ANSI: foreground 0..15 (others bright white), background
 // 0..7 (others black). Without colourMode every sequence is bright white on black.
-AnsiColourPieces AnsiColour(int foreground, int background, bool colourMode,
-                            std::string_view escapeChar = "\x1b");
+AnsiColourPieces AnsiColour(int foreground, int background, bool colourMode, std::string_view escapeChar = "\x1b");
 
 // Makes a built colour sequence (and the text behind it) blink: a dark
 // foreground has its "0" turned into "5"; a bright one gets the sequence
@@ -34,13 +33,13 @@ struct ColourCopies {
 
 // The copies of a text before any colour codes are read: the base sequence
 // of the colours (blinking when asked) in front of the text, and the text.
-ColourCopies baseCopies(std::string_view text, int foreground, int background, bool blink,
-                        bool colourMode, std::string_view escapeChar = "\x1b");
+ColourCopies baseCopies(std::string_view text, int foreground, int background, bool blink, bool colourMode,
+                        std::string_view escapeChar = "\x1b");
 
 // Interprets the colour codes of copies made by baseCopies. Pairs of marker
 // characters colour the stretch between them; "*" before the opening marker
 // darkens it, "%" makes it blink. Unpaired marks stay as text.
-ColourCopies transformColourCodes(ColourCopies copies, int foreground, int background, bool blink,
-                                  bool colourMode, std::string_view escapeChar = "\x1b");
+ColourCopies transformColourCodes(ColourCopies copies, int foreground, int background, bool blink, bool colourMode,
+                                  std::string_view escapeChar = "\x1b");
 
 }  // namespace vinylorn

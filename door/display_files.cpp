@@ -26,8 +26,7 @@ constexpr std::size_t blockSize = 64 * 1024;
 // Widens the local text window for as long as it lives.
 class WideWindow {
  public:
-  explicit WideWindow(LocalScreen& screen)
-      : screen_(screen), top_(screen.windowTop()), bottom_(screen.windowBottom()) {
+  explicit WideWindow(LocalScreen& screen) : screen_(screen), top_(screen.windowTop()), bottom_(screen.windowBottom()) {
     screen_.setWindow(1, layout::lastStatusRow);
   }
   ~WideWindow() { screen_.setWindow(top_, bottom_); }
@@ -60,10 +59,10 @@ class ScreenFile {
     if (!file_) return kept_.substr(static_cast<std::size_t>(offset), size);
     if (offset < blockStart_ || offset + size > blockStart_ + block_.size()) {
       blockStart_ = offset;
-      file_->readInto(offset,
-                      static_cast<std::size_t>(
-                          std::max<std::uint64_t>(size, std::min<std::uint64_t>(blockSize, length_ - offset))),
-                      block_);
+      file_->readInto(
+          offset,
+          static_cast<std::size_t>(std::max<std::uint64_t>(size, std::min<std::uint64_t>(blockSize, length_ - offset))),
+          block_);
       if (block_.size() < size) throw Failure(code::inputPastEnd, displayFileLocation, file_->path().string());
     }
     return std::string_view(block_).substr(static_cast<std::size_t>(offset - blockStart_), size);

@@ -67,7 +67,7 @@ class Door {
   void ClearToLineEnd(int row, int column, int background);
   void SaveScreen(LocalScreen::Cells& cells) const;
   void placeCursor(int row, int column) { output_.placeCursor(row, column); }  // no output
-  void flushCaller();                         // what the port holds back goes out: before every wait
+  void flushCaller();  // what the port holds back goes out: before every wait
 
   // ---- line input (line_input.cpp) --------------------------------------
   void LineInput(const InputOptions& options);

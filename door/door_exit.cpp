@@ -154,8 +154,8 @@ void Door::appendToFailureLog(const std::string& line, int location) {
 
 // The line ReportFailure appends to HNGWAY.ERR.
 std::string Door::failureLogLine(int failureCode, int location) {
-  return "Hingeway: ERROR # " + numberText(failureCode) + "  in Line" + numberText(location) + "  ON " +
-         dateText() + " AT " + timeText();
+  return "Hingeway: ERROR # " + numberText(failureCode) + "  in Line" + numberText(location) + "  ON " + dateText() +
+         " AT " + timeText();
 }
 
 // A condition the sysop should mend that does not stop the run: one line

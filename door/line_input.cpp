@@ -98,8 +98,7 @@ class Door::Entry {
   }
 
   bool timedOut() const {
-    return options_.timeOut != 0 &&
-           door_.secondsSince(start_) > std::llabs(static_cast<long long>(options_.timeOut));
+    return options_.timeOut != 0 && door_.secondsSince(start_) > std::llabs(static_cast<long long>(options_.timeOut));
   }
 
   // Nothing came: the sysop's terminal brought up to date, then a wait for
@@ -218,8 +217,7 @@ class Door::Entry {
         column = layout::columns;
       }
       const bool moved = row != output().cursorRow() || column != output().cursorColumn();
-      if (door_.caller.localDisplay && moved)
-        screen.putCell(row, column, ' ', screen.attribute());
+      if (door_.caller.localDisplay && moved) screen.putCell(row, column, ' ', screen.attribute());
       door_.sendToCaller("\b \b");
       line().pop_back();
       door_.placeCursor(row, column);

@@ -35,9 +35,7 @@ std::string Door::readSysopKey() {
 }
 
 // What a wait for the sysop's keys watches besides the caller's line.
-std::array<int, 2> Door::sysopDescriptors() {
-  return {console().pollDescriptor(), monitors().pollDescriptor()};
-}
+std::array<int, 2> Door::sysopDescriptors() { return {console().pollDescriptor(), monitors().pollDescriptor()}; }
 
 // Offers the node to monitors once the caller record is known.
 void Door::openNodeMonitor() {

@@ -69,8 +69,7 @@ CommandWords classifyWords(std::string_view text) {
 // Each token's first occurrence, found in any letter case, becomes the
 // variable's value as it is.
 std::string replaceTokens(std::string text, const Environment& environment) {
-  static constexpr std::array<std::string_view, 4> names = {"PCBDRIVE", "PCBDIR", "PCBNODE",
-                                                             "WCNODEID"};
+  static constexpr std::array<std::string_view, 4> names = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
   for (std::string_view name : names) {
     const std::string token = "%" + std::string(name) + "%";
     const std::size_t at = upperCase(text).find(token);
@@ -257,8 +256,7 @@ std::vector<std::string> Door::readConfiguration() {
   };
   const std::filesystem::path path = findIgnoringCase(inFolder(commandLine));
   const std::optional<std::string> content = readBoardFile(path, configurationLocation);
-  if (!content)
-    throw Failure(code::fileNotFound, configurationLocation, "configuration file " + path.string());
+  if (!content) throw Failure(code::fileNotFound, configurationLocation, "configuration file " + path.string());
   std::vector<std::string> configurationLines = splitLines(*content);
   if (configurationLines.size() < 4)
     throw Failure(code::inputPastEnd, configurationLocation,

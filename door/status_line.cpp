@@ -47,9 +47,7 @@ std::string timesOnText(long long timesOn) {
 
 std::string nodeText(int node) { return std::to_string(node) + (node < 10 ? " " : ""); }
 
-bool pcboardFormat(DropFileType type) {
-  return type == DropFileType::PcboardSys || type == DropFileType::UsersSys;
-}
+bool pcboardFormat(DropFileType type) { return type == DropFileType::PcboardSys || type == DropFileType::UsersSys; }
 
 std::string keyReminder(bool pcboard) {
   if (pcboard) {
@@ -120,8 +118,8 @@ void Door::DrawStatusLine() {
   StatusRows rows;
   std::string node = nodeText(caller.nodeNumber);
   rows.field(upperRow, 1, node, attribute::statusNode);
-  std::string who = "(" + caller.connectSpeed + (!caller.localMode && caller.errorCorrected ? "E" : "") +
-                    ") " + caller.callerName;
+  std::string who =
+      "(" + caller.connectSpeed + (!caller.localMode && caller.errorCorrected ? "E" : "") + ") " + caller.callerName;
   int column = 1 + static_cast<int>(node.size());
   rows.field(upperRow, column, who);
   column += static_cast<int>(who.size());

@@ -96,14 +96,30 @@ bool Door::dispatchSysopKey(std::string_view key) {
       {extended(scan::down), [](Door& d) { return giveMinutes(d, -5); }},
       {extended(scan::right), [](Door& d) { return raiseLevel(d, 1); }},
       {extended(scan::left), [](Door& d) { return raiseLevel(d, -1); }},
-      {extended(scan::home), [](Door& d) { d.ToggleStatusHelp(); return false; }},
+      {extended(scan::home),
+       [](Door& d) {
+         d.ToggleStatusHelp();
+         return false;
+       }},
       {extended(scan::f3), [](Door& d) { return d.toggleBoardFlag(d.caller.printerOn); }},
       {extended(scan::f4), [](Door& d) { return d.toggleBoardFlag(d.caller.pageBell); }},
       {extended(scan::f7), [](Door& d) { return d.toggleBoardFlag(d.caller.callerAlarm); }},
-      {extended(scan::f5), [](Door& d) { d.SysopShell(); return false; }},
+      {extended(scan::f5),
+       [](Door& d) {
+         d.SysopShell();
+         return false;
+       }},
       {extended(scan::f8), [](Door& d) -> bool { d.DoorExit("Y"); }},
-      {extended(scan::f9), [](Door& d) { d.sysopLocalDisplayKey(); return false; }},
-      {extended(scan::f10), [](Door& d) { if (!d.sysop_.inChat()) d.SysopChat(); return false; }},
+      {extended(scan::f9),
+       [](Door& d) {
+         d.sysopLocalDisplayKey();
+         return false;
+       }},
+      {extended(scan::f10),
+       [](Door& d) {
+         if (!d.sysop_.inChat()) d.SysopChat();
+         return false;
+       }},
       {escapeKey, [](Door& d) { return d.endChatLine(); }},
       {extended(scan::altX), [](Door& d) { return toggleNextFlag(d, "X"); }},
       {extended(scan::altN), [](Door& d) { return toggleNextFlag(d, "N"); }},

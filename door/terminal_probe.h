@@ -20,7 +20,7 @@ class TerminalProbe {
   void take(char byte);
 
   bool answered() const { return answered_; }  // any answer at all: ANSI
-  bool closed() const { return rows_ > 0; }     // the position was reported
+  bool closed() const { return rows_ > 0; }    // the position was reported
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   bool cterm() const { return cterm_; }

@@ -29,8 +29,7 @@ int Door::runTransferProgram(const std::vector<std::string>& argv, const LineSet
   }
   int status = -1;
   if (std::unique_ptr<TransferLine> line = port_->transferLine()) {
-    status = processes().runOnLine(argv, *line, setting,
-                                   [&] { return !line->callerGone() && !timeLimitReached(); });
+    status = processes().runOnLine(argv, *line, setting, [&] { return !line->callerGone() && !timeLimitReached(); });
   }
   checkCarrier();
   // The caller's receiver still reads the line for a moment after the

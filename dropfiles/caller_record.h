@@ -142,10 +142,10 @@ struct CallerRecord {
   // file is arranged as the table says.
   std::vector<int> lineLayout;
   std::map<int, std::string> ownLines;
-  std::string pcboardSysImage;           // 128 bytes as read
-  std::string pcboardSysTail;            // bytes after the first 128, kept as read
-  std::string userRecordImage;           // 400 bytes as read
-  std::string usersSysImage;             // 258 or 285 bytes as read
+  std::string pcboardSysImage;  // 128 bytes as read
+  std::string pcboardSysTail;   // bytes after the first 128, kept as read
+  std::string userRecordImage;  // 400 bytes as read
+  std::string usersSysImage;    // 258 or 285 bytes as read
   std::vector<BoardText> boardTexts;
   std::string lineEnd = "\r\n";  // a text drop file's, as the board wrote it
 };

@@ -19,15 +19,9 @@ using R = CallerRecord;
 
 // Lines 3 and 10 are converted by the code below the table.
 const LineRule door32Lines[] = {
-    same(1, &R::door32CommType),
-    same(2, &R::door32Handle),
-    kept(4),
-    same(5, &R::userRecordNumber),
-    same(6, &R::callerName),
-    same(7, &R::alias),
-    same(8, &R::securityLevel),
-    same(9, &R::minutesLeftOnEntry),
-    same(11, &R::nodeNumber),
+    same(1, &R::door32CommType),   same(2, &R::door32Handle),       kept(4),
+    same(5, &R::userRecordNumber), same(6, &R::callerName),         same(7, &R::alias),
+    same(8, &R::securityLevel),    same(9, &R::minutesLeftOnEntry), same(11, &R::nodeNumber),
 };
 
 }  // namespace

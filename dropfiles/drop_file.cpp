@@ -61,36 +61,56 @@ namespace {
 
 void runReader(CallerRecord& caller, const DropFileContext& context) {
   switch (dropFileTypeFor(caller.dropFilePath)) {
-    case DropFileType::PcboardSys: return readPcboardSys(caller, context);
-    case DropFileType::UsersSys: return readUsersSys(caller, context);
-    case DropFileType::DoorSys: return readDoorSys(caller, context);
-    case DropFileType::CallinfoBbs: return readCallinfoBbs(caller, context);
-    case DropFileType::DorinfoDef: return readDorinfoDef(caller, context);
-    case DropFileType::SfdoorsDat: return readSfdoorsDat(caller, context);
-    case DropFileType::UserinfoDat: return readUserinfoWithDoorSys(caller, context);
-    case DropFileType::GtuserBbs: return readGtuserBbs(caller, context);
-    case DropFileType::TribbsSys: return readTribbsSys(caller, context);
-    case DropFileType::Door32Sys: return readDoor32Sys(caller, context);
-    case DropFileType::None: break;
+    case DropFileType::PcboardSys:
+      return readPcboardSys(caller, context);
+    case DropFileType::UsersSys:
+      return readUsersSys(caller, context);
+    case DropFileType::DoorSys:
+      return readDoorSys(caller, context);
+    case DropFileType::CallinfoBbs:
+      return readCallinfoBbs(caller, context);
+    case DropFileType::DorinfoDef:
+      return readDorinfoDef(caller, context);
+    case DropFileType::SfdoorsDat:
+      return readSfdoorsDat(caller, context);
+    case DropFileType::UserinfoDat:
+      return readUserinfoWithDoorSys(caller, context);
+    case DropFileType::GtuserBbs:
+      return readGtuserBbs(caller, context);
+    case DropFileType::TribbsSys:
+      return readTribbsSys(caller, context);
+    case DropFileType::Door32Sys:
+      return readDoor32Sys(caller, context);
+    case DropFileType::None:
+      break;
   }
   throw DropFileStop{DropFileStop::Kind::UnknownName, 0};
 }
 
 void runWriter(CallerRecord& caller, const DropFileContext& context) {
   switch (static_cast<int>(caller.dropFileType)) {
-    case 1: return writePcboardSys(caller, context);
-    case 2: return writeUsersSys(caller, context);
-    case 3: return writeDoorSys(caller, context);
-    case 4: return writeCallinfoBbs(caller, context);
-    case 6: return writeDorinfoDef(caller, context);
-    case 7: return writeSfdoorsDat(caller, context);
-    case 8: return writeUserinfoDat(caller, context);
-    case 10: return writeTribbsSys(caller, context);
+    case 1:
+      return writePcboardSys(caller, context);
+    case 2:
+      return writeUsersSys(caller, context);
+    case 3:
+      return writeDoorSys(caller, context);
+    case 4:
+      return writeCallinfoBbs(caller, context);
+    case 6:
+      return writeDorinfoDef(caller, context);
+    case 7:
+      return writeSfdoorsDat(caller, context);
+    case 8:
+      return writeUserinfoDat(caller, context);
+    case 10:
+      return writeTribbsSys(caller, context);
     case 5:   // unassigned, and nothing to write
     case 9:   // GTUSER.BBS is never written
     case 11:  // nor is DOOR32.SYS
       return;
-    default: throw DropFileStop{DropFileStop::Kind::NothingToWrite, 0};
+    default:
+      throw DropFileStop{DropFileStop::Kind::NothingToWrite, 0};
   }
 }
 
@@ -124,9 +144,9 @@ std::optional<std::string> readBoardFile(const std::filesystem::path& path, int 
   // One byte more than the bound tells a file that is too large.
   std::string content = file.read(0, largestBoardFile + 1);
   if (content.size() > largestBoardFile)
-    throw Failure(code::outOfStringSpace, location,
-                  path.string() + " holds more than the " + std::to_string(largestBoardFile) +
-                      " bytes a board's file may have");
+    throw Failure(
+        code::outOfStringSpace, location,
+        path.string() + " holds more than the " + std::to_string(largestBoardFile) + " bytes a board's file may have");
   return content;
 }
 

@@ -53,7 +53,7 @@ const std::string& textOf(const CallerRecord& caller, const FieldRef& field) {
 
 void setNumber(CallerRecord& caller, const FieldRef& field, std::int32_t value) {
   if (const auto* narrow = std::get_if<std::int16_t CallerRecord::*>(&field))
-    caller.**narrow = static_cast<std::int16_t>(value);
+    caller.** narrow = static_cast<std::int16_t>(value);
   else
     caller.*std::get<std::int32_t CallerRecord::*>(field) = value;
 }
@@ -74,23 +74,44 @@ void readField(const FieldRule& rule, std::string_view r, CallerRecord& caller, 
   const FieldRef& field = rule.read;
   switch (rule.encoding) {
     case Encoding::Text:
-    case Encoding::TrimmedOnWrite: textIn(caller, field) = r.substr(at, rule.width); return;
-    case Encoding::TrimmedText: textIn(caller, field) = trim(fieldText(r, at, rule.width)); return;
-    case Encoding::Flag: caller.*std::get<bool CallerRecord::*>(field) = r.substr(at, 2) == "-1"; return;
-    case Encoding::YesByte: textIn(caller, field) = r[at] == 1 ? "Y" : "N"; return;
-    case Encoding::Byte: setNumber(caller, field, byteAt(r, at)); return;
+    case Encoding::TrimmedOnWrite:
+      textIn(caller, field) = r.substr(at, rule.width);
+      return;
+    case Encoding::TrimmedText:
+      textIn(caller, field) = trim(fieldText(r, at, rule.width));
+      return;
+    case Encoding::Flag:
+      caller.*std::get<bool CallerRecord::*>(field) = r.substr(at, 2) == "-1";
+      return;
+    case Encoding::YesByte:
+      textIn(caller, field) = r[at] == 1 ? "Y" : "N";
+      return;
+    case Encoding::Byte:
+      setNumber(caller, field, byteAt(r, at));
+      return;
     case Encoding::Int16:
-    case Encoding::MinutesToday: setNumber(caller, field, le::getInt16(r, at)); return;
-    case Encoding::Int32: setNumber(caller, field, le::getInt32(r, at)); return;
-    case Encoding::Kilobytes: setNumber(caller, field, le::getInt16(r, at) * 1024); return;
-    case Encoding::PortDigit: setNumber(caller, field, portOfByte(r, at, location)); return;
-    case Encoding::Yymmdd: textIn(caller, field) = dateFromYymmdd(fieldText(r, at, rule.width)); return;
+    case Encoding::MinutesToday:
+      setNumber(caller, field, le::getInt16(r, at));
+      return;
+    case Encoding::Int32:
+      setNumber(caller, field, le::getInt32(r, at));
+      return;
+    case Encoding::Kilobytes:
+      setNumber(caller, field, le::getInt16(r, at) * 1024);
+      return;
+    case Encoding::PortDigit:
+      setNumber(caller, field, portOfByte(r, at, location));
+      return;
+    case Encoding::Yymmdd:
+      textIn(caller, field) = dateFromYymmdd(fieldText(r, at, rule.width));
+      return;
     case Encoding::SwitchedText:
       textIn(caller, field) = r[at] == '0' ? std::string() : trim(fieldText(r, at + 1, rule.width - 1));
       return;
     case Encoding::DayNumber:
     case Encoding::ChangedMark:
-    case Encoding::ClockTime: return;
+    case Encoding::ClockTime:
+      return;
   }
 }
 
@@ -104,21 +125,48 @@ void writeField(const FieldRule& rule, const CallerRecord& caller, std::string& 
   const FieldRef& field = rule.write;
   switch (rule.encoding) {
     case Encoding::Text:
-    case Encoding::TrimmedText: le::putText(r, at, rule.width, textOf(caller, field)); return;
-    case Encoding::TrimmedOnWrite: le::putText(r, at, rule.width, trim(textOf(caller, field))); return;
-    case Encoding::Flag: le::putText(r, at, 2, caller.*std::get<bool CallerRecord::*>(field) ? "-1" : " 0"); return;
-    case Encoding::Byte: putByte(r, at, numberOf(caller, field), walk.location); return;
-    case Encoding::Int16: le::putInt16(r, at, numberOf(caller, field)); return;
-    case Encoding::Int32: le::putInt32(r, at, numberOf(caller, field)); return;
-    case Encoding::Kilobytes: le::putInt16(r, at, numberOf(caller, field) / 1024); return;
-    case Encoding::Yymmdd: le::putText(r, at, rule.width, dateToYymmdd(textOf(caller, field))); return;
-    case Encoding::DayNumber: le::putInt16(r, at, expirationDayNumber(textOf(caller, field))); return;
-    case Encoding::SwitchedText: le::putText(r, at + 1, rule.width - 1, textOf(caller, field)); return;
-    case Encoding::ChangedMark: r[at] = 1; return;
-    case Encoding::ClockTime: le::putText(r, at, rule.width, clockTimeText(walk.now)); return;
-    case Encoding::MinutesToday: le::putInt16(r, at, minutesTodayWithAdjustment(caller, field)); return;
+    case Encoding::TrimmedText:
+      le::putText(r, at, rule.width, textOf(caller, field));
+      return;
+    case Encoding::TrimmedOnWrite:
+      le::putText(r, at, rule.width, trim(textOf(caller, field)));
+      return;
+    case Encoding::Flag:
+      le::putText(r, at, 2, caller.*std::get<bool CallerRecord::*>(field) ? "-1" : " 0");
+      return;
+    case Encoding::Byte:
+      putByte(r, at, numberOf(caller, field), walk.location);
+      return;
+    case Encoding::Int16:
+      le::putInt16(r, at, numberOf(caller, field));
+      return;
+    case Encoding::Int32:
+      le::putInt32(r, at, numberOf(caller, field));
+      return;
+    case Encoding::Kilobytes:
+      le::putInt16(r, at, numberOf(caller, field) / 1024);
+      return;
+    case Encoding::Yymmdd:
+      le::putText(r, at, rule.width, dateToYymmdd(textOf(caller, field)));
+      return;
+    case Encoding::DayNumber:
+      le::putInt16(r, at, expirationDayNumber(textOf(caller, field)));
+      return;
+    case Encoding::SwitchedText:
+      le::putText(r, at + 1, rule.width - 1, textOf(caller, field));
+      return;
+    case Encoding::ChangedMark:
+      r[at] = 1;
+      return;
+    case Encoding::ClockTime:
+      le::putText(r, at, rule.width, clockTimeText(walk.now));
+      return;
+    case Encoding::MinutesToday:
+      le::putInt16(r, at, minutesTodayWithAdjustment(caller, field));
+      return;
     case Encoding::YesByte:
-    case Encoding::PortDigit: return;
+    case Encoding::PortDigit:
+      return;
   }
 }
 

@@ -32,14 +32,14 @@ enum class Encoding {
   Byte,            // an unsigned byte; a value outside 0..255 is a failure
   Int16,
   Int32,
-  Kilobytes,       // int16 kilobytes of a byte count
-  PortDigit,       // the port's digit, or its number as a byte (IcyBoard); read only
-  Yymmdd,          // a date text mm-dd-yy held as yymmdd
-  DayNumber,       // int16 day number of a yymmdd date text; written only
-  SwitchedText,    // a switch byte and a trimmed text, empty when the switch is '0'
-  ChangedMark,     // a byte the writer sets to 1
-  ClockTime,       // the time of writing, hh:mm
-  MinutesToday,    // int16 minutes, written with the sysop's adjustment added
+  Kilobytes,     // int16 kilobytes of a byte count
+  PortDigit,     // the port's digit, or its number as a byte (IcyBoard); read only
+  Yymmdd,        // a date text mm-dd-yy held as yymmdd
+  DayNumber,     // int16 day number of a yymmdd date text; written only
+  SwitchedText,  // a switch byte and a trimmed text, empty when the switch is '0'
+  ChangedMark,   // a byte the writer sets to 1
+  ClockTime,     // the time of writing, hh:mm
+  MinutesToday,  // int16 minutes, written with the sysop's adjustment added
 };
 
 // One field of a binary record: its bytes, how they hold the value, and the
@@ -59,15 +59,20 @@ constexpr std::size_t widthOf(Encoding encoding) {
     case Encoding::YesByte:
     case Encoding::Byte:
     case Encoding::PortDigit:
-    case Encoding::ChangedMark: return 1;
+    case Encoding::ChangedMark:
+      return 1;
     case Encoding::Flag:
     case Encoding::Int16:
     case Encoding::Kilobytes:
     case Encoding::DayNumber:
-    case Encoding::MinutesToday: return 2;
-    case Encoding::Int32: return 4;
-    case Encoding::Yymmdd: return 6;
-    default: return 0;
+    case Encoding::MinutesToday:
+      return 2;
+    case Encoding::Int32:
+      return 4;
+    case Encoding::Yymmdd:
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -84,18 +89,25 @@ constexpr bool fieldTypesAgree(const FieldRule& rule) {
   const auto flag = [](const FieldRef& f) { return refersTo<bool>(f); };
   const auto both = [&](auto is) { return (none(rule.read) || is(rule.read)) && (none(rule.write) || is(rule.write)); };
   switch (rule.encoding) {
-    case Encoding::Flag: return both(flag);
+    case Encoding::Flag:
+      return both(flag);
     case Encoding::Byte:
     case Encoding::Int16:
     case Encoding::Int32:
     case Encoding::Kilobytes:
-    case Encoding::MinutesToday: return both(number);
-    case Encoding::YesByte: return text(rule.read) && none(rule.write);
-    case Encoding::PortDigit: return number(rule.read) && none(rule.write);
-    case Encoding::DayNumber: return none(rule.read) && text(rule.write);
+    case Encoding::MinutesToday:
+      return both(number);
+    case Encoding::YesByte:
+      return text(rule.read) && none(rule.write);
+    case Encoding::PortDigit:
+      return number(rule.read) && none(rule.write);
+    case Encoding::DayNumber:
+      return none(rule.read) && text(rule.write);
     case Encoding::ChangedMark:
-    case Encoding::ClockTime: return none(rule.read) && none(rule.write);
-    default: return both(text);
+    case Encoding::ClockTime:
+      return none(rule.read) && none(rule.write);
+    default:
+      return both(text);
   }
 }
 
@@ -124,8 +136,7 @@ struct FieldWalk {
 
 // Reads every field of the table that the record's bytes hold (a record
 // shorter than the table ends with the fields it has).
-void readFields(std::span<const FieldRule> rules, std::string_view record, CallerRecord& caller,
-                const FieldWalk& walk);
+void readFields(std::span<const FieldRule> rules, std::string_view record, CallerRecord& caller, const FieldWalk& walk);
 // Writes the fields into the record's bytes; the bytes of no field stay as they are.
 void writeFields(std::span<const FieldRule> rules, const CallerRecord& caller, std::string& record,
                  const FieldWalk& walk);

@@ -109,7 +109,8 @@ void ReadPcboardDat(CallerRecord& caller, const DropFileContext& context) {
   auto content = readBoardFile(onDisk, pcboardDatLocation);
   if (!content) throw Failure(code::fileNotFound, pcboardDatLocation, "cannot read " + onDisk.string());
   std::vector<std::string> lines = splitLines(*content);
-  if (lines.size() < 119) throw Failure(code::inputPastEnd, pcboardDatLocation, onDisk.string() + " has fewer than 119 lines");
+  if (lines.size() < 119)
+    throw Failure(code::inputPastEnd, pcboardDatLocation, onDisk.string() + " has fewer than 119 lines");
   caller.usersFilePath = lines[28];
   if ((caller.sysopNextFlag.empty() || caller.sysopNextFlag == " ") && readNumber(lines[77]) == -1)
     caller.sysopNextFlag = "X";
@@ -121,7 +122,8 @@ void readUserRecord(CallerRecord& caller) {
   std::uint64_t offset = std::uint64_t(caller.userRecordNumber - 1) * pcboard::userRecordSize;
   std::string r = file.read(offset, pcboard::userRecordSize);
   if (r.size() < pcboard::userRecordSize)
-    throw Failure(code::badRecordNumber, userFileLocation, "user record " + std::to_string(caller.userRecordNumber) + " is not in the user file");
+    throw Failure(code::badRecordNumber, userFileLocation,
+                  "user record " + std::to_string(caller.userRecordNumber) + " is not in the user file");
   caller.userRecordImage = r;
   readFields(userRecordFields, r, caller, {caller.dropFileType, userFileLocation, {}});
 }

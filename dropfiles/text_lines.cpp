@@ -52,14 +52,15 @@ void readLineRules(std::span<const LineRule> rules, const LineList& lines, Calle
       case Holding::Field:
         break;
     }
-    std::visit(Overloaded{
-                   [](std::monostate) {},
-                   [&](std::string CallerRecord::*field) { caller.*field = text; },
-                   [&](std::int16_t CallerRecord::*field) { caller.*field = roundHalfEven(readNumber(text), location); },
-                   [&](std::int32_t CallerRecord::*field) { caller.*field = roundHalfEven32(readNumber(text), location); },
-                   [&](bool CallerRecord::*field) { caller.*field = trim(text) == "Y"; },
-               },
-               rule.read);
+    std::visit(
+        Overloaded{
+            [](std::monostate) {},
+            [&](std::string CallerRecord::*field) { caller.*field = text; },
+            [&](std::int16_t CallerRecord::*field) { caller.*field = roundHalfEven(readNumber(text), location); },
+            [&](std::int32_t CallerRecord::*field) { caller.*field = roundHalfEven32(readNumber(text), location); },
+            [&](bool CallerRecord::*field) { caller.*field = trim(text) == "Y"; },
+        },
+        rule.read);
   }
 }
 

@@ -66,7 +66,8 @@ void readUsersSys(CallerRecord& caller, const DropFileContext& context) {
 
   RecordFile file(dropFileOnDisk(caller.dropFilePath), usersSysLocation, RecordFile::Mode::ReadOnly);
   std::string r = file.read(0, longRecord);
-  if (r.size() < shortRecord) throw Failure(code::inputPastEnd, usersSysLocation, "USERS.SYS is shorter than one record");
+  if (r.size() < shortRecord)
+    throw Failure(code::inputPastEnd, usersSysLocation, "USERS.SYS is shorter than one record");
   // The version word that starts the record says its length; a version that
   // asks for the long record in a file too short for it is read as the short one.
   std::size_t length = r.size() >= longRecord ? recordLength(le::getInt16(r, 0)) : shortRecord;

@@ -30,7 +30,9 @@ LockedData lockAll(const std::filesystem::path& folder) {
                     leagueLocation);
 }
 
-std::string textsOf(const std::string& fields) { return encodeMusicRecord(*recordOfFields(fields)).substr(0, textBytes); }
+std::string textsOf(const std::string& fields) {
+  return encodeMusicRecord(*recordOfFields(fields)).substr(0, textBytes);
+}
 
 MusicRecord recordWithVotes(const Replica& replica, const std::string& album) {
   MusicRecord record = *recordOfFields(replica.albums.at(album).fields);
@@ -99,7 +101,8 @@ std::string commentBytes(std::int32_t k, const Event& comment, const FtnAddress&
 void restoreAlbum(const std::filesystem::path& folder, LockedData& data, Replica& replica, const std::string& album,
                   const FtnAddress& self) {
   const std::int32_t k = musicRecordCount(*data.file(DataFile::Music)) + 1;
-  std::vector<FileWrite> writes = {{music::fileName, musicOffset(k), encodeMusicRecord(recordWithVotes(replica, album))}};
+  std::vector<FileWrite> writes = {
+      {music::fileName, musicOffset(k), encodeMusicRecord(recordWithVotes(replica, album))}};
   replica.albums[album].number = k;
   std::uint64_t votesEnd = data.file(DataFile::Ratings)->length() / rating::recordSize * rating::recordSize;
   if (const auto found = replica.votes.find(album); found != replica.votes.end())
@@ -160,7 +163,8 @@ void collectComments(const RecordFile& file, Replica& replica, const AlbumNumber
   const std::string self = addressText(board.address);
   std::map<std::string, std::set<std::string>> authorsOf;
   for (const auto& [album, byCaller] : replica.comments)
-    for (const auto& [key, comment] : byCaller) authorsOf[album].insert(comparableCallerName(storedAuthor(comment, board.address)));
+    for (const auto& [key, comment] : byCaller)
+      authorsOf[album].insert(comparableCallerName(storedAuthor(comment, board.address)));
   forEachStored(file, comments::recordSize, [&](std::string_view bytes) {
     const CommentRecord comment = decodeCommentRecord(bytes);
     const std::optional<std::int32_t> k = recordNumber(comment.musicRecordNumber);
@@ -316,9 +320,9 @@ AlbumNumbers numberAlbums(const RecordFile& music, Replica& replica) {
   }
   for (const auto& [album, wanted] : rest) {
     const auto found = recordsWith.find(wanted);
-    const auto free = found == recordsWith.end()
-                          ? std::vector<std::int32_t>::const_iterator()
-                          : std::find_if(found->second.begin(), found->second.end(), [&](std::int32_t k) { return !taken[k]; });
+    const auto free = found == recordsWith.end() ? std::vector<std::int32_t>::const_iterator()
+                                                 : std::find_if(found->second.begin(), found->second.end(),
+                                                                [&](std::int32_t k) { return !taken[k]; });
     if (found == recordsWith.end() || free == found->second.end()) {
       numbers.unmatched.push_back(album);
       continue;
@@ -346,7 +350,8 @@ std::string storedAuthor(const Event& comment, const FtnAddress& self) {
   const std::optional<FtnAddress> board = parseAddress(comment.board);
   if (!board || *board == self) return comment.caller;
   const std::string suffix = " @" + shortAddressText(*board);
-  return trimRight(leftPart(comment.caller, comments::authorNameWidth - std::min(suffix.size(), std::size_t{20}))) + suffix;
+  return trimRight(leftPart(comment.caller, comments::authorNameWidth - std::min(suffix.size(), std::size_t{20}))) +
+         suffix;
 }
 
 LocalChanges collectLocalChanges(const std::filesystem::path& folder, Replica& replica, const Board& board) {
@@ -387,7 +392,8 @@ LocalChanges collectLocalChanges(const std::filesystem::path& folder, Replica& r
   }
   for (const std::int32_t k : unassigned) {
     const std::string album = globalId(board.address, replica.nextSerial++);
-    Event added{.kind = EventKind::Album, .album = album, .version = 1, .fields = albumFields(readMusicRecord(music, k))};
+    Event added{
+        .kind = EventKind::Album, .album = album, .version = 1, .fields = albumFields(readMusicRecord(music, k))};
     mergeEvent(replica, added);
     replica.albums[album].number = k;
     numbers.numberOf[album] = k;
@@ -420,9 +426,8 @@ void applyEvents(const std::filesystem::path& folder, Replica& replica, const st
     // The held votes and comments of an album just added go in the same
     // step as the album: the ledger holds them no longer.
     std::size_t released = 0;
-    for (std::size_t done = 0;
-         !waiting.empty() && !edited &&
-         (released > 0 || (done < eventsPerLock && waiting.front().kind != EventKind::Removal));
+    for (std::size_t done = 0; !waiting.empty() && !edited &&
+                               (released > 0 || (done < eventsPerLock && waiting.front().kind != EventKind::Removal));
          ++done) {
       const Event event = std::move(waiting.front());
       waiting.pop_front();

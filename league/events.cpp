@@ -145,7 +145,8 @@ std::string encodeEvent(const Event& event) {
     case EventKind::Removal:
       return "R|" + event.album + "|" + event.board;
     case EventKind::Vote:
-      return "V|" + event.album + "|" + event.board + "|" + escapeText(event.caller) + "|" + std::to_string(event.rating);
+      return "V|" + event.album + "|" + event.board + "|" + escapeText(event.caller) + "|" +
+             std::to_string(event.rating);
     case EventKind::Comment: {
       std::string line = "C|" + event.album + "|" + event.board + "|" + escapeText(event.caller);
       for (const std::string& text : event.lines) line += "|" + escapeText(text);
@@ -163,7 +164,8 @@ std::optional<Event> decodeEvent(std::string_view line) {
   switch (fields[0][0]) {
     case 'A': {
       event.kind = EventKind::Album;
-      const std::optional<std::uint32_t> version = fields.size() > 3 ? numberField<std::uint32_t>(fields[2]) : std::nullopt;
+      const std::optional<std::uint32_t> version =
+          fields.size() > 3 ? numberField<std::uint32_t>(fields[2]) : std::nullopt;
       if (!version || *version < 1) return std::nullopt;
       event.version = *version;
       event.fields = std::string(line.substr(fields[0].size() + fields[1].size() + fields[2].size() + 3));

@@ -26,12 +26,12 @@ enum class EventKind { Album, Removal, Vote, Comment };
 
 struct Event {
   EventKind kind = EventKind::Album;
-  std::string album{};        // global id
-  std::string board{};        // the acting board's address (removal, vote, comment)
-  std::string caller{};       // vote, comment: upper case, no fill blanks
-  int rating = 0;           // vote
-  std::uint32_t version = 0;  // album: 1 when listed, one more for each edit
-  std::string fields{};       // album: its texts and year as albumFields gives them
+  std::string album{};                 // global id
+  std::string board{};                 // the acting board's address (removal, vote, comment)
+  std::string caller{};                // vote, comment: upper case, no fill blanks
+  int rating = 0;                      // vote
+  std::uint32_t version = 0;           // album: 1 when listed, one more for each edit
+  std::string fields{};                // album: its texts and year as albumFields gives them
   std::array<std::string, 5> lines{};  // comment, without fill blanks
   bool operator==(const Event&) const = default;
 };

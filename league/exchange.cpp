@@ -28,7 +28,8 @@ FileLock exclusiveUse(const LeagueFile& league) {
 // and number its packets from 1 again, which the others refuse as replays.
 Replica loadLedger(const LeagueFile& league) {
   std::error_code error;
-  const std::optional<std::string> log = std::filesystem::exists(league.ledger(), error) ? std::nullopt : readWholeFile(league.log());
+  const std::optional<std::string> log =
+      std::filesystem::exists(league.ledger(), error) ? std::nullopt : readWholeFile(league.log());
   if (log && log->find(" sent ") != std::string::npos)
     throw LeagueError(league.ledger().string() + " is missing, but " + league.log().string() +
                       " shows packets this board sent: put the ledger back from a backup before sending or tossing");
@@ -39,14 +40,13 @@ Board boardOf(const Membership& membership) {
   return {membership.league.address, membership.league.role == Role::Coordinator};
 }
 
-Outbound outboundOf(const LeagueFile& league) {
-  return {league.outbound, league.address.zone, league.flowExtension};
-}
+Outbound outboundOf(const LeagueFile& league) { return {league.outbound, league.address.zone, league.flowExtension}; }
 
 // A folder per link ("21-1-200"), as packets for several links share a name.
 std::filesystem::path spoolFor(const LeagueFile& league, const FtnAddress& link) {
   std::string name = addressText(link);
-  std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '/' || c == '.'; }, '-');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == ':' || c == '/' || c == '.'; }, '-');
   return league.spool() / name;
 }
 
@@ -92,11 +92,11 @@ void checkAuthority(const Membership& membership, const FtnAddress& origin, cons
   const std::string sender = addressText(origin);
   for (const Event& event : events) {
     const bool own = *originOf(event.album) == origin;
-    const bool allowed = event.kind == EventKind::Album     ? own
-                         : event.kind == EventKind::Removal ? event.board == sender && (own || origin == membership.league.coordinator)
-                                                            : event.board == sender;
-    if (!allowed)
-      throw PacketRefused("an event that " + sender + " may not send: " + encodeEvent(event).substr(0, 80));
+    const bool allowed = event.kind == EventKind::Album ? own
+                         : event.kind == EventKind::Removal
+                             ? event.board == sender && (own || origin == membership.league.coordinator)
+                             : event.board == sender;
+    if (!allowed) throw PacketRefused("an event that " + sender + " may not send: " + encodeEvent(event).substr(0, 80));
   }
 }
 
@@ -145,7 +145,8 @@ std::optional<Accepted> acceptPacket(const Membership& membership, const Replica
   if (const auto known = replica.origins.find(header.origin);
       known != replica.origins.end() && known->second.seen(header.sequence)) {
     if (replica.taken == takenMark(file, packet)) return std::nullopt;
-    throw PacketRefused("replay: packet " + std::to_string(header.sequence) + " of " + header.origin + " was taken before");
+    throw PacketRefused("replay: packet " + std::to_string(header.sequence) + " of " + header.origin +
+                        " was taken before");
   }
   std::vector<Event> events = packetEvents(packet);
   checkAuthority(membership, *origin, events);
@@ -205,7 +206,8 @@ std::optional<Membership> openMembership(const std::filesystem::path& folder) {
   std::optional<LeagueFile> league = readLeagueFile(folder);
   if (!league) return std::nullopt;
   const std::optional<std::string> rosterText = readWholeFile(league->roster());
-  if (!rosterText) throw LeagueError("no roster " + league->roster().string() + " (the coordinator signs it with net roster sign)");
+  if (!rosterText)
+    throw LeagueError("no roster " + league->roster().string() + " (the coordinator signs it with net roster sign)");
   Roster roster = verifiedRoster(*rosterText, league->league, league->coordinatorKey);
   const std::optional<std::string> keyText = readWholeFile(league->secretKey());
   if (!keyText) throw LeagueError("no key " + league->secretKey().string() + " (net keygen makes it)");
@@ -281,7 +283,8 @@ TossReport tossInbound(const Membership& membership, const std::string& now) {
       const std::optional<Accepted> taken = acceptPacket(membership, replica, file);
       if (!taken) {
         removeFile(file, exchangeLocation);
-        writeLog(league, now, "removed " + file.filename().string() + ": taken by a toss that ended before it removed it");
+        writeLog(league, now,
+                 "removed " + file.filename().string() + ": taken by a toss that ended before it removed it");
         continue;
       }
       const Accepted& accepted = *taken;
@@ -296,9 +299,10 @@ TossReport tossInbound(const Membership& membership, const std::string& now) {
       removeFile(file, exchangeLocation);
       ++report.packets;
       report.events += accepted.events.size();
-      writeLog(league, now, "took " + file.filename().string() + " from " + accepted.packet.header.origin + ": " +
-                                std::to_string(accepted.events.size()) + " events" +
-                                (origin.gaps().empty() ? "" : "; missing from it: " + origin.gaps()));
+      writeLog(league, now,
+               "took " + file.filename().string() + " from " + accepted.packet.header.origin + ": " +
+                   std::to_string(accepted.events.size()) + " events" +
+                   (origin.gaps().empty() ? "" : "; missing from it: " + origin.gaps()));
     } catch (const PacketRefused& refused) {
       quarantine(league, file);
       report.quarantined.push_back(file.filename().string() + ": " + refused.what());
@@ -319,7 +323,9 @@ void printStatus(const Membership& membership, std::ostream& out) {
     const std::string address = addressText(link);
     const auto sent = replica.links.find(address);
     out << "link " << address << ": " << filesIn(spoolFor(league, link)) << " packets waiting to go; last out "
-        << (sent == replica.links.end() ? std::string("none") : "#" + std::to_string(sent->second.lastSequence) + " at " + sent->second.lastOut)
+        << (sent == replica.links.end()
+                ? std::string("none")
+                : "#" + std::to_string(sent->second.lastSequence) + " at " + sent->second.lastOut)
         << "\n";
   }
   for (const RosterBoard& board : membership.roster.boards) {
@@ -332,11 +338,12 @@ void printStatus(const Membership& membership, std::ostream& out) {
     }
     const std::string gaps = in->second.gaps();
     out << "from " << address << " (" << board.name << "): last in at " << in->second.lastIn << ", every packet up to #"
-        << in->second.upTo << (gaps.empty() ? "" : "; missing: " + gaps + " (its sysop's net send --all makes up for them)")
-        << "\n";
+        << in->second.upTo
+        << (gaps.empty() ? "" : "; missing: " + gaps + " (its sysop's net send --all makes up for them)") << "\n";
   }
   out << replica.held.size() << " events held for albums not yet here; " << filesIn(league.quarantine())
-      << " packets in quarantine (" << league.quarantine().string() << ", the reasons in " << league.log().string() << ")\n";
+      << " packets in quarantine (" << league.quarantine().string() << ", the reasons in " << league.log().string()
+      << ")\n";
   std::vector<std::string> refused;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(league.quarantine(), error))

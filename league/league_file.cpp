@@ -36,8 +36,7 @@ Settings readSettings(const std::string& text) {
 
 const std::pair<std::string, int>& required(const Settings& settings, const char* key) {
   const auto found = settings.find(key);
-  if (found == settings.end() || found->second.first.empty())
-    throw LeagueError(std::string("league.cfg: no ") + key);
+  if (found == settings.end() || found->second.first.empty()) throw LeagueError(std::string("league.cfg: no ") + key);
   return found->second;
 }
 

@@ -59,7 +59,8 @@ class BusyLock {
 // what to do with the file once sent ("^" remove, "#" truncate, "~" skip).
 std::string namedFile(const std::string& line) {
   const std::string text = trim(line);
-  return !text.empty() && (text[0] == '^' || text[0] == '#' || text[0] == '~' || text[0] == '-') ? text.substr(1) : text;
+  return !text.empty() && (text[0] == '^' || text[0] == '#' || text[0] == '~' || text[0] == '-') ? text.substr(1)
+                                                                                                 : text;
 }
 
 }  // namespace

@@ -65,8 +65,14 @@ std::string buildPacket(std::string_view league, std::string_view origin, std::u
   std::string body;
   for (const std::string& line : eventLines) body += line + "\n";
   if (body.size() > maxPacketBody) throw std::invalid_argument("packet body over the limit");
-  PacketHeader header{0, std::string(league), std::string(origin), sequence, static_cast<std::uint32_t>(body.size()),
-                      static_cast<std::uint32_t>(eventLines.size()), {}, supersedes};
+  PacketHeader header{0,
+                      std::string(league),
+                      std::string(origin),
+                      sequence,
+                      static_cast<std::uint32_t>(body.size()),
+                      static_cast<std::uint32_t>(eventLines.size()),
+                      {},
+                      supersedes};
   std::string bytes = headerBytes(header);
   bytes.replace(signatureOffset, signatureSize, signBytes(signedBytes(bytes, body), secretKey));
   return bytes + body;
@@ -75,8 +81,10 @@ std::string buildPacket(std::string_view league, std::string_view origin, std::u
 PacketHeader decodePacketHeader(std::string_view bytes) {
   if (bytes.size() < packetHeaderSize) throw PacketRefused("truncated: shorter than a packet header");
   if (bytes.substr(0, magic.size()) != magic) throw PacketRefused("not a league packet");
-  if (bytes[4] != format) throw PacketRefused("packet format " + std::to_string(static_cast<unsigned char>(bytes[4])) + " unknown");
-  if (bytes[6] || bytes[7] || bytes.substr(tailOffset, packetHeaderSize - tailOffset).find_first_not_of('\0') != std::string_view::npos)
+  if (bytes[4] != format)
+    throw PacketRefused("packet format " + std::to_string(static_cast<unsigned char>(bytes[4])) + " unknown");
+  if (bytes[6] || bytes[7] ||
+      bytes.substr(tailOffset, packetHeaderSize - tailOffset).find_first_not_of('\0') != std::string_view::npos)
     throw PacketRefused("reserved header bytes not zero");
   PacketHeader header;
   header.hops = static_cast<unsigned char>(bytes[hopsOffset]);
@@ -99,7 +107,7 @@ Packet parsePacket(std::string_view bytes) {
   Packet packet{decodePacketHeader(bytes), {}};
   if (bytes.size() - packetHeaderSize != packet.header.bodyLength)
     throw PacketRefused(bytes.size() - packetHeaderSize < packet.header.bodyLength ? "truncated: the events end early"
-                                                                                  : "bytes after the events");
+                                                                                   : "bytes after the events");
   packet.body = std::string(bytes.substr(packetHeaderSize));
   return packet;
 }
@@ -116,10 +124,11 @@ Packet readPacketFile(const std::filesystem::path& path) {
   if (error) throw PacketRefused("cannot be read");
   if (size - packetHeaderSize != packet.header.bodyLength)
     throw PacketRefused(size - packetHeaderSize < packet.header.bodyLength ? "truncated: the events end early"
-                                                                          : "bytes after the events");
+                                                                           : "bytes after the events");
   packet.body.resize(packet.header.bodyLength);
   in.read(packet.body.data(), static_cast<std::streamsize>(packet.body.size()));
-  if (static_cast<std::size_t>(in.gcount()) != packet.body.size()) throw PacketRefused("truncated: the events end early");
+  if (static_cast<std::size_t>(in.gcount()) != packet.body.size())
+    throw PacketRefused("truncated: the events end early");
   return packet;
 }
 
@@ -141,7 +150,8 @@ std::vector<Event> packetEvents(const Packet& packet) {
     start = end + 1;
   }
   if (events.size() != packet.header.eventCount)
-    throw PacketRefused(std::to_string(events.size()) + " events, the header says " + std::to_string(packet.header.eventCount));
+    throw PacketRefused(std::to_string(events.size()) + " events, the header says " +
+                        std::to_string(packet.header.eventCount));
   return events;
 }
 
@@ -155,8 +165,9 @@ std::string forwardedPacket(const Packet& packet) {
 
 std::string packetFileName(const FtnAddress& origin, std::uint64_t sequence) {
   char name[40];
-  std::snprintf(name, sizeof name, "%04x%04x%04x%08llx", static_cast<unsigned>(origin.zone), static_cast<unsigned>(origin.net),
-                static_cast<unsigned>(origin.node), static_cast<unsigned long long>(sequence & 0xffffffffu));
+  std::snprintf(name, sizeof name, "%04x%04x%04x%08llx", static_cast<unsigned>(origin.zone),
+                static_cast<unsigned>(origin.net), static_cast<unsigned>(origin.node),
+                static_cast<unsigned long long>(sequence & 0xffffffffu));
   return std::string(name) + packetExtension;
 }
 

@@ -66,7 +66,8 @@ Merged mergeEntry(Replica& replica, const Event& event) {
 }
 
 json originJson(const OriginState& origin) {
-  return json::array({origin.upTo, json(std::vector<std::uint64_t>(origin.above.begin(), origin.above.end())), origin.lastIn});
+  return json::array(
+      {origin.upTo, json(std::vector<std::uint64_t>(origin.above.begin(), origin.above.end())), origin.lastIn});
 }
 
 Event storedEvent(const std::string& line) {
@@ -228,9 +229,14 @@ std::string ledgerText(const Replica& replica) {
   for (const Event& event : replica.outbox) outbox.push_back(encodeEvent(event));
   for (const auto& [address, origin] : replica.origins) origins[address] = originJson(origin);
   for (const auto& [address, link] : replica.links) links[address] = json::array({link.lastSequence, link.lastOut});
-  const json stored = {{"serial", replica.nextSerial}, {"sequence", replica.nextSequence},
-                       {"albums", albums}, {"entries", entries},
-                       {"held", held}, {"outbox", outbox}, {"origins", origins}, {"links", links},
+  const json stored = {{"serial", replica.nextSerial},
+                       {"sequence", replica.nextSequence},
+                       {"albums", albums},
+                       {"entries", entries},
+                       {"held", held},
+                       {"outbox", outbox},
+                       {"origins", origins},
+                       {"links", links},
                        {"taken", replica.taken}};
   return stored.dump() + "\n";
 }
@@ -239,7 +245,8 @@ std::string ledgerText(const Replica& replica) {
 
 void saveReplica(const Replica& replica, const std::filesystem::path& ledger) {
   replaceFile(ledger, ledgerText(replica), ledgerLocation);
-  if (std::error_code error; std::filesystem::exists(ledgerTail(ledger), error)) removeFile(ledgerTail(ledger), ledgerLocation);
+  if (std::error_code error; std::filesystem::exists(ledgerTail(ledger), error))
+    removeFile(ledgerTail(ledger), ledgerLocation);
 }
 
 std::filesystem::path ledgerTail(const std::filesystem::path& ledger) {

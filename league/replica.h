@@ -32,9 +32,9 @@ struct AlbumState {
 
 // The packets of one origin taken so far.
 struct OriginState {
-  std::uint64_t upTo = 0;              // every sequence up to this one
-  std::set<std::uint64_t> above;       // and these after a gap
-  std::string lastIn;                  // when its last packet came
+  std::uint64_t upTo = 0;         // every sequence up to this one
+  std::set<std::uint64_t> above;  // and these after a gap
+  std::string lastIn;             // when its last packet came
   bool seen(std::uint64_t sequence) const { return sequence <= upTo || above.count(sequence); }
   void take(std::uint64_t sequence);
   // Every sequence up to this one counts as taken: later packets hold
@@ -102,6 +102,5 @@ void saveReplica(const Replica& replica, const std::filesystem::path& ledger);
 // which changes nothing for those the ledger holds already.
 std::filesystem::path ledgerTail(const std::filesystem::path& ledger);
 std::string tailLines(const std::vector<Event>& events);
-
 
 }  // namespace vinylorn::league

@@ -72,13 +72,13 @@ std::string signedRoster(std::string_view text, std::string_view secretKey) {
 
 Roster verifiedRoster(std::string_view text, std::string_view league, std::string_view coordinatorKey) {
   const auto [body, signatureHex] = splitSignature(text);
-  const std::optional<std::string> signature =
-      bytesOfHex(keyLine(signatureHex), signatureSize);
+  const std::optional<std::string> signature = bytesOfHex(keyLine(signatureHex), signatureSize);
   if (!signature) throw LeagueError("roster: no signature line");
   if (!signatureHolds(body, *signature, coordinatorKey))
     throw LeagueError("roster: the signature is not the coordinator's");
   Roster roster = parseRoster(body);
-  if (roster.league != league) throw LeagueError("roster: of league \"" + roster.league + "\", not \"" + std::string(league) + "\"");
+  if (roster.league != league)
+    throw LeagueError("roster: of league \"" + roster.league + "\", not \"" + std::string(league) + "\"");
   return roster;
 }
 

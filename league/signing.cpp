@@ -69,7 +69,8 @@ std::string hexText(std::string_view bytes) {
 std::string keyLine(std::string_view text) {
   const std::string_view line = text.substr(0, text.find_first_of("\r\n"));
   const std::size_t first = line.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
+  return first == std::string_view::npos ? std::string()
+                                         : std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
 }
 
 std::optional<std::string> bytesOfHex(std::string_view text, std::size_t size) {

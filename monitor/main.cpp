@@ -1,9 +1,9 @@
 // vinylorn-monitor: lists the nodes running the door, or attaches to one on
 // the sysop's own terminal.
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,7 +87,8 @@ std::optional<Target> resolve(const MonitorOptions& options, const MonitorFolder
     return std::nullopt;
   }
   const auto listedAt = [&nodes](const std::filesystem::path& socket) {
-    return *std::find_if(nodes.begin(), nodes.end(), [&socket](const ListedNode& node) { return node.socket == socket; });
+    return *std::find_if(nodes.begin(), nodes.end(),
+                         [&socket](const ListedNode& node) { return node.socket == socket; });
   };
   if (sockets.size() > 1) {
     std::cerr << "vinylorn-monitor: node " << options.target << " runs " << sockets.size()
@@ -161,7 +162,8 @@ int attach(const MonitorOptions& options) {
     case SessionEnd::Broken:
       std::cerr << "vinylorn-monitor: " << target->socket.string() << " sent what no door sends; detached\n";
       return failedStatus;
-    case SessionEnd::TerminalLost: return 0;
+    case SessionEnd::TerminalLost:
+      return 0;
   }
   return 0;
 }
@@ -187,7 +189,8 @@ int run(int argc, const char* const* argv) {
     return options.target.empty() ? list(options) : attach(options);
   } catch (const Failure& failure) {
     std::cerr << "vinylorn-monitor: " << (failure.detail.empty() ? failure.what() : failure.detail)
-              << (failure.code == code::permissionDenied ? " (only the door's own user and root may watch its nodes)" : "")
+              << (failure.code == code::permissionDenied ? " (only the door's own user and root may watch its nodes)"
+                                                         : "")
               << (failure.code == code::pathNotFound
                       ? " (run vinylorn-monitor in the door's folder, or name its monitor folder with --monitor-dir)"
                       : "")

@@ -72,16 +72,15 @@ void printRow(LocalScreen& screen, int row, std::string_view text, std::uint8_t 
 
 void drawTooSmall(LocalScreen& screen, int columns, int rows) {
   for (int row = 1; row <= LocalScreen::rows; ++row) printRow(screen, row, "", plainAttribute);
-  printRow(screen, 1, "This terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + ";",
-           plainAttribute);
+  printRow(screen, 1, "This terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + ";", plainAttribute);
   printRow(screen, 2, "the monitor needs 80x25.", plainAttribute);
   screen.setCursorVisible(false);
 }
 
 }  // namespace
 
-MonitorSession::MonitorSession(int connection, SysopConsole& console, ProcessRunner& processes,
-                               MonotonicClock& clock, SessionSettings settings)
+MonitorSession::MonitorSession(int connection, SysopConsole& console, ProcessRunner& processes, MonotonicClock& clock,
+                               SessionSettings settings)
     : connection_(connection),
       console_(console),
       processes_(processes),
@@ -106,8 +105,7 @@ SessionEnd MonitorSession::run() {
       dirty_ = false;
     }
     const short connectionEvents = outgoing_.empty() ? POLLIN : POLLIN | POLLOUT;
-    std::array<pollfd, 2> waits{pollfd{connection_, connectionEvents, 0},
-                                pollfd{console_.pollDescriptor(), POLLIN, 0}};
+    std::array<pollfd, 2> waits{pollfd{connection_, connectionEvents, 0}, pollfd{console_.pollDescriptor(), POLLIN, 0}};
     // A signal ends the wait on purpose: the loop looks for a hang-up first.
     if (::poll(waits.data(), waits.size(), waitMilliseconds()) < 0 && !interruptedBySignal())
       return SessionEnd::TerminalLost;
@@ -215,9 +213,7 @@ void MonitorSession::compose() {
   }
 }
 
-bool MonitorSession::noticeShowing() const {
-  return !settings_.notice.empty() && clock_.elapsed() < noticeEnds_;
-}
+bool MonitorSession::noticeShowing() const { return !settings_.notice.empty() && clock_.elapsed() < noticeEnds_; }
 
 int MonitorSession::waitMilliseconds() const {
   if (!noticeShown_) return -1;

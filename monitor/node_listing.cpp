@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace vinylorn {
 
 namespace {
@@ -52,7 +51,8 @@ long long callSecondsAt(const NodeStatus& status, long long now) { return std::m
 
 std::string listingText(const std::vector<ListedNode>& nodes, long long now) {
   if (nodes.empty()) return "No node is running.\n";
-  std::string text = "NODE  " + padded("CALLER", callerWidth) + "     LEFT  " + padded("WHERE", activityWidth) + "  CALL\n";
+  std::string text =
+      "NODE  " + padded("CALLER", callerWidth) + "     LEFT  " + padded("WHERE", activityWidth) + "  CALL\n";
   for (const ListedNode& node : nodes) {
     if (!node.status) {
       text += "   ?  " + padded("(starting)", callerWidth) + "        -  " + padded("", activityWidth) + "  -   " +

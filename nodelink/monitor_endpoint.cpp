@@ -39,7 +39,7 @@ struct Attached {
   int id = 0;
   FileDescriptor descriptor;
   wire::MessageReader reader;
-  std::string pending;  // output it has not taken yet
+  std::string pending;        // output it has not taken yet
   std::uint64_t version = 0;  // of the newest screen handed to pending
   std::deque<std::string> keys;
   bool inShell = false;
@@ -86,7 +86,8 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
         folder_.removeNode(socketPath_);
       }
       return {failure.detail.empty() ? failure.what() : failure.detail,
-              dynamic_cast<const FolderDistrusted*>(&failure) != nullptr, {}};
+              dynamic_cast<const FolderDistrusted*>(&failure) != nullptr,
+              {}};
     }
     return {.problem = {}, .distrusted = false, .taken = takenBy(status.node)};
   }

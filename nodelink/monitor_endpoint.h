@@ -24,9 +24,9 @@ struct MonitorKey {
 
 // What the sysop should hear of offering a node.
 struct MonitorOpening {
-  std::string problem;  // why the node is not offered (the run goes on without); empty when it is
+  std::string problem;      // why the node is not offered (the run goes on without); empty when it is
   bool distrusted = false;  // the problem is a folder others could plant files in
-  std::string taken;    // another live door has this node number: which, and how this one is named
+  std::string taken;        // another live door has this node number: which, and how this one is named
 };
 
 class MonitorEndpoint {

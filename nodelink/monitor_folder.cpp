@@ -122,8 +122,7 @@ sockaddr_un addressOf(const std::filesystem::path& socket) {
   const std::string text = socket.string();
   if (text.size() >= sizeof address.sun_path)
     throw Failure(code::badFileName, folderLocation,
-                  "monitor socket path longer than " + std::to_string(sizeof address.sun_path - 1) +
-                      " bytes: " + text);
+                  "monitor socket path longer than " + std::to_string(sizeof address.sun_path - 1) + " bytes: " + text);
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   return address;
 }
@@ -300,9 +299,14 @@ std::vector<std::filesystem::path> MonitorFolder::liveSockets() const {
     if (!isNodeSocketName(name) || !isSocketIn(folder.descriptor.get(), name)) continue;
     const std::filesystem::path socket = path_ / name;
     switch (probeSocket(socket)) {
-      case SocketState::Live: live.push_back(socket); break;
-      case SocketState::Stale: removeNodeIn(folder.descriptor.get(), socket); break;
-      case SocketState::Missing: break;
+      case SocketState::Live:
+        live.push_back(socket);
+        break;
+      case SocketState::Stale:
+        removeNodeIn(folder.descriptor.get(), socket);
+        break;
+      case SocketState::Missing:
+        break;
     }
   }
   // The status file of a door killed between its two removals.
@@ -383,7 +387,8 @@ std::optional<NodeStatus> MonitorFolder::readStatus(const std::filesystem::path&
   std::string text(statusFileLimit, '\0');
   std::size_t filled = 0;
   while (filled < text.size()) {
-    const ssize_t count = retryOnInterrupt([&] { return ::read(in.get(), text.data() + filled, text.size() - filled); });
+    const ssize_t count =
+        retryOnInterrupt([&] { return ::read(in.get(), text.data() + filled, text.size() - filled); });
     if (count <= 0) break;
     filled += static_cast<std::size_t>(count);
   }

@@ -19,8 +19,8 @@ struct NodeStatus {
   int node = 0;
   std::string callerName;  // UTF-8, for the sysop's terminal
   int minutesLeft = 0;
-  std::string activity;     // where the caller is: "main menu", "browsing record 12"
-  std::string folder;       // the door's folder
+  std::string activity;  // where the caller is: "main menu", "browsing record 12"
+  std::string folder;    // the door's folder
   long long pid = 0;
   long long startedAt = 0;  // seconds since the epoch
   long long writtenAt = 0;

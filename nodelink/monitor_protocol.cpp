@@ -15,7 +15,8 @@ bool knownType(char type) {
     case MessageType::Screen:
     case MessageType::Shell:
     case MessageType::Key:
-    case MessageType::ShellEnded: return true;
+    case MessageType::ShellEnded:
+      return true;
   }
   return false;
 }

@@ -15,8 +15,7 @@ inline constexpr unsigned char escape = 0x1B;
 inline constexpr std::size_t maxParameterBytes = 32;
 
 // The bytes the stream acts on; every other byte is a glyph.
-constexpr std::uint32_t controlBits =
-    1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a' | 1u << '\t' | 1u << escape;
+constexpr std::uint32_t controlBits = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a' | 1u << '\t' | 1u << escape;
 constexpr bool isControl(unsigned char byte) { return byte < 32 && ((controlBits >> byte) & 1u) != 0; }
 
 // A control sequence read from an ESC. An ESC always starts a sequence,

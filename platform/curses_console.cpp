@@ -1,6 +1,6 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,12 +71,12 @@ void defineCommonKeySequences() {
     int key;
   };
   const Sequence sequences[] = {
-      {"\x1b[1~", KEY_HOME},    {"\x1b[7~", KEY_HOME},    {"\x1b[H", KEY_HOME},     {"\x1bOH", KEY_HOME},
-      {"\x1b[13~", KEY_F(3)},   {"\x1b[14~", KEY_F(4)},   {"\x1bOR", KEY_F(3)},     {"\x1bOS", KEY_F(4)},
-      {"\x1b[[C", KEY_F(3)},    {"\x1b[[D", KEY_F(4)},    {"\x1b[[E", KEY_F(5)},    {"\x1b[15~", KEY_F(5)},
-      {"\x1b[17~", KEY_F(6)},   {"\x1b[18~", KEY_F(7)},   {"\x1b[19~", KEY_F(8)},   {"\x1b[20~", KEY_F(9)},
-      {"\x1b[21~", KEY_F(10)},  {"\x1b[A", KEY_UP},       {"\x1b[B", KEY_DOWN},     {"\x1b[C", KEY_RIGHT},
-      {"\x1b[D", KEY_LEFT},     {"\x1bOA", KEY_UP},       {"\x1bOB", KEY_DOWN},     {"\x1bOC", KEY_RIGHT},
+      {"\x1b[1~", KEY_HOME},   {"\x1b[7~", KEY_HOME},  {"\x1b[H", KEY_HOME},   {"\x1bOH", KEY_HOME},
+      {"\x1b[13~", KEY_F(3)},  {"\x1b[14~", KEY_F(4)}, {"\x1bOR", KEY_F(3)},   {"\x1bOS", KEY_F(4)},
+      {"\x1b[[C", KEY_F(3)},   {"\x1b[[D", KEY_F(4)},  {"\x1b[[E", KEY_F(5)},  {"\x1b[15~", KEY_F(5)},
+      {"\x1b[17~", KEY_F(6)},  {"\x1b[18~", KEY_F(7)}, {"\x1b[19~", KEY_F(8)}, {"\x1b[20~", KEY_F(9)},
+      {"\x1b[21~", KEY_F(10)}, {"\x1b[A", KEY_UP},     {"\x1b[B", KEY_DOWN},   {"\x1b[C", KEY_RIGHT},
+      {"\x1b[D", KEY_LEFT},    {"\x1bOA", KEY_UP},     {"\x1bOB", KEY_DOWN},   {"\x1bOC", KEY_RIGHT},
       {"\x1bOD", KEY_LEFT},
   };
   for (const auto& sequence : sequences) define_key(sequence.text, sequence.key);
@@ -88,12 +88,18 @@ std::string functionKeyCode(wint_t key) {
     int scanCode;
   };
   const Entry entries[] = {
-      {static_cast<wint_t>(KEY_F(3)), scan::f3},  {static_cast<wint_t>(KEY_F(4)), scan::f4},
-      {static_cast<wint_t>(KEY_F(5)), scan::f5},  {static_cast<wint_t>(KEY_F(6)), scan::f6},
-      {static_cast<wint_t>(KEY_F(7)), scan::f7},  {static_cast<wint_t>(KEY_F(8)), scan::f8},
-      {static_cast<wint_t>(KEY_F(9)), scan::f9},  {static_cast<wint_t>(KEY_F(10)), scan::f10},
-      {KEY_UP, scan::up},                         {KEY_DOWN, scan::down},
-      {KEY_LEFT, scan::left},                     {KEY_RIGHT, scan::right},
+      {static_cast<wint_t>(KEY_F(3)), scan::f3},
+      {static_cast<wint_t>(KEY_F(4)), scan::f4},
+      {static_cast<wint_t>(KEY_F(5)), scan::f5},
+      {static_cast<wint_t>(KEY_F(6)), scan::f6},
+      {static_cast<wint_t>(KEY_F(7)), scan::f7},
+      {static_cast<wint_t>(KEY_F(8)), scan::f8},
+      {static_cast<wint_t>(KEY_F(9)), scan::f9},
+      {static_cast<wint_t>(KEY_F(10)), scan::f10},
+      {KEY_UP, scan::up},
+      {KEY_DOWN, scan::down},
+      {KEY_LEFT, scan::left},
+      {KEY_RIGHT, scan::right},
       {KEY_HOME, scan::home},
   };
   for (const auto& entry : entries) {

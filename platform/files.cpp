@@ -49,8 +49,7 @@ bool isRegular(int fd) {
 FileDescriptor openRegular(const std::filesystem::path& path, int flags, int location) {
   FileDescriptor fd = openRetrying(path, flags | O_NONBLOCK);
   if (!fd) throwFileFailure(errno, location, "open", path.string());
-  if (!isRegular(fd.get()))
-    throw Failure(code::pathFileAccessError, location, path.string() + ": not a regular file");
+  if (!isRegular(fd.get())) throw Failure(code::pathFileAccessError, location, path.string() + ": not a regular file");
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -182,8 +181,9 @@ void RecordFile::readInto(std::uint64_t offset, std::size_t size, std::string& b
   buffer.resize(size);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = retryOnInterrupt(
-        [&] { return ::pread(descriptor_.get(), buffer.data() + done, size - done, static_cast<off_t>(offset + done)); });
+    const ssize_t n = retryOnInterrupt([&] {
+      return ::pread(descriptor_.get(), buffer.data() + done, size - done, static_cast<off_t>(offset + done));
+    });
     if (n < 0) {
       const int failure = errno;
       buffer.clear();  // a reader that goes on after the failure holds nothing stale
@@ -202,8 +202,7 @@ void RecordFile::write(std::uint64_t offset, std::string_view bytes) {
   } catch (const Failure&) {
     // A write that stopped part way (a full disk) must not leave a partial
     // record behind: what it added to the file goes again.
-    if (length() > before)
-      retryOnInterrupt([&] { return ::ftruncate(descriptor_.get(), static_cast<off_t>(before)); });
+    if (length() > before) retryOnInterrupt([&] { return ::ftruncate(descriptor_.get(), static_cast<off_t>(before)); });
     throw;
   }
 }
@@ -251,8 +250,7 @@ std::filesystem::path scratchPathFor(const std::filesystem::path& path) {
   return folderOf(target) / (target.stem().string() + ".$$$");
 }
 
-Replacement::Replacement(const std::filesystem::path& path, int location)
-    : Replacement(path, location, Scratch::New) {}
+Replacement::Replacement(const std::filesystem::path& path, int location) : Replacement(path, location, Scratch::New) {}
 
 Replacement::Replacement(const std::filesystem::path& path, int location, Scratch scratch)
     : path_(path), target_(followLinks(path)), scratch_(scratchPathFor(path)), location_(location) {

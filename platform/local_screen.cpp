@@ -50,8 +50,7 @@ struct LocalScreen::ConsoleStream {
     Control run;
   };
   static constexpr ControlEntry controls[] = {
-      {'\r', carriageReturn}, {'\n', lineFeed}, {'\b', backspace},
-      {'\a', bell},           {'\t', tab},      {escape, startEscape},
+      {'\r', carriageReturn}, {'\n', lineFeed}, {'\b', backspace}, {'\a', bell}, {'\t', tab}, {escape, startEscape},
   };
   static Control control(unsigned char byte) {
     if (!console::isControl(byte)) return nullptr;
@@ -88,9 +87,8 @@ struct LocalScreen::ConsoleStream {
     Sequence run;
   };
   static constexpr SequenceEntry sequences[] = {
-      {'A', cursorUp},       {'B', cursorDown},   {'C', cursorForward},   {'D', cursorBack},
-      {'H', cursorPosition}, {'f', cursorPosition}, {'J', eraseDisplay},  {'K', eraseLine},
-      {'s', saveCursor},     {'u', restoreCursor},
+      {'A', cursorUp},       {'B', cursorDown},   {'C', cursorForward}, {'D', cursorBack}, {'H', cursorPosition},
+      {'f', cursorPosition}, {'J', eraseDisplay}, {'K', eraseLine},     {'s', saveCursor}, {'u', restoreCursor},
   };
 };
 

@@ -101,8 +101,8 @@ class SpawnPlan {
   short flags_ = 0;
 };
 
-pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams,
-                 const std::filesystem::path& folder, bool ownGroup, int terminal) {
+pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams, const std::filesystem::path& folder,
+                 bool ownGroup, int terminal) {
   if (argv.empty()) return -1;
   SpawnPlan plan;
   if (ownGroup) plan.ownGroup(terminal);
@@ -235,8 +235,8 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv, ChildStreams s
   return pid < 0 ? -1 : waitFor(pid);
 }
 
-int SpawnProcessRunner::runOnLine(const std::vector<std::string>& argv, TransferLine& line,
-                                  const LineSetting& setting, const std::function<bool()>& keepRunning) {
+int SpawnProcessRunner::runOnLine(const std::vector<std::string>& argv, TransferLine& line, const LineSetting& setting,
+                                  const std::function<bool()>& keepRunning) {
   ChildStreams streams = line.streams();
   streams.error = setting.error;
   const FrontTerminal terminal(streams.input);

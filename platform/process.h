@@ -60,8 +60,7 @@ class ProcessRunner {
   // Runs argv[0] (a path, or a name looked up on PATH) in folder (empty:
   // the door's) and waits for it. Returns its exit status (128 + the signal
   // that ended it), or -1 when it could not be started.
-  virtual int run(const std::vector<std::string>& argv, ChildStreams streams,
-                  const std::filesystem::path& folder) = 0;
+  virtual int run(const std::vector<std::string>& argv, ChildStreams streams, const std::filesystem::path& folder) = 0;
   // Runs argv in a process group of its own on line, and waits for it while
   // the line moves its bytes. keepRunning is asked at least once a second
   // and after every signal; when it says no, the whole group is ended (TERM,

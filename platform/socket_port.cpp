@@ -24,8 +24,7 @@ namespace {
 constexpr const char* loopback = "127.0.0.1";
 
 [[noreturn]] void throwBadAddress(const std::string& text, std::string_view why) {
-  throw Failure(code::deviceUnavailable, portFailureLocation,
-                "bad address \"" + text + "\": " + std::string(why));
+  throw Failure(code::deviceUnavailable, portFailureLocation, "bad address \"" + text + "\": " + std::string(why));
 }
 
 struct AddressList {
@@ -209,7 +208,8 @@ ListeningPort::ListeningPort(const std::string& address, int stallSeconds, Monot
   resolve(parsed, address, AI_PASSIVE, list);
   int lastError = EADDRNOTAVAIL;
   for (addrinfo* candidate = list.first; candidate; candidate = candidate->ai_next) {
-    FileDescriptor socket(::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol));
+    FileDescriptor socket(
+        ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol));
     if (!socket) {
       lastError = errno;
       continue;

@@ -17,9 +17,8 @@ inline constexpr std::chrono::milliseconds consoleFrameInterval{33};
 
 // Extended keys arrive as code 0 followed by the PC scan code.
 namespace scan {
-inline constexpr int f3 = 0x3D, f4 = 0x3E, f5 = 0x3F, f6 = 0x40, f7 = 0x41, f8 = 0x42, f9 = 0x43,
-                     f10 = 0x44, home = 0x47, up = 0x48, left = 0x4B, right = 0x4D, down = 0x50,
-                     altX = 0x2D, altN = 0x31;
+inline constexpr int f3 = 0x3D, f4 = 0x3E, f5 = 0x3F, f6 = 0x40, f7 = 0x41, f8 = 0x42, f9 = 0x43, f10 = 0x44,
+                     home = 0x47, up = 0x48, left = 0x4B, right = 0x4D, down = 0x50, altX = 0x2D, altN = 0x31;
 }
 
 class SysopConsole {

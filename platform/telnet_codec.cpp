@@ -1,8 +1,8 @@
 #include "platform/telnet_codec.h"
 
+#include <libtelnet.h>
 #include <cstddef>
 #include <cstring>
-#include <libtelnet.h>
 #include <new>
 
 #include "platform/telnet_escape.h"
@@ -58,8 +58,8 @@ namespace {
 // The first CR in [from, end) that does not start a CR LF (one that ends the
 // text counts: what follows is not known yet), or null.
 const char* bareCarriageReturn(const char* from, const char* end) {
-  for (const char* cr = from; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr))));
-       ++cr) {
+  for (const char* cr = from;
+       (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))); ++cr) {
     if (cr + 1 == end || cr[1] != '\n') return cr;
   }
   return nullptr;
@@ -79,8 +79,8 @@ void TelnetCodec::sendTo(std::string_view text, std::string& out) {
   }
   const std::size_t before = out.size();
   out.resize(before + escapedRoom(text.size()));
-  char* const written = escapeTelnet(text.data(), text.data() + text.size(), out.data() + before, binaryOutput_,
-                                     sentCarriageReturn_);
+  char* const written =
+      escapeTelnet(text.data(), text.data() + text.size(), out.data() + before, binaryOutput_, sentCarriageReturn_);
   out.resize(static_cast<std::size_t>(written - out.data()));
 }
 

@@ -94,8 +94,7 @@ struct Pipe {
 // verdict once the caller is gone.
 class WatchedLine : public TransferLine {
  protected:
-  WatchedLine(LineWatch watch, MonotonicClock& clock)
-      : stall_(watch.stallSeconds, clock), watch_(std::move(watch)) {}
+  WatchedLine(LineWatch watch, MonotonicClock& clock) : stall_(watch.stallSeconds, clock), watch_(std::move(watch)) {}
 
   // A hang-up signal, the line's own carrier, or the connection on descriptor closed.
   bool hangUpOn(int descriptor) { return hangupSignalled() || watch_.dropped() || hungUp(descriptor); }
@@ -169,8 +168,8 @@ class TelnetRelay final : public WatchedLine {
     };
     watchFor(ready, POLLIN);
     if (!gone_) {
-      watchFor(socket_, static_cast<short>((forProgram_.size() < relayLimit ? POLLIN : 0) |
-                                           (forCaller_.empty() ? 0 : POLLOUT)));
+      watchFor(socket_,
+               static_cast<short>((forProgram_.size() < relayLimit ? POLLIN : 0) | (forCaller_.empty() ? 0 : POLLOUT)));
     }
     watchFor(fromProgram_.read.get(), forCaller_.size() < relayLimit ? POLLIN : 0);
     watchFor(toProgram_.write.get(), forProgram_.empty() ? 0 : POLLOUT);
@@ -275,8 +274,7 @@ std::unique_ptr<TransferLine> makeDirectLine(int input, int output, LineWatch wa
   return std::make_unique<DirectLine>(input, output, std::move(watch), clock);
 }
 
-std::unique_ptr<TransferLine> makeTelnetRelay(int socket, TelnetCodec& codec, LineWatch watch,
-                                              MonotonicClock& clock) {
+std::unique_ptr<TransferLine> makeTelnetRelay(int socket, TelnetCodec& codec, LineWatch watch, MonotonicClock& clock) {
   return std::make_unique<TelnetRelay>(socket, codec, std::move(watch), clock);
 }
 

@@ -33,7 +33,6 @@ std::unique_ptr<TransferLine> makeDirectLine(int input, int output, LineWatch wa
 // undone toward the program. Output counts as not taken when the socket
 // accepts none of the relay's bytes. A program that stops reading is an
 // error to the relay's writes only while SIGPIPE is ignored, as the door has it.
-std::unique_ptr<TransferLine> makeTelnetRelay(int socket, TelnetCodec& codec, LineWatch watch,
-                                              MonotonicClock& clock);
+std::unique_ptr<TransferLine> makeTelnetRelay(int socket, TelnetCodec& codec, LineWatch watch, MonotonicClock& clock);
 
 }  // namespace vinylorn

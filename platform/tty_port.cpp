@@ -25,9 +25,7 @@ class TtyPort final : public StreamPort {
 
   TtyPort(std::string device, int stallSeconds, MonotonicClock& clock)
       : StreamPort(stallSeconds, clock, false, lineBlock), device_(std::move(device)) {}
-  ~TtyPort() override {
-    restoreLine();
-  }
+  ~TtyPort() override { restoreLine(); }
 
   void refresh() override {
     // Errors show as a lost carrier on the next test.

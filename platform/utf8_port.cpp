@@ -12,8 +12,16 @@ namespace {
 // below 32 (and 127) is a picture on a PC screen, so it goes as its glyph.
 bool terminalControl(unsigned char byte) {
   switch (byte) {
-    case 7: case 8: case 9: case 10: case 12: case 13: case 27: return true;
-    default: return false;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 27:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -61,7 +69,7 @@ void Utf8Port::decodeWaiting() {
       const utf8::Decoded decoded = utf8::decodeFirst(pending_);
       if (decoded.kind == utf8::Decoded::Kind::Incomplete) break;
       decoded_.push_back(decoded.kind == utf8::Decoded::Kind::Character ? keyOf(decoded.codePoint)
-                                                                         : keyWithoutCp437Form);
+                                                                        : keyWithoutCp437Form);
       pending_.erase(0, decoded.length);
     }
   }

@@ -37,7 +37,8 @@ class Renderer {
   std::optional<Tag> nextTag(std::size_t from) const;
   std::size_t afterStandalone(const Tag& tag) const;
   const std::string* field(const std::vector<const TemplateValues*>& scope, const std::string& name) const;
-  const std::vector<TemplateValues>* list(const std::vector<const TemplateValues*>& scope, const std::string& name) const;
+  const std::vector<TemplateValues>* list(const std::vector<const TemplateValues*>& scope,
+                                          const std::string& name) const;
   std::string valueText(const Tag& tag, const std::string& value) const;
 
   std::string_view text_;

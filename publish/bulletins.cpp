@@ -47,8 +47,7 @@ TemplateValues bulletinValues(const TopLists& lists) {
 
 ValueWriter valueWriterFor(std::string_view outputName) {
   const std::string name = lowerCase(outputName);
-  if (endsWith(name, ".html") || endsWith(name, ".htm"))
-    return [](std::string_view value) { return htmlText(value); };
+  if (endsWith(name, ".html") || endsWith(name, ".htm")) return [](std::string_view value) { return htmlText(value); };
   return [](std::string_view value) { return withoutTerminalCodes(value); };
 }
 

@@ -43,7 +43,8 @@ bool sameBytes(const fs::path& path, std::string_view content) {
   if (!in) return false;
   std::string bytes(content.size() + 1, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<std::size_t>(in.gcount()) == content.size() && std::string_view(bytes).substr(0, content.size()) == content;
+  return static_cast<std::size_t>(in.gcount()) == content.size() &&
+         std::string_view(bytes).substr(0, content.size()) == content;
 }
 
 bool sameFiles(const fs::path& a, const fs::path& b) {
@@ -54,8 +55,8 @@ bool sameFiles(const fs::path& a, const fs::path& b) {
   while (left && right) {
     left.read(x.data(), static_cast<std::streamsize>(x.size()));
     right.read(y.data(), static_cast<std::streamsize>(y.size()));
-    if (left.gcount() != right.gcount() || x.compare(0, static_cast<std::size_t>(left.gcount()), y, 0,
-                                                      static_cast<std::size_t>(right.gcount())) != 0)
+    if (left.gcount() != right.gcount() ||
+        x.compare(0, static_cast<std::size_t>(left.gcount()), y, 0, static_cast<std::size_t>(right.gcount())) != 0)
       return false;
   }
   return true;

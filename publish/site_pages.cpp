@@ -49,8 +49,9 @@ std::string votesText(double votes) {
 
 std::string albumLine(const ListedAlbum& album, std::string_view root) {
   std::string line = "<li><a href=\"" + std::string(root) + albumPath(album.number) + "\">" +
-                     (album.title.empty() ? std::string("(no title)") : htmlText(album.title)) + "</a> <span class=\"artist\">" +
-                     htmlText(album.artist) + "</span> <span class=\"year\">" + std::to_string(album.year) + "</span>";
+                     (album.title.empty() ? std::string("(no title)") : htmlText(album.title)) +
+                     "</a> <span class=\"artist\">" + htmlText(album.artist) + "</span> <span class=\"year\">" +
+                     std::to_string(album.year) + "</span>";
   if (album.stars > 0)
     line += " <span class=\"stars\" title=\"" + std::to_string(album.stars) + " of 5\">" + starsText(album.stars) +
             "</span>";
@@ -72,8 +73,8 @@ std::string votesExtra(const ListedAlbum& album) {
 }
 
 std::string commentsExtra(const ListedAlbum& album) {
-  return " <span class=\"year\">(" + std::to_string(album.comments) +
-         (album.comments == 1 ? " comment" : " comments") + ")</span>";
+  return " <span class=\"year\">(" + std::to_string(album.comments) + (album.comments == 1 ? " comment" : " comments") +
+         ")</span>";
 }
 
 std::string section(std::string_view id, std::string_view heading, const std::vector<ListedAlbum>& albums,
@@ -88,8 +89,8 @@ std::string championSection(const Champion& champion) {
   if (champion.name.empty())
     html += "Nobody has played the trivia game yet.";
   else
-    html += "<span class=\"champion\">" + htmlText(champion.name) + "</span> with a score of " +
-            htmlText(champion.score);
+    html +=
+        "<span class=\"champion\">" + htmlText(champion.name) + "</span> with a score of " + htmlText(champion.score);
   return html + "</p>\n</section>\n";
 }
 
@@ -106,8 +107,7 @@ std::string link(const std::string& path, const std::string& text) {
 
 std::string entries(const char* tag, const std::string* first, const std::string* last) {
   std::string html = "<" + std::string(tag) + ">\n";
-  for (const std::string* entry = first; entry != last; ++entry)
-    html += "<li>" + htmlText(*entry) + "</li>\n";
+  for (const std::string* entry = first; entry != last; ++entry) html += "<li>" + htmlText(*entry) + "</li>\n";
   return html + "</" + tag + ">\n";
 }
 
@@ -120,8 +120,8 @@ const std::string* filledEnd(const std::array<std::string, N>& list) {
 }
 
 std::string commentHtml(const CommentRecord& comment) {
-  std::string html = "<article class=\"comment\">\n<h3 class=\"c9\">Comments by " + colourHtml(comment.authorName, 9) +
-                     "</h3>\n<pre>";
+  std::string html =
+      "<article class=\"comment\">\n<h3 class=\"c9\">Comments by " + colourHtml(comment.authorName, 9) + "</h3>\n<pre>";
   const std::string* end = filledEnd(comment.lines);
   for (const std::string* line = comment.lines.data(); line != end; ++line) html += colourHtml(*line, 15) + "\n";
   return html + "</pre>\n</article>\n";
@@ -154,8 +154,7 @@ std::string indexPage(const TopLists& lists) {
           std::to_string(lists.comments) + " comments.</p>\n";
   html += section("newest", "Newest listings", lists.newest, noExtra, "No albums are listed yet.");
   html += section("top-rated", "Top rated", lists.topRated, votesExtra, "No album has been rated yet.");
-  html += section("most-commented", "Most commented", lists.mostCommented, commentsExtra,
-                  "No album has comments yet.");
+  html += section("most-commented", "Most commented", lists.mostCommented, commentsExtra, "No album has comments yet.");
   html += championSection(lists.champion);
   return html + pageEnd();
 }
@@ -171,8 +170,8 @@ std::string albumPage(std::int32_t number, const MusicRecord& record, const std:
   html += field("Running time", htmlText(record.runningTime));
   const int stars = starsOf(record);
   html += field("Rating", record.ratingCount > 0
-                              ? "<span class=\"stars\">" + starsText(stars) + "</span> (" + votesText(record.ratingCount) +
-                                    (record.ratingCount == 1 ? " vote)" : " votes)")
+                              ? "<span class=\"stars\">" + starsText(stars) + "</span> (" +
+                                    votesText(record.ratingCount) + (record.ratingCount == 1 ? " vote)" : " votes)")
                               : std::string("no votes yet"));
   html += "</dl>\n<h2>Performers</h2>\n" + entries("ul", record.performers.data(), filledEnd(record.performers));
   html += "<h2>Songs</h2>\n" + entries("ol", record.songs.data(), filledEnd(record.songs));

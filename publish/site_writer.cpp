@@ -8,8 +8,8 @@
 
 #include "core/text.h"
 #include "publish/site_pages.h"
-#include "publish/web_text.h"
 #include "publish/top_lists.h"
+#include "publish/web_text.h"
 #include "records/music_record.h"
 
 namespace vinylorn::publish {
@@ -17,10 +17,10 @@ namespace {
 
 // One way of grouping albums: by artist, by genre or by year.
 struct Grouping {
-  const char* page;     // the page listing the groups
-  const char* heading;  // of that page
-  std::function<std::string(const MusicRecord&)> key;    // groups and orders
-  std::function<std::string(const MusicRecord&)> name;   // CP437, shown
+  const char* page;                                     // the page listing the groups
+  const char* heading;                                  // of that page
+  std::function<std::string(const MusicRecord&)> key;   // groups and orders
+  std::function<std::string(const MusicRecord&)> name;  // CP437, shown
   std::function<std::string(const MusicRecord&)> path;
   std::function<std::string(const std::string&)> title;  // of a group's page, from its escaped name
 };
@@ -63,10 +63,11 @@ void GroupIndex::write(const MusicFile& music, const CommentIndex& comments, Pag
     const std::size_t pageCount = (static_cast<std::size_t>(group.albums) + pageAlbums - 1) / pageAlbums;
     for (std::size_t n = 1; n <= pageCount; ++n) {
       ListPage page(grouping_.title(group.name), "../", (n - 1) * pageAlbums + 1);
-      for (std::size_t i = 0; i < pageAlbums && member != members_.end() && &groups_[member->group] == &group; ++i, ++member)
+      for (std::size_t i = 0; i < pageAlbums && member != members_.end() && &groups_[member->group] == &group;
+           ++i, ++member)
         page.add(listedAlbum(member->number, music.readRecord(member->number), comments.countOn(member->number)));
-      pages.write(continuedPath(group.path, n),
-                  page.finish(n > 1 ? continuedPath(group.path, n - 1) : "", n < pageCount ? continuedPath(group.path, n + 1) : ""));
+      pages.write(continuedPath(group.path, n), page.finish(n > 1 ? continuedPath(group.path, n - 1) : "",
+                                                            n < pageCount ? continuedPath(group.path, n + 1) : ""));
     }
   }
   members_ = {};
@@ -104,8 +105,8 @@ const std::vector<Grouping>& groupings() {
 }
 
 // The album pages, search.json and the top lists, in one pass.
-TopLists writeAlbums(const Snapshot& snapshot, const MusicFile& music, const CommentIndex& comments,
-                     PageWriter& pages, std::vector<GroupIndex>& groups) {
+TopLists writeAlbums(const Snapshot& snapshot, const MusicFile& music, const CommentIndex& comments, PageWriter& pages,
+                     std::vector<GroupIndex>& groups) {
   const std::string searchIndex = "search.json";
   std::ofstream search(pages.pathOf(searchIndex), std::ios::binary | std::ios::trunc);
   MusicScan scan(music, snapshot.albums);

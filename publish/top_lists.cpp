@@ -52,8 +52,15 @@ int starsOf(const MusicRecord& record) {
 
 ListedAlbum listedAlbum(std::int32_t number, const MusicRecord& record, std::int64_t comments) {
   const double average = record.ratingCount > 0 ? record.ratingTotal / record.ratingCount : 0;
-  return {number,           trimRight(record.title), trimRight(record.artist), record.releaseYear,
-          trimRight(record.genre), record.ratingCount, average, starsOf(record), comments};
+  return {number,
+          trimRight(record.title),
+          trimRight(record.artist),
+          record.releaseYear,
+          trimRight(record.genre),
+          record.ratingCount,
+          average,
+          starsOf(record),
+          comments};
 }
 
 void TopListBuilder::add(const ListedAlbum& album) {

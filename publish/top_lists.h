@@ -18,7 +18,7 @@ inline constexpr std::size_t listLength = 10;
 // An album as a list shows it.
 struct ListedAlbum {
   std::int32_t number = 0;
-  std::string title;   // CP437, fill blanks removed
+  std::string title;  // CP437, fill blanks removed
   std::string artist;
   std::int16_t year = 0;
   std::string genre;

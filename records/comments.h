@@ -41,8 +41,7 @@ enum class CommentOutcome { Stored, AlreadyCommented, AlbumGone };
 // Whether callerName may comment on the shown album, under the locks of
 // music.dat and comments.dat: not when the album is gone (currentNumberOf)
 // or has the caller's comment. Stored means it may.
-CommentOutcome checkComment(const std::filesystem::path& folder, const ShownRecord& shown,
-                            std::string_view callerName);
+CommentOutcome checkComment(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName);
 
 // Appends the comment, numbered for the shown album wherever it is now,
 // unless the album is gone or its author has commented on it meanwhile: the

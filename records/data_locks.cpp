@@ -50,9 +50,7 @@ std::string hexOf(std::string_view bytes) {
 }
 
 std::optional<std::string> bytesOf(std::string_view hex) {
-  const auto value = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-  };
+  const auto value = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
   if (hex.size() % 2) return std::nullopt;
   std::string bytes;
   bytes.reserve(hex.size() / 2);
@@ -98,7 +96,8 @@ void finishJournal(const std::filesystem::path& folder, const std::string& journ
     const std::string name = line.substr(0, space);
     const std::optional<std::uint64_t> offset =
         second == std::string::npos ? std::nullopt : offsetOf(line.substr(space + 1, second - space - 1));
-    const std::optional<std::string> bytes = second == std::string::npos ? std::nullopt : bytesOf(line.substr(second + 1));
+    const std::optional<std::string> bytes =
+        second == std::string::npos ? std::nullopt : bytesOf(line.substr(second + 1));
     if (plainFileName(name) && offset && bytes) RecordFile(folder / name, location).write(*offset, *bytes);
   }
   std::vector<LockedFile> finished;
@@ -111,9 +110,12 @@ void finishJournal(const std::filesystem::path& folder, const std::string& journ
 
 const char* fileNameOf(DataFile file) {
   switch (file) {
-    case DataFile::Music: return music::fileName;
-    case DataFile::Ratings: return rating::fileName;
-    case DataFile::Comments: return comments::fileName;
+    case DataFile::Music:
+      return music::fileName;
+    case DataFile::Ratings:
+      return rating::fileName;
+    case DataFile::Comments:
+      return comments::fileName;
   }
   return "";
 }
@@ -131,7 +133,8 @@ LockedData::LockedData(const std::filesystem::path& folder, std::initializer_lis
     }
     for (DataFile other : {DataFile::Ratings, DataFile::Comments})
       if (asked(other, files))
-        held_[static_cast<std::size_t>(other)] = lockFile(folder / fileNameOf(other), missingRule(other, files), location);
+        held_[static_cast<std::size_t>(other)] =
+            lockFile(folder / fileNameOf(other), missingRule(other, files), location);
     return;
   }
 }
@@ -183,7 +186,8 @@ std::optional<std::string> readOnlyDataWarning(const std::filesystem::path& fold
     const std::filesystem::path path = folder / name;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) continue;
-    if (::access(path.c_str(), W_OK) != 0) refused += std::string(refused.empty() ? "" : ", ") + name + " (" + std::strerror(errno) + ")";
+    if (::access(path.c_str(), W_OK) != 0)
+      refused += std::string(refused.empty() ? "" : ", ") + name + " (" + std::strerror(errno) + ")";
   }
   // Replacements and new files need the folder itself.
   if (refused.empty() && ::access(folder.c_str(), W_OK) != 0)
@@ -208,8 +212,10 @@ void commitTogether(const std::filesystem::path& folder, LockedData& data,
   if (journalled) replaceFile(folder / journalName, journal, location);
   for (const FileWrite& write : writes) {
     const std::optional<DataFile> file = dataFileNamed(write.name);
-    if (file && data.file(*file)) data.file(*file)->write(write.offset, write.bytes);
-    else RecordFile(folder / write.name, location).write(write.offset, write.bytes);
+    if (file && data.file(*file))
+      data.file(*file)->write(write.offset, write.bytes);
+    else
+      RecordFile(folder / write.name, location).write(write.offset, write.bytes);
   }
   for (const auto& [file, replacement] : replacements) data.replaced(file, replacement->commit());
   if (journalled) removeFile(folder / journalName, location);

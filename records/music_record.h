@@ -24,11 +24,11 @@
 namespace vinylorn {
 
 struct MusicRecord {
-  std::string title;        // 40
-  std::string artist;       // 40
+  std::string title;   // 40
+  std::string artist;  // 40
   std::int16_t releaseYear = 0;
-  std::string genre;        // 15
-  std::string runningTime;  // 5
+  std::string genre;                       // 15
+  std::string runningTime;                 // 5
   std::array<std::string, 10> performers;  // 30 each
   std::array<std::string, 20> songs;       // 30 each
   double ratingCount = 0;

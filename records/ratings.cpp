@@ -54,8 +54,7 @@ VoteOutcome checkVote(const std::filesystem::path& folder, const ShownRecord& sh
   return VoteOutcome::Stored;
 }
 
-Vote storeVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName,
-               int rating) {
+Vote storeVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName, int rating) {
   LockedAlbum held = lockShownAlbum(folder, shown, DataFile::Ratings, ratingFileLocation);
   if (!held.number) return {VoteOutcome::AlbumGone, {}};
   RecordFile& votes = *held.data.file(DataFile::Ratings);

@@ -49,8 +49,7 @@ struct Vote {
 // totals, on the album the caller looks at wherever it is now; nothing is
 // stored when it is gone or has the caller's vote already. A write that
 // fails leaves neither.
-Vote storeVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName,
-               int rating);
+Vote storeVote(const std::filesystem::path& folder, const ShownRecord& shown, std::string_view callerName, int rating);
 
 // The rating a reply gives: its number made whole, below 1 rates 1, above 5 rates 5.
 int ratingForReply(std::string_view reply);

@@ -24,20 +24,19 @@ constexpr EntryFile commentEntries{DataFile::Comments, comments::recordSize, com
 // The entries renumbered for record k leaving, counted in counts.
 std::unique_ptr<Replacement> renumberedCopy(const RecordFile& file, const EntryFile& entries, std::int64_t k,
                                             int location, Renumbered& counts) {
-  return rewrittenCopy(file, entries.recordSize, location,
-                       [&](std::uint64_t, std::string bytes) -> std::optional<std::string> {
-                         const std::optional<std::int64_t> number =
-                             storedRecordNumber(le::getDouble(bytes, entries.numberOffset));
-                         if (number && *number == k) {
-                           ++counts.removed;
-                           return std::nullopt;
-                         }
-                         if (number && *number > k) {
-                           le::putDouble(bytes, entries.numberOffset, static_cast<double>(*number - 1));
-                           ++counts.moved;
-                         }
-                         return bytes;
-                       });
+  return rewrittenCopy(
+      file, entries.recordSize, location, [&](std::uint64_t, std::string bytes) -> std::optional<std::string> {
+        const std::optional<std::int64_t> number = storedRecordNumber(le::getDouble(bytes, entries.numberOffset));
+        if (number && *number == k) {
+          ++counts.removed;
+          return std::nullopt;
+        }
+        if (number && *number > k) {
+          le::putDouble(bytes, entries.numberOffset, static_cast<double>(*number - 1));
+          ++counts.moved;
+        }
+        return bytes;
+      });
 }
 
 Renumbered renumber(const std::filesystem::path& folder, const EntryFile& entries, std::int64_t k) {
@@ -85,7 +84,8 @@ std::optional<LockedFile> rewriteRecords(const RecordFile& original, std::size_t
 }
 
 std::optional<std::int64_t> storedRecordNumber(double number) {
-  if (!std::isfinite(number) || number < 1 || number > 2147483647.0 || number != std::floor(number)) return std::nullopt;
+  if (!std::isfinite(number) || number < 1 || number > 2147483647.0 || number != std::floor(number))
+    return std::nullopt;
   return static_cast<std::int64_t>(number);
 }
 
@@ -99,10 +99,10 @@ Renumbered renumberComments(const std::filesystem::path& folder, std::int64_t k)
 
 std::optional<Deletion> deleteRecord(const std::filesystem::path& folder, std::int32_t k, int location,
                                      const DeletionCheck& goAhead, const std::vector<FileWrite>& alsoWrite) {
-  LockedData data(folder,
-                  {{DataFile::Music, IfMissing::Skip}, {DataFile::Ratings, IfMissing::Skip},
-                   {DataFile::Comments, IfMissing::Skip}},
-                  location);
+  LockedData data(
+      folder,
+      {{DataFile::Music, IfMissing::Skip}, {DataFile::Ratings, IfMissing::Skip}, {DataFile::Comments, IfMissing::Skip}},
+      location);
   const RecordFile* music = data.file(DataFile::Music);
   const std::int64_t count = music ? musicRecordCount(*music) : 0;
   if (k < 1 || k > count) return std::nullopt;

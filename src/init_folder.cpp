@@ -39,7 +39,8 @@ std::optional<std::filesystem::path> findKit() {
 int initNodeFolder(const std::filesystem::path& folder, std::ostream& out, std::ostream& errors) {
   const std::optional<std::filesystem::path> kit = findKit();
   if (!kit) {
-    errors << "vinylorn: the sample screens and data are not installed (no " VINYLORN_DATADIR "/vinylorn "
+    errors << "vinylorn: the sample screens and data are not installed (no " VINYLORN_DATADIR
+              "/vinylorn "
               "beside the program, no " VINYLORN_SOURCE_DATA ")\n";
     return exitFailure;
   }
@@ -73,8 +74,8 @@ int initNodeFolder(const std::filesystem::path& folder, std::ostream& out, std::
       continue;
     }
     if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error)) {
-      errors << "vinylorn: cannot copy " << source.string() << " to " << target.string() << ": "
-             << error.message() << "\n";
+      errors << "vinylorn: cannot copy " << source.string() << " to " << target.string() << ": " << error.message()
+             << "\n";
       return exitFailure;
     }
     ++copied;

@@ -47,8 +47,7 @@ void sysopNote(const Options& options, const std::string& text) {
 std::unique_ptr<SysopConsole> makeConsole(const Options& options, MonotonicClock& clock) {
   if (options.headless) return makeHeadlessConsole();
   // With --stdio the controlling terminal is the caller's.
-  if (options.port.kind == PortSettings::Kind::Stdio && options.consoleTerminal.empty())
-    return makeHeadlessConsole();
+  if (options.port.kind == PortSettings::Kind::Stdio && options.consoleTerminal.empty()) return makeHeadlessConsole();
   try {
     return makeCursesConsole(options.consoleTerminal, clock);
   } catch (const Failure& failure) {
@@ -65,13 +64,18 @@ std::unique_ptr<SysopConsole> makeConsole(const Options& options, MonotonicClock
 
 std::unique_ptr<Port> connectionFor(const PortSettings& settings, const CallerRecord& caller, MonotonicClock& clock) {
   switch (settings.kind) {
-    case PortSettings::Kind::Stdio: return makeStdioPort(settings.stallSeconds, clock);
+    case PortSettings::Kind::Stdio:
+      return makeStdioPort(settings.stallSeconds, clock);
     case PortSettings::Kind::Socket:
       return makeSocketPort(settings.socketDescriptor, !settings.raw, settings.stallSeconds, clock);
-    case PortSettings::Kind::Listen: return makeListeningPort(settings.address, settings.stallSeconds, clock);
-    case PortSettings::Kind::Connect: return makeConnectingPort(settings.address, settings.stallSeconds, clock);
-    case PortSettings::Kind::Tty: return makeTtyPort(settings.device, settings.stallSeconds, clock);
-    case PortSettings::Kind::None: break;
+    case PortSettings::Kind::Listen:
+      return makeListeningPort(settings.address, settings.stallSeconds, clock);
+    case PortSettings::Kind::Connect:
+      return makeConnectingPort(settings.address, settings.stallSeconds, clock);
+    case PortSettings::Kind::Tty:
+      return makeTtyPort(settings.device, settings.stallSeconds, clock);
+    case PortSettings::Kind::None:
+      break;
   }
   // DOOR32.SYS names the board's own handle: a socket, or the door's stdio.
   if (caller.dropFileType == DropFileType::Door32Sys) {

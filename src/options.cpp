@@ -13,8 +13,7 @@ namespace {
 std::optional<long> wholeNumber(std::string_view text, long largest) {
   long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0 ||
-      value > largest)
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0 || value > largest)
     return std::nullopt;
   return value;
 }

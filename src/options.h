@@ -11,15 +11,15 @@
 namespace vinylorn {
 
 struct Options {
-  PortSettings port;         // kind None: the serial device of the caller's port
+  PortSettings port;            // kind None: the serial device of the caller's port
   std::string consoleTerminal;  // --console: the sysop's terminal
   bool headless = false;
-  bool noMonitor = false;             // --no-monitor: no node monitor socket
+  bool noMonitor = false;                 // --no-monitor: no node monitor socket
   std::string monitorFolder = "monitor";  // --monitor-dir
   bool utf8 = false;
   bool help = false;
   bool version = false;
-  std::string initFolder;  // --init: set up this node folder and stop
+  std::string initFolder;   // --init: set up this node folder and stop
   std::string commandLine;  // the remaining words joined with blanks
 };
 

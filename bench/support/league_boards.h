@@ -50,10 +50,11 @@ class TwoBoardLeague {
  private:
   std::string configuration(const LeagueBoard& board) const {
     const LeagueBoard& coordinator = boards_[0];
-    return "league = " + benchLeagueName + "\naddress = " + league::addressText(board.address) + "\nrole = " +
-           (&board == &coordinator ? "coordinator" : "member") + "\ncoordinator = " +
-           league::addressText(coordinator.address) + "\ncoordinator-key = " +
-           league::hexText(coordinator.keys.publicKey) + "\noutbound = outb\ninbound = inbound\n";
+    return "league = " + benchLeagueName + "\naddress = " + league::addressText(board.address) +
+           "\nrole = " + (&board == &coordinator ? "coordinator" : "member") +
+           "\ncoordinator = " + league::addressText(coordinator.address) +
+           "\ncoordinator-key = " + league::hexText(coordinator.keys.publicKey) +
+           "\noutbound = outb\ninbound = inbound\n";
   }
 
   ScratchFolder root_;

@@ -43,11 +43,12 @@ TEST_F(AddListingTest, ASavedListingIsAppendedWithTheRecordLayout) {
   ASSERT_EQ(expected.size(), 1018u);
   EXPECT_EQ(f.dir.read("music.dat"), expected);
 
-  for (const char* text : {"Add New Listing to the Database...", "Online Databasse.", "Enter Album/Single/Media Title : ",
-                           "Enter Artist/Group : ", "Enter Year this Media was Released : ",
-                           "Enter Genre Type of this Media : ", "Enter Running Time of this Media : ",
-                           "Example, Jonah Quist \\ Vocals. Enter on Blank Line goes to next Section.",
-                           "Enter up to 20 Songs from the Media.", "rash this listing : "})
+  for (const char* text :
+       {"Add New Listing to the Database...", "Online Databasse.",
+        "Enter Album/Single/Media Title : ", "Enter Artist/Group : ", "Enter Year this Media was Released : ",
+        "Enter Genre Type of this Media : ", "Enter Running Time of this Media : ",
+        "Example, Jonah Quist \\ Vocals. Enter on Blank Line goes to next Section.",
+        "Enter up to 20 Songs from the Media.", "rash this listing : "})
     EXPECT_NE(sent.find(text), std::string::npos) << text;
   EXPECT_NE(sent.find(" 4:"), std::string::npos);
   EXPECT_EQ(sent.find(" 5:"), sent.rfind(" 5:")) << "performer 5 was asked after the blank line";
@@ -62,7 +63,9 @@ TEST_F(AddListingTest, PerformersAndSongsAreUpperCasedInCodePage437) {
   const MusicRecord added = f.storedRecord(1);
   EXPECT_EQ(added.performers[0], padded("H\x90LNO \\ VOCALS", 30));
   EXPECT_EQ(added.songs[0], padded("VOIL\x85 L'\x90T\x90", 30));
-  EXPECT_EQ(added.songs[1], padded("FR\x99HLICH BR\x96L\x90" "E JALAPE\xA5O", 30));
+  EXPECT_EQ(added.songs[1], padded("FR\x99HLICH BR\x96L\x90"
+                                   "E JALAPE\xA5O",
+                                   30));
   EXPECT_EQ(added.title, padded("Voil\x85", 40));
 }
 
@@ -106,7 +109,7 @@ TEST_F(AddListingTest, TheYearIsTheRoundedNumberOrZero) {
   const struct {
     const char* reply;
     std::int16_t year;
-  } cases[] = {{"1987", 1987}, {"99999", 0}, {"-40000", 0}, {"1e9", 0}, {"abc", 0}, {"", 0},
+  } cases[] = {{"1987", 1987}, {"99999", 0}, {"-40000", 0}, {"1e9", 0},      {"abc", 0},      {"", 0},
                {"2.5", 2},     {"3.5", 4},   {"-12", -12},  {"&H7C6", 1990}, {"19 87", 1987}, {"32767", 32767}};
   std::int32_t k = 0;
   for (const auto& c : cases) {

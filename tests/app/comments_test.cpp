@@ -160,7 +160,8 @@ TEST_F(CommentTest, TheHeadingFitsEightyColumns) {
     std::string title;
     std::vector<std::string> rows;
   } cases[] = {
-      {"Grace Hopper", "What a Wonderful World",
+      {"Grace Hopper",
+       "What a Wonderful World",
        {"\xFA\xFE Comments by GRACE HOPPER for the Album What a Wonderful World", ""}},
       {longName, longTitle, {"\xFA\xFE Comments by " + longName, "   for the Album " + longTitle}},
   };

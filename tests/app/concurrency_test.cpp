@@ -26,7 +26,9 @@ constexpr int votersPerNode = 6;
 constexpr int appendsPerNode = 20;
 
 int ratingOf(int node, int voter, int k) { return (node + voter + k) % 5 + 1; }
-std::string voterName(int node, int voter) { return "Node " + std::to_string(node) + " Voter " + std::to_string(voter); }
+std::string voterName(int node, int voter) {
+  return "Node " + std::to_string(node) + " Voter " + std::to_string(voter);
+}
 std::string appendedTitle(int node, int j) { return "Node " + std::to_string(node) + " entry " + std::to_string(j); }
 
 // What one node does; false when anything went differently than expected.
@@ -129,12 +131,10 @@ TEST(SharedDataFiles, NodesActingAtOnceLoseAndDoubleNothing) {
   for (std::size_t i = 0; i < expected; ++i) {
     const RatingRecord vote = decodeRatingRecord(std::string_view(votes).substr(i * rating::recordSize));
     ++voteCount[{trimRight(vote.voterName), vote.musicRecordNumber}];
-    const CommentRecord comment =
-        decodeCommentRecord(std::string_view(comments).substr(i * comments::recordSize));
+    const CommentRecord comment = decodeCommentRecord(std::string_view(comments).substr(i * comments::recordSize));
     ++commentCount[{trimRight(comment.authorName), comment.musicRecordNumber}];
-    EXPECT_EQ(upperCase(trimRight(comment.lines[0])),
-              "SAID BY " + trimRight(comment.authorName) + " ON " +
-                  std::to_string(static_cast<int>(comment.musicRecordNumber)));
+    EXPECT_EQ(upperCase(trimRight(comment.lines[0])), "SAID BY " + trimRight(comment.authorName) + " ON " +
+                                                          std::to_string(static_cast<int>(comment.musicRecordNumber)));
   }
   for (int node = 0; node < nodes; ++node)
     for (int voter = 0; voter < votersPerNode; ++voter)

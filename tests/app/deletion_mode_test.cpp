@@ -64,8 +64,11 @@ TEST(DeletionMode, TheRecordGoesAndThoseBehindItMoveDownUnchanged) {
     const char* reply;
     std::vector<int> left;
     const char* reported;
-  } cases[] = {{"1", {2, 3, 4, 5}, " 1"}, {"5", {1, 2, 3, 4}, " 5"}, {"3.6", {1, 2, 3, 5}, " 4"},
-               {"  2", {1, 3, 4, 5}, " 2"}, {"2.5", {1, 3, 4, 5}, " 2"}};
+  } cases[] = {{"1", {2, 3, 4, 5}, " 1"},
+               {"5", {1, 2, 3, 4}, " 5"},
+               {"3.6", {1, 2, 3, 5}, " 4"},
+               {"  2", {1, 3, 4, 5}, " 2"},
+               {"2.5", {1, 3, 4, 5}, " 2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     TempDir dir;
@@ -82,7 +85,7 @@ TEST(DeletionMode, QuitAndNumbersOutsideTheFileTouchNothing) {
   const struct {
     const char* reply;
     bool noSuchRecord;
-  } cases[] = {{"q", false}, {"Q", false}, {"0", true},   {"6", true},    {"", true},     {"x", true},
+  } cases[] = {{"q", false}, {"Q", false},    {"0", true},   {"6", true},  {"", true},     {"x", true},
                {"-1", true}, {"99999", true}, {"1e9", true}, {"q ", true}, {nullptr, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply ? c.reply : "(end of input)");
@@ -140,7 +143,8 @@ TEST(DeletionMode, VotesAndCommentsFollowTheirAlbums) {
 
   deleteWith(dir, "2");
   EXPECT_EQ(dir.read("rating.dat"), vote("A", 1) + vote("C", 2) + vote("E", 4));
-  EXPECT_EQ(dir.read("comments.dat"), comment("A", 2, "On three") + comment("C", 1, "On one") + comment("D", 3, "On four"));
+  EXPECT_EQ(dir.read("comments.dat"),
+            comment("A", 2, "On three") + comment("C", 1, "On one") + comment("D", 3, "On four"));
   EXPECT_FALSE(dir.exists("rating.$$$"));
   EXPECT_FALSE(dir.exists("comments.$$$"));
 }

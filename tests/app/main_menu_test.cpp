@@ -13,9 +13,9 @@ TEST(DeletionCommand, OnlyTheWordAloneAfterLeadingBlanks) {
   const struct {
     const char* line;
     bool deletion;
-  } cases[] = {{"DELETE", true},     {"delete", true},    {"   DeLeTe", true}, {"DELETE ", false},
-               {"DELETE X", false},  {"DELETED", false},  {"", false},        {"door.cfg DELETE", false},
-               {"\tDELETE", false}};
+  } cases[] = {{"DELETE", true},   {"delete", true},           {"   DeLeTe", true},
+               {"DELETE ", false}, {"DELETE X", false},        {"DELETED", false},
+               {"", false},        {"door.cfg DELETE", false}, {"\tDELETE", false}};
   for (const auto& c : cases) EXPECT_EQ(isDeletionCommand(c.line), c.deletion) << "'" << c.line << "'";
 }
 
@@ -65,7 +65,8 @@ TEST_F(MainMenuTest, EachFeatureTellsTheListingWhereTheCallerIs) {
   };
   const Case cases[] = {
       {{"1", "2\r", "x", "n", "x", "q", "Q"}, {"main menu", "browsing record 2", "browsing record 3", "main menu"}},
-      {{"1", "1\r", "x", "D", "A\r", "x", "q", "Q"}, {"main menu", "browsing record 1", "a transfer", "browsing record 1", "main menu"}},
+      {{"1", "1\r", "x", "D", "A\r", "x", "q", "Q"},
+       {"main menu", "browsing record 1", "a transfer", "browsing record 1", "main menu"}},
       {{"3", "\r", "Q"}, {"main menu", "a search", "main menu"}},
       {{"A", "/Q\r", "Q"}, {"main menu", "add listing", "main menu"}},
       {{"7", "N", "Q"}, {"main menu", "trivia", "main menu"}},
@@ -141,8 +142,7 @@ TEST(StartApplication, ALocalRunShowsTheOpeningScreensThenTheMenu) {
   EXPECT_NE(screens[0].find(std::string(79, '=')), std::string::npos);
   EXPECT_NE(screens[0].find("Vinylorn"), std::string::npos);
   EXPECT_NE(screens[0].find("1.0"), std::string::npos);
-  EXPECT_NE(screens[0].find("The Artists, Songs and Names listed in this database are copyrighted"),
-            std::string::npos);
+  EXPECT_NE(screens[0].find("The Artists, Songs and Names listed in this database are copyrighted"), std::string::npos);
   EXPECT_NE(screens[0].find(" PD files."), std::string::npos);
   EXPECT_NE(screens[1].find("ITS SECOND LINE"), std::string::npos);
   EXPECT_EQ(screens[1].find("PD files."), std::string::npos);

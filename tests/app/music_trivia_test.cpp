@@ -45,7 +45,12 @@ struct TriviaTest : ::testing::Test {
 };
 
 TEST_F(TriviaTest, TheFirstGameBeatsTheMissingHighScoreEvenWithNothing) {
-  const std::string sent = withoutEscapes(play("Y" "Queen\r" "N" "N" "\r"));
+  const std::string sent =
+      withoutEscapes(play("Y"
+                          "Queen\r"
+                          "N"
+                          "N"
+                          "\r"));
   EXPECT_NE(sent.find(" The current High Score is No One With a Score of 0!"), std::string::npos);
   EXPECT_NE(sent.find("Song   : DANCING QUEEN                 "), std::string::npos);
   EXPECT_NE(sent.find("Wrong-- "), std::string::npos);
@@ -56,7 +61,15 @@ TEST_F(TriviaTest, TheFirstGameBeatsTheMissingHighScoreEvenWithNothing) {
 
 TEST_F(TriviaTest, EachHintShowsTheLettersTheLastGuessHadInPlace) {
   f.dir.write("trivia.dat", "JANE ROE\r\n 3\r\n");
-  const std::string sent = play("Y" "ABBX\r" "Y" "zzba\r" "Y" "nope\r" "N" "\r");
+  const std::string sent = play(
+      "Y"
+      "ABBX\r"
+      "Y"
+      "zzba\r"
+      "Y"
+      "nope\r"
+      "N"
+      "\r");
   EXPECT_EQ(hints(sent), (std::vector<std::string>{"****", "Abb*", "**ba"}));
   EXPECT_NE(sent.find("\x1b[1;31;40mAbb\x1b[0m\x1b[13;13f\x1b[0;36;40m*"), std::string::npos)
       << "the guessed letters are not in colour 12";
@@ -64,9 +77,8 @@ TEST_F(TriviaTest, EachHintShowsTheLettersTheLastGuessHadInPlace) {
   const struct {
     const char* colouredText;
     int count;
-  } colours[] = {{"\x1b[1;31;47m The current High Score is ", 1},
-                 {"\x1b[1;35;47mSong   : ", 1},
-                 {"\x1b[1;35;40mSong   : ", 2}};
+  } colours[] = {
+      {"\x1b[1;31;47m The current High Score is ", 1}, {"\x1b[1;35;47mSong   : ", 1}, {"\x1b[1;35;40mSong   : ", 2}};
   for (const auto& c : colours) EXPECT_EQ(occurrences(sent, c.colouredText), c.count) << c.colouredText + 1;
   const std::string plain = withoutEscapes(sent);
   EXPECT_NE(plain.find(" The current High Score is JANE ROE With a Score of  3!"), std::string::npos);
@@ -78,7 +90,16 @@ TEST_F(TriviaTest, EachHintShowsTheLettersTheLastGuessHadInPlace) {
 TEST_F(TriviaTest, RightAnswersIgnoreLetterCaseButNotBlanks) {
   f.door->caller.callerName = "Mary Major";
   const std::string sent =
-      withoutEscapes(play("Y" "aBbA\r" "Y" " Abba\r" "Y" "Abba \r" "Y" "ABBA\r" "N" "\r"));
+      withoutEscapes(play("Y"
+                          "aBbA\r"
+                          "Y"
+                          " Abba\r"
+                          "Y"
+                          "Abba \r"
+                          "Y"
+                          "ABBA\r"
+                          "N"
+                          "\r"));
   EXPECT_EQ(occurrences(sent, " That's Right!"), 2);
   EXPECT_NE(sent.find("Current Score =  1"), std::string::npos);
   EXPECT_EQ(hints(sent), (std::vector<std::string>{"****", "****", "**b*", "Abba"}));
@@ -95,7 +116,9 @@ TEST_F(TriviaTest, AHighScoreSetOnAnotherNodeDuringTheGameIsKept) {
     f.dir.write("trivia.dat", "No One\r\n0\r\n");
     // One right answer, then the other node's score lands while this caller
     // thinks about another question.
-    f.port->type("Y" "abba\r");
+    f.port->type(
+        "Y"
+        "abba\r");
     auto waited = std::make_shared<bool>(false);
     f.clock.onAdvance = [this, waited, &c] {
       if (*waited) return;
@@ -124,8 +147,13 @@ TEST_F(TriviaTest, AnIncompleteHighScoreFileIsReplaced) {
 
 TEST_F(TriviaTest, ATimeOutAtTryAgainGivesTheNextTry) {
   f.dir.write("trivia.dat", "JANE ROE\r\n 9\r\n");
-  f.port->type("Y" "Abbx\r");
-  typeLater(200, "Abba\r" "N" "\r");
+  f.port->type(
+      "Y"
+      "Abbx\r");
+  typeLater(200,
+            "Abba\r"
+            "N"
+            "\r");
   const std::string sent = withoutEscapes((f.app.playTrivia(), f.port->take()));
   EXPECT_EQ(hints(sent), (std::vector<std::string>{"****", "Abb*"}));
   EXPECT_EQ(occurrences(sent, " That's Right!"), 1);

@@ -12,9 +12,7 @@ namespace {
 
 struct RatingTest : ::testing::Test {
   AppFixture f;
-  RatingTest() {
-    f.writeRecords({musicRecord("First", "A", 1990, "Rock"), musicRecord("Second", "B", 1991, "Pop")});
-  }
+  RatingTest() { f.writeRecords({musicRecord("First", "A", 1990, "Rock"), musicRecord("Second", "B", 1991, "Pop")}); }
   // Rates record k as callerName with the reply keys; returns what the caller was sent.
   std::string rate(std::int32_t k, const std::string& callerName, const std::string& keys) {
     f.door->caller.callerName = callerName;

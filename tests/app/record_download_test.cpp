@@ -75,27 +75,29 @@ struct DownloadTest : ::testing::Test {
 TEST_F(DownloadTest, TheTextFileHasItsFortyFiveLines) {
   const std::string file = sentFile();
   const std::string& sent = screenShown;
-  std::vector<std::string> expected = {
-      "Marrowick's Vinylorn 1.0 - a record from the Vinylorn music database",
-      "",
-      "Album/Record : Moonlight Sessions                      ",
-      "Artist(s)    : The Quiet Ones                          ",
-      "Release Date :  1987",
-      "Genre Type   : Rock           ",
-      "Running Time : 45:30",
-      "",
-      "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-",
-      "                                Tracks",
-      ""};
+  std::vector<std::string> expected = {"Marrowick's Vinylorn 1.0 - a record from the Vinylorn music database",
+                                       "",
+                                       "Album/Record : Moonlight Sessions                      ",
+                                       "Artist(s)    : The Quiet Ones                          ",
+                                       "Release Date :  1987",
+                                       "Genre Type   : Rock           ",
+                                       "Running Time : 45:30",
+                                       "",
+                                       "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-",
+                                       "                                Tracks",
+                                       ""};
   for (int j = 1; j <= 20; ++j)
-    expected.push_back(j == 1 ? padded("FIRST LIGHT", 30) : j == 12 ? padded("TWELFTH HOUR", 30) : std::string(30, ' '));
+    expected.push_back(j == 1    ? padded("FIRST LIGHT", 30)
+                       : j == 12 ? padded("TWELFTH HOUR", 30)
+                                 : std::string(30, ' '));
   expected.push_back("");
   expected.push_back(expected[8]);
   expected.push_back("                                Artist(s)");
   expected.push_back("");
   for (int i = 1; i <= 10; ++i)
-    expected.push_back(i == 1 ? padded("JONAH QUIST \\ VOCALS", 30)
-                              : i == 2 ? padded("MIA LARK \\ BASS", 30) : std::string(30, ' '));
+    expected.push_back(i == 1   ? padded("JONAH QUIST \\ VOCALS", 30)
+                       : i == 2 ? padded("MIA LARK \\ BASS", 30)
+                                : std::string(30, ' '));
   ASSERT_EQ(expected.size(), 45u);
   std::string text;
   for (const std::string& line : expected) text += line + "\r\n";
@@ -118,8 +120,14 @@ TEST_F(DownloadTest, OnlyLettersAndDigitsOfTheTitleReachTheFileName) {
   const struct {
     const char* title;
     const char* fileName;
-  } cases[] = {{";$(x)", "1407___x.rec"}, {"../ab", "1407___a.rec"}, {"AC/DC", "1407AC_D.rec"},
-               {"Ab", "1407Ab__.rec"},   {"\x8E" "bba", "1407_bba.rec"}, {"-rf *", "1407_rf_.rec"},
+  } cases[] = {{";$(x)", "1407___x.rec"},
+               {"../ab", "1407___a.rec"},
+               {"AC/DC", "1407AC_D.rec"},
+               {"Ab", "1407Ab__.rec"},
+               {"\x8E"
+                "bba",
+                "1407_bba.rec"},
+               {"-rf *", "1407_rf_.rec"},
                {"21", "140721__.rec"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

@@ -32,8 +32,8 @@ TEST_F(BrowseTest, ReplyIsRoundedHalfToEvenAndOnlyOneToCountIsARecord) {
   const struct {
     const char* reply;
     int shown;  // 0: no such record
-  } cases[] = {{"0", 0},   {"-3", 0},    {"x", 0},   {"", 0},    {"9", 0},    {"99999", 0}, {"1e9", 0},
-               {"1e10", 0}, {"&HFFFFFF", 0}, {"2.5", 2}, {"3.5", 4}, {" 7", 7}, {"8", 8},  {"1 2", 0}};
+  } cases[] = {{"0", 0},    {"-3", 0},       {"x", 0},   {"", 0},    {"9", 0},  {"99999", 0}, {"1e9", 0},
+               {"1e10", 0}, {"&HFFFFFF", 0}, {"2.5", 2}, {"3.5", 4}, {" 7", 7}, {"8", 8},     {"1 2", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     const std::string keys = std::string(c.reply) + "\r" + (c.shown ? "xq" : "\r");
@@ -169,7 +169,8 @@ TEST(ShowRecord, APlainCallerGetsBothPagesLineByLine) {
   const std::string header =
       "Record #     : 1\r\nAlbum/Title  : Rumours\r\nArtist/Group : Fleetwood Mac\r\nReleased     : 0\r\n"
       "Genre        : Rock\r\nRunning Time : 39:43\r\nRating       : **\r\n";
-  std::string pageOne = "Vinylorn Music Database - Record Page 1 of 2\r\n" + header + "Performers - and what they do\r\n";
+  std::string pageOne =
+      "Vinylorn Music Database - Record Page 1 of 2\r\n" + header + "Performers - and what they do\r\n";
   for (int i = 1; i <= 9; ++i) pageOne += fixedField(std::to_string(i), 3) + "PERFORMER " + std::to_string(i) + "\r\n";
   pageOne += "Press any key for the track list";
   std::string pageTwo = "Vinylorn Music Database - Record Page 2 of 2\r\n" + header + "Tracks\r\n";

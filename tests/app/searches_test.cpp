@@ -53,7 +53,7 @@ TEST_F(SearchTest, SubstringOfTheUpperCasedFieldAsStored) {
       {SearchKind::Genre, "oc", {1}},
       {SearchKind::Genre, "Rock           ", {1}},
       {SearchKind::Genre, "Rock            ", {}},  // longer than the field
-      {SearchKind::Genre, "z ", {3}},              // matches the fill blanks behind Jazz
+      {SearchKind::Genre, "z ", {3}},               // matches the fill blanks behind Jazz
       {SearchKind::Year, "1984", {2}},
       {SearchKind::Year, "98", {2}},
       {SearchKind::Year, "4", {2}},
@@ -83,8 +83,12 @@ TEST_F(SearchTest, SubstringOfTheUpperCasedFieldAsStored) {
 // is typed as its small letter.
 TEST(SearchLetterCase, AccentedLettersFindEachOtherInEveryCase) {
   AppFixture f;
-  f.writeRecords({musicRecord("cr\x8Ame br\x96l\x82" "e", "Fr\x94hlich", 1999, "Chanson"),
-                  musicRecord("CR\x8AME BR\x96L\x90" "E", "FR\x99HLICH", 2001, "Chanson"),
+  f.writeRecords({musicRecord("cr\x8Ame br\x96l\x82"
+                              "e",
+                              "Fr\x94hlich", 1999, "Chanson"),
+                  musicRecord("CR\x8AME BR\x96L\x90"
+                              "E",
+                              "FR\x99HLICH", 2001, "Chanson"),
                   musicRecord("Creme Brulee", "Frohlich", 2002, "Chanson")});
   const struct {
     SearchKind kind;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "records/comments.h"
 #include "core/text.h"
+#include "records/comments.h"
 #include "tests/app/app_fixture.h"
 
 namespace vinylorn::testing {
@@ -17,9 +17,7 @@ const std::string hostile = "\x1b]2;OWNED\x07\x1b[2J\x7f";
 const std::string asText = " ]2;OWNED  [2J ";
 const std::string asName = "?]2;OWNED??[2J?";
 
-bool holdsControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), isControlCharacter);
-}
+bool holdsControlCharacter(std::string_view text) { return std::any_of(text.begin(), text.end(), isControlCharacter); }
 
 // What the caller was sent holds the door's own sequences only (its
 // colours, positions and beeps): none opens a window title or deletes, and
@@ -54,7 +52,14 @@ TEST_F(StoredTextsTest, OldDataFilesAreShownAsPlainText) {
   f.dir.write(comments::fileName, encodeCommentRecord(comment));
   f.dir.write("trivia.dat", "EVIL" + hostile + "\r\n 3" + hostile + "\r\n");
 
-  f.port->type("1\r" "x" "*" "\r" "\r" "x" "q");
+  f.port->type(
+      "1\r"
+      "x"
+      "*"
+      "\r"
+      "\r"
+      "x"
+      "q");
   f.app.browseRecords();
   std::string sent = f.port->take();
   expectNoHostileBytes(sent);
@@ -78,19 +83,35 @@ TEST_F(StoredTextsTest, EntriesAndTheHighScoreNameAreStoredAsPlainText) {
   const auto typeLocally = [this](const std::string& keys) {
     for (char key : keys) f.console.press(std::string(1, key));
   };
-  typeLocally("New\x7fTitle\r" "Art\x7fist\r" "1999\r" "Ge\x7fnre\r" "1:\x7f" "00\r" "PL\x7f" "AYER\r\r"
-              "SO\x7fNG\r\r" "S");
+  typeLocally(
+      "New\x7fTitle\r"
+      "Art\x7fist\r"
+      "1999\r"
+      "Ge\x7fnre\r"
+      "1:\x7f"
+      "00\r"
+      "PL\x7f"
+      "AYER\r\r"
+      "SO\x7fNG\r\r"
+      "S");
   f.app.addListing();
   f.openRecord(2);
-  typeLocally("com\x7fment\r\r" "s");
+  typeLocally(
+      "com\x7fment\r\r"
+      "s");
   f.app.enterComment();
-  f.port->type("Y" "wrong\r" "N" "N" "\r");
+  f.port->type(
+      "Y"
+      "wrong\r"
+      "N"
+      "N"
+      "\r");
   f.app.playTrivia();
 
   const MusicRecord listing = f.storedRecord(2);
   EXPECT_EQ(trimRight(listing.title), "New Title");
-  for (const std::string* text : {&listing.artist, &listing.genre, &listing.runningTime, &listing.performers[0],
-                                  &listing.songs[0]})
+  for (const std::string* text :
+       {&listing.artist, &listing.genre, &listing.runningTime, &listing.performers[0], &listing.songs[0]})
     EXPECT_FALSE(holdsControlCharacter(*text)) << *text;
   const CommentRecord stored = decodeCommentRecord(f.dir.read(comments::fileName));
   EXPECT_EQ(trimRight(stored.lines[0]), "com ment");

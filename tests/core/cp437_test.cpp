@@ -14,12 +14,10 @@ struct GlyphCase {
 };
 
 constexpr GlyphCase glyphCases[] = {
-    {1, U'\u263A', "\u263A"},     {7, U'\u2022', "\u2022"},     {13, U'\u266A', "\u266A"},
-    {24, U'\u2191', "\u2191"},    {27, U'\u2190', "\u2190"},    {31, U'\u25BC', "\u25BC"},
-    {'A', U'A', "A"},             {127, U'\u2302', "\u2302"},   {128, U'\u00C7', "\u00C7"},
-    {176, U'\u2591', "\u2591"},   {219, U'\u2588', "\u2588"},   {223, U'\u2580', "\u2580"},
-    {225, U'\u00DF', "\u00DF"},   {250, U'\u00B7', "\u00B7"},   {254, U'\u25A0', "\u25A0"},
-    {255, U'\u00A0', "\u00A0"},
+    {1, U'\u263A', "\u263A"},   {7, U'\u2022', "\u2022"},   {13, U'\u266A', "\u266A"},  {24, U'\u2191', "\u2191"},
+    {27, U'\u2190', "\u2190"},  {31, U'\u25BC', "\u25BC"},  {'A', U'A', "A"},           {127, U'\u2302', "\u2302"},
+    {128, U'\u00C7', "\u00C7"}, {176, U'\u2591', "\u2591"}, {219, U'\u2588', "\u2588"}, {223, U'\u2580', "\u2580"},
+    {225, U'\u00DF', "\u00DF"}, {250, U'\u00B7', "\u00B7"}, {254, U'\u25A0', "\u25A0"}, {255, U'\u00A0', "\u00A0"},
 };
 
 TEST(Cp437, GlyphsOfBytes) {
@@ -50,9 +48,16 @@ TEST(Cp437, FromUnicodeKeepsControlsAndMapsControlGlyphsBack) {
     std::optional<unsigned char> byte;
   };
   const Case cases[] = {
-      {U'\r', '\r'},    {0x1B, 0x1B},     {0x7F, 0x7F},      {0, 0},
-      {U'\u2191', 24},  {U'\u263A', 1},   {U'\u2302', 127},  {U'\u00E9', 0x82},
-      {U'\u20AC', std::nullopt},          {U'\U0001F600', std::nullopt},
+      {U'\r', '\r'},
+      {0x1B, 0x1B},
+      {0x7F, 0x7F},
+      {0, 0},
+      {U'\u2191', 24},
+      {U'\u263A', 1},
+      {U'\u2302', 127},
+      {U'\u00E9', 0x82},
+      {U'\u20AC', std::nullopt},
+      {U'\U0001F600', std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
@@ -66,10 +71,22 @@ TEST(Cp437, PrintableFromUnicodeGivesLettersAndSignsOnly) {
     std::optional<unsigned char> byte;
   };
   const Case cases[] = {
-      {U'a', 'a'},        {U' ', ' '},        {U'~', '~'},        {U'\u00E9', 0x82}, {U'\u00DC', 0x9A},
-      {U'\u00F6', 0x94},  {U'\u2588', 0xDB},  {U'\u00A0', 0xFF},  {U'\r', std::nullopt},
-      {0x7F, std::nullopt}, {U'\u266A', std::nullopt}, {U'\u25D8', std::nullopt},
-      {U'\u263A', std::nullopt}, {U'\u2302', std::nullopt}, {U'\u20AC', std::nullopt}, {0x9B, std::nullopt},
+      {U'a', 'a'},
+      {U' ', ' '},
+      {U'~', '~'},
+      {U'\u00E9', 0x82},
+      {U'\u00DC', 0x9A},
+      {U'\u00F6', 0x94},
+      {U'\u2588', 0xDB},
+      {U'\u00A0', 0xFF},
+      {U'\r', std::nullopt},
+      {0x7F, std::nullopt},
+      {U'\u266A', std::nullopt},
+      {U'\u25D8', std::nullopt},
+      {U'\u263A', std::nullopt},
+      {U'\u2302', std::nullopt},
+      {U'\u20AC', std::nullopt},
+      {0x9B, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
@@ -82,7 +99,7 @@ TEST(Cp437, ACapitalCodePage437LacksIsItsSmallLetter) {
     char32_t codePoint;
     std::optional<unsigned char> byte;
   } cases[] = {
-      {U'\u00C8', 0x8A}, {U'\u00C0', 0x85}, {U'\u00D3', 0xA2}, {U'\u0178', 0x98},
+      {U'\u00C8', 0x8A}, {U'\u00C0', 0x85}, {U'\u00D3', 0xA2},         {U'\u0178', 0x98},
       {U'\u00C9', 0x90}, {U'\u00E8', 0x8A}, {U'\u00D7', std::nullopt}, {U'\u00DE', std::nullopt},
   };
   for (const auto& c : cases) {

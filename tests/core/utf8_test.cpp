@@ -34,7 +34,10 @@ TEST(Utf8DecodeFirst, TakesWellFormedCharactersAndRefusesTheRest) {
       {"lead F5", "\xF5\x80\x80\x80", Kind::Invalid, 1, 0},
       {"a lone continuation byte", "\x80", Kind::Invalid, 1, 0},
       {"FF", "\xFF", Kind::Invalid, 1, 0},
-      {"cut off by ASCII", "\xE2\x96" "a", Kind::Invalid, 2, 0},
+      {"cut off by ASCII",
+       "\xE2\x96"
+       "a",
+       Kind::Invalid, 2, 0},
       {"cut off by a new lead", "\xC3\xC3\xA9", Kind::Invalid, 1, 0},
       {"waits for its second byte", "\xC3", Kind::Incomplete, 1, 0},
       {"waits for its last byte", "\xF0\x9F\x98", Kind::Incomplete, 3, 0},

@@ -72,7 +72,8 @@ TEST(CheckTest, FindsEachKindOfDamageAndRepairMendsItKeepingACopy) {
     EXPECT_TRUE(folder.read(damage.file) == damage.mended);
     std::vector<std::filesystem::path> backups;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-      if (entry.path().filename().string().rfind(std::string(damage.file) + ".bak-", 0) == 0) backups.push_back(entry.path());
+      if (entry.path().filename().string().rfind(std::string(damage.file) + ".bak-", 0) == 0)
+        backups.push_back(entry.path());
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_TRUE(folder.read(backups[0].filename().string()) == damage.broken);
 
@@ -131,8 +132,10 @@ TEST(CheckTest, SoundFilesAreLeftAloneAndJsonListsEveryFinding) {
   folder.write("trivia.dat", "No One\r\n0\r\n");
   const ToolResult result = runDb(folder.path(), {"--json", "check"});
   EXPECT_EQ(result.status, dbtool::exitDamage);
-  EXPECT_NE(result.out.find("\"problem\": \"vote 2 names record 3, music.dat has 2\""), std::string::npos) << result.out;
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 3);
+  EXPECT_NE(result.out.find("\"problem\": \"vote 2 names record 3, music.dat has 2\""), std::string::npos)
+      << result.out;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+            3);
 }
 
 }  // namespace

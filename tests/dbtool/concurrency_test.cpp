@@ -35,7 +35,8 @@ template <typename Record>
 std::map<std::string, int> countsByName(const std::string& bytes, std::size_t size, Record (*decode)(std::string_view),
                                         std::string Record::*name) {
   std::map<std::string, int> counts;
-  for (std::size_t at = 0; at + size <= bytes.size(); at += size) ++counts[trimRight(decode(bytes.substr(at, size)).*name)];
+  for (std::size_t at = 0; at + size <= bytes.size(); at += size)
+    ++counts[trimRight(decode(bytes.substr(at, size)).*name)];
   return counts;
 }
 
@@ -67,10 +68,12 @@ TEST(ConcurrencyTest, CommentsRemoveAndDeleteLoseNothingADoorWritesMeanwhile) {
   EXPECT_EQ(removedComments, victims);
   EXPECT_EQ(deletedRecords, victims);
 
-  const auto commentCounts =
-      countsByName(folder.read(comments::fileName), comments::recordSize, decodeCommentRecord, &CommentRecord::authorName);
-  const auto voteCounts = countsByName(folder.read(rating::fileName), rating::recordSize, decodeRatingRecord, &RatingRecord::voterName);
-  const auto titleCounts = countsByName(folder.read(music::fileName), music::recordSize, decodeMusicRecord, &MusicRecord::title);
+  const auto commentCounts = countsByName(folder.read(comments::fileName), comments::recordSize, decodeCommentRecord,
+                                          &CommentRecord::authorName);
+  const auto voteCounts =
+      countsByName(folder.read(rating::fileName), rating::recordSize, decodeRatingRecord, &RatingRecord::voterName);
+  const auto titleCounts =
+      countsByName(folder.read(music::fileName), music::recordSize, decodeMusicRecord, &MusicRecord::title);
   EXPECT_EQ(commentCounts.size(), static_cast<std::size_t>(writes));
   EXPECT_EQ(voteCounts.size(), static_cast<std::size_t>(writes));
   EXPECT_EQ(titleCounts.size(), static_cast<std::size_t>(writes + 1));

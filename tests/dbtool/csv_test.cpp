@@ -30,16 +30,11 @@ std::vector<std::size_t> rowEndsInBlocks(std::string_view text, std::size_t bloc
 
 TEST(CsvTest, RowEndsInAnyBlocksCutTheRowsTheReaderReads) {
   const std::vector<std::string> texts = {
-      "A\"b,c\nq,r\ns,t\n",
-      "x\"y,a\"b,\"one\"\nq,r\n",
-      "A\"b,c,\"one\ntwo\"\nq,r\n",
-      "\"say \"\"hi\"\"\",x,\"\"\"\"\nq\n",
-      "a,\"x\",\",\n\"\r\nb\r\n",
-      "\"a\"b\"c\nd\"\ne\n",
-      ",\"\n\",\n,\n\n\nlast",
-      "\"\"\"\"\n\"\n\"\n",
-      "a\"\n\"b\"\nc,\"\"\n",
-      "\"\",\"\"\"\n\",\"\"\n",
+      "A\"b,c\nq,r\ns,t\n",         "x\"y,a\"b,\"one\"\nq,r\n",
+      "A\"b,c,\"one\ntwo\"\nq,r\n", "\"say \"\"hi\"\"\",x,\"\"\"\"\nq\n",
+      "a,\"x\",\",\n\"\r\nb\r\n",   "\"a\"b\"c\nd\"\ne\n",
+      ",\"\n\",\n,\n\n\nlast",      "\"\"\"\"\n\"\n\"\n",
+      "a\"\n\"b\"\nc,\"\"\n",       "\"\",\"\"\"\n\",\"\"\n",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);

@@ -23,7 +23,9 @@ struct FiveRecords : ::testing::Test {
 };
 
 TEST_F(FiveRecords, DeleteMovesTheRecordsBehindAndTheirVotesAndCommentsDownOne) {
-  folder.write(rating::fileName, voteBytes({{"ANN", 1}, {"ANN", 3}, {"BOB", 4}, {"BOB", 3}, {"CY", 5}, {"CY", 2.5}, {"DI", 4.5}}) + "tail");
+  folder.write(
+      rating::fileName,
+      voteBytes({{"ANN", 1}, {"ANN", 3}, {"BOB", 4}, {"BOB", 3}, {"CY", 5}, {"CY", 2.5}, {"DI", 4.5}}) + "tail");
   folder.write(comments::fileName, commentBytes({comment("ANN", 5), comment("BOB", 3), comment("CY", 2)}));
   const ToolResult result = runDb(folder.path(), {"delete", "3"});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -49,16 +51,18 @@ TEST_F(FiveRecords, DeleteOfTheLastOrFirstRecord) {
 }
 
 TEST_F(FiveRecords, EditStoresControlCharactersAsBlanks) {
-  const ToolResult edited = runDb(folder.path(), {"edit", "2", "--title", "Zwei\x1b]2;OWNED\x07", "--artist", "B\x1b[2J"});
+  const ToolResult edited =
+      runDb(folder.path(), {"edit", "2", "--title", "Zwei\x1b]2;OWNED\x07", "--artist", "B\x1b[2J"});
   ASSERT_EQ(edited.status, 0) << edited.err;
-  const MusicRecord stored = decodeMusicRecord(folder.read(music::fileName).substr(music::recordSize, music::recordSize));
+  const MusicRecord stored =
+      decodeMusicRecord(folder.read(music::fileName).substr(music::recordSize, music::recordSize));
   EXPECT_EQ(trimRight(stored.title), "Zwei ]2;OWNED");
   EXPECT_EQ(trimRight(stored.artist), "B [2J");
 }
 
 TEST_F(FiveRecords, EditChangesTheFieldsInPlaceAndRefusesTooLongTexts) {
-  const ToolResult edited =
-      runDb(folder.path(), {"edit", "2", "--title", "Zwei \xE2\x96\xA0", "--year=1999", "--genre", "Krautrock", "--time", "38:12"});
+  const ToolResult edited = runDb(folder.path(), {"edit", "2", "--title", "Zwei \xE2\x96\xA0", "--year=1999", "--genre",
+                                                  "Krautrock", "--time", "38:12"});
   ASSERT_EQ(edited.status, 0) << edited.err;
   MusicRecord expected = records[1];
   expected.title = "Zwei \xFE";
@@ -68,20 +72,21 @@ TEST_F(FiveRecords, EditChangesTheFieldsInPlaceAndRefusesTooLongTexts) {
   const std::string after = folder.read(music::fileName);
   EXPECT_TRUE(after == musicBytes({records[0], expected, records[2], records[3], records[4]}));
 
-  for (const std::vector<std::string>& refused : std::vector<std::vector<std::string>>{
-           {"edit", "2", "--title", "ok", "--time", "123456"},
-           {"edit", "2", "--year", "70000"},
-           {"edit", "2", "--artist", "\xE2\x82\xAC"},
-           {"edit", "2"},
-           {"edit", "6", "--title", "x"},
-           {"edit", "0", "--title", "x"}}) {
+  for (const std::vector<std::string>& refused :
+       std::vector<std::vector<std::string>>{{"edit", "2", "--title", "ok", "--time", "123456"},
+                                             {"edit", "2", "--year", "70000"},
+                                             {"edit", "2", "--artist", "\xE2\x82\xAC"},
+                                             {"edit", "2"},
+                                             {"edit", "6", "--title", "x"},
+                                             {"edit", "0", "--title", "x"}}) {
     EXPECT_NE(runDb(folder.path(), refused).status, 0) << refused.back();
     EXPECT_TRUE(folder.read(music::fileName) == after);
   }
 }
 
 TEST_F(FiveRecords, CommentsAreListedWithTheirNumbersAndOneIsRemoved) {
-  const std::vector<CommentRecord> stored = {comment("ANN", 2, "First!"), comment("BOB", 4), comment("CY", 2, "Caf\x82")};
+  const std::vector<CommentRecord> stored = {comment("ANN", 2, "First!"), comment("BOB", 4),
+                                             comment("CY", 2, "Caf\x82")};
   folder.write(comments::fileName, commentBytes(stored));
   const ToolResult listed = runDb(folder.path(), {"comments", "2"});
   EXPECT_EQ(listed.status, 0);

@@ -77,7 +77,8 @@ TEST(NetVerbsTest, KeysAreKeptAndOnlyTheCoordinatorSignsTheRoster) {
   EXPECT_EQ(again.status, dbtool::exitFailure);
   EXPECT_NE(again.err.find("exists: a board keeps its key"), std::string::npos);
   writeFile(league.board(1).folder / "roster.txt", rosterLines({league.board(0), league.board(1)}));
-  const ToolResult member = runDb(league.board(1).folder, {"net", "roster", "sign", (league.board(1).folder / "roster.txt").string()});
+  const ToolResult member =
+      runDb(league.board(1).folder, {"net", "roster", "sign", (league.board(1).folder / "roster.txt").string()});
   EXPECT_EQ(member.status, dbtool::exitFailure);
   EXPECT_NE(member.err.find("only the coordinator signs the roster"), std::string::npos);
 }

@@ -118,8 +118,9 @@ TEST_F(Folder, EditRefusesEmptyRequiredFields) {
 }
 
 TEST_F(Folder, EditSetsThePerformersAndSongsAsTheDoorStoresThem) {
-  ASSERT_EQ(runDb(folder.path(), {"edit", "2", "--performers", "Miles Davis; John Coltrane", "--songs", "So What"}).status,
-            0);
+  ASSERT_EQ(
+      runDb(folder.path(), {"edit", "2", "--performers", "Miles Davis; John Coltrane", "--songs", "So What"}).status,
+      0);
   EXPECT_EQ(stored(2).performers[0], std::string("MILES DAVIS").append(19, ' '));
   EXPECT_EQ(trimRight(stored(2).performers[1]), "JOHN COLTRANE");
   EXPECT_EQ(trimRight(stored(2).performers[2]), "");
@@ -177,7 +178,9 @@ TEST(CheckedText, StoresEachTextAsTheDoorWouldOrSaysWhatIsWrong) {
       {"Abc   ", "Abc", "", ""},
       {"abcdefgh" + std::string(30, ' '), "abcdefgh", "", ""},
       {"abcdefghi", "abcdefghi", "name: 9 characters, at most 8", ""},
-      {"ab\x01" "cdefgh", "ab cdefgh", "name: 9 characters, at most 8", "name: control characters became blanks"},
+      {"ab\x01"
+       "cdefgh",
+       "ab cdefgh", "name: 9 characters, at most 8", "name: control characters became blanks"},
       {"abcdefg\x7F", "abcdefg", "", "name: control characters became blanks"},
       {"abcdefg~", "abcdefg~", "", ""},
       {"Caf\xC3\xA9 ok", "Caf\x82 ok", "", ""},
@@ -193,9 +196,9 @@ TEST(CheckedText, StoresEachTextAsTheDoorWouldOrSaysWhatIsWrong) {
 
 TEST(SearchText, FoldsTheCaseAndAccentsOfCodePage437Letters) {
   const std::pair<std::string, std::string> cases[] = {
-      {"Mot\x94rhead", "MOTORHEAD"},   {"Beyonc\x82", "BEYONCE"},   {"\x80\x87\x90\x8e\x84", "CCEAA"},
+      {"Mot\x94rhead", "MOTORHEAD"},    {"Beyonc\x82", "BEYONCE"}, {"\x80\x87\x90\x8e\x84", "CCEAA"},
       {"Espa\xa4ol \xa5", "ESPANOL N"}, {"\x91\x92", "\x92\x92"},  {"\xe5\xe4", "\xe4\xe4"},
-      {"AC/DC 1\xab", "AC/DC 1\xab"},  {"\x98\x9a\x99", "YUO"},
+      {"AC/DC 1\xab", "AC/DC 1\xab"},   {"\x98\x9a\x99", "YUO"},
   };
   for (const auto& [text, folded] : cases) EXPECT_EQ(dbtool::foldedForSearch(text), folded) << text;
 }
@@ -256,7 +259,8 @@ TEST_F(Folder, ImportTakesJsonAndCsvWithAByteOrderMark) {
   files.write("in.json", "\xEF\xBB\xBF[{\"title\":\"Marked\",\"artist\":\"A\"}]");
   files.write("in.csv", "\xEF\xBB\xBFtitle,artist\r\nMarked too,B\r\n");
   for (const char* format : {"json", "csv"}) {
-    const ToolResult imported = runDb(folder.path(), {"import", "--format", format, (files / ("in." + std::string(format))).string()});
+    const ToolResult imported =
+        runDb(folder.path(), {"import", "--format", format, (files / ("in." + std::string(format))).string()});
     EXPECT_EQ(imported.status, 0) << format << imported.err;
   }
   EXPECT_EQ(trimRight(stored(5).title), "Marked");

@@ -88,7 +88,8 @@ std::string numbered(const char* prefix, int count, const char* separator) {
 
 TEST(TransferTest, AFileWithABadRowIsRefusedWithItsLineAndNothingIsWritten) {
   const std::vector<BadRow> cases = {
-      {"title too wide", "csv", csvFile(std::string(41, 'T') + ",Band,1999,,,,\r\n"), 3, "title: 41 characters, at most 40"},
+      {"title too wide", "csv", csvFile(std::string(41, 'T') + ",Band,1999,,,,\r\n"), 3,
+       "title: 41 characters, at most 40"},
       {"genre too wide", "csv", csvFile("T,Band,1999,Progressive Rock!,,,\r\n"), 3, "genre: 17 characters, at most 15"},
       {"year beyond 16 bits", "csv", csvFile("T,Band,40000,,,,\r\n"), 3, "releaseYear: \"40000\""},
       {"year no number", "csv", csvFile("T,Band,late 70s,,,,\r\n"), 3, "releaseYear: \"late 70s\""},
@@ -100,13 +101,15 @@ TEST(TransferTest, AFileWithABadRowIsRefusedWithItsLineAndNothingIsWritten) {
        "title: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437 (line 3, column 3)"},
       {"no UTF-8 in a song on its second line", "csv", csvFile("T,Band,1,,,,\"ONE\nTW\xFF\"\r\n"), 3,
        "song 2: the byte 0xFF (no UTF-8) is not in code page 437 (line 4, column 3)"},
-      {"character outside CP437 in JSON", "json", "[{\"title\":\"Good\"},\n {\"artist\":\"Band\",\n  \"title\":\"T \xE2\x82\xAC\"}]",
-       2, "title: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437 (line 3, column 14)"},
+      {"character outside CP437 in JSON", "json",
+       "[{\"title\":\"Good\"},\n {\"artist\":\"Band\",\n  \"title\":\"T \xE2\x82\xAC\"}]", 2,
+       "title: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437 (line 3, column 14)"},
       {"more fields than columns", "csv", csvFile("T,Band,1,,,,,extra\r\n"), 3, "8 fields, the header has 7"},
       {"11 performers", "json",
-       "[\n {\"title\":\"Good\"},\n {\"title\":\"T\",\n  \"performers\":[\"" + numbered("P", 11, "\",\"") + "\"]}\n]\n", 3,
-       "11 performers, at most 10"},
-      {"votes that no ratings give", "json", "[\n {\"title\":\"Good\"},\n {\"title\":\"T\",\"ratingCount\":2,\"ratingTotal\":11}\n]", 3,
+       "[\n {\"title\":\"Good\"},\n {\"title\":\"T\",\n  \"performers\":[\"" + numbered("P", 11, "\",\"") + "\"]}\n]\n",
+       3, "11 performers, at most 10"},
+      {"votes that no ratings give", "json",
+       "[\n {\"title\":\"Good\"},\n {\"title\":\"T\",\"ratingCount\":2,\"ratingTotal\":11}\n]", 3,
        "ratingCount 2 and ratingTotal 11"},
       {"unknown field", "json", "[{\"title\":\"Good\"},\n\n\n{\"titel\":\"T\"}]", 4, "unknown field \"titel\""},
   };
@@ -183,7 +186,8 @@ TEST(TransferTest, EachImportedRowHoldsOnlyItsOwnFields) {
 TEST(TransferTest, DiscogsCollectionBecomesListingsWithWhatItLacksBlank) {
   TempDir folder, files;
   files.write("collection.csv",
-              "\xEF\xBB\xBF" "Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,CollectionFolder,Date Added\n"
+              "\xEF\xBB\xBF"
+              "Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,CollectionFolder,Date Added\n"
               "ST-2653,Nirvana (2),Nevermind,DGC,\"Vinyl, LP, Album\",5,1991,123,Uncategorized,2020-01-02 10:11:12\n"
               "X1,Bj\xC3\xB6rk,Debut,One Little Indian,CD,,1993-07-05,456,Uncategorized,2020-01-02\n"
               "X2,David Bowie,The Rise And Fall Of Ziggy Stardust And The Spiders From Mars,RCA,LP,,0,789,U,2020\n"
@@ -195,7 +199,9 @@ TEST(TransferTest, DiscogsCollectionBecomesListingsWithWhatItLacksBlank) {
 
   const std::string bytes = folder.read(music::fileName);
   ASSERT_EQ(bytes.size(), 4 * music::recordSize);
-  const auto record = [&](int k) { return decodeMusicRecord(std::string_view(bytes).substr((k - 1) * music::recordSize, music::recordSize)); };
+  const auto record = [&](int k) {
+    return decodeMusicRecord(std::string_view(bytes).substr((k - 1) * music::recordSize, music::recordSize));
+  };
   MusicRecord nevermind = album("Nevermind", "Nirvana", 1991);
   nevermind.genre = nevermind.runningTime = "";
   EXPECT_TRUE(encodeMusicRecord(record(1)) == encodeMusicRecord(nevermind));
@@ -215,8 +221,10 @@ TEST(TransferTest, ControlCharactersInImportedTextsBecomeBlanks) {
     std::vector<std::string> options;
     std::string content;
   } imports[] = {
-      {{"--format", "csv"}, "title,artist,songs\r\nCSV" + sequences + ",Band" + sequences + ",\"one" + sequences + "\"\r\n"},
-      {{"--format", "json"}, "[{\"title\":\"JSON" + escaped + "\",\"artist\":\"Band\",\"performers\":[\"" + escaped + "\"]}]"},
+      {{"--format", "csv"},
+       "title,artist,songs\r\nCSV" + sequences + ",Band" + sequences + ",\"one" + sequences + "\"\r\n"},
+      {{"--format", "json"},
+       "[{\"title\":\"JSON" + escaped + "\",\"artist\":\"Band\",\"performers\":[\"" + escaped + "\"]}]"},
       {{"--discogs"}, "Artist,Title,Released\nBand" + sequences + ",Discogs" + sequences + ",1991\n"},
   };
   for (const auto& import : imports) {
@@ -250,16 +258,27 @@ TEST(TransferTest, EveryCsvRowIsImportedWithItsOwnFieldsOrRefusedByLine) {
     int errorLine;  // 0: imported
   } cases[] = {
       {"a quote inside an unquoted field", header + "A\"b,c\nq,r\ns,t\n", {{"A\"b", ""}, {"q", ""}, {"s", ""}}, 0},
-      {"quotes inside unquoted fields of one row", header + "x\"y,a\"b,\"one\"\nq,r,\n", {{"x\"y", "ONE"}, {"q", ""}}, 0},
+      {"quotes inside unquoted fields of one row",
+       header + "x\"y,a\"b,\"one\"\nq,r,\n",
+       {{"x\"y", "ONE"}, {"q", ""}},
+       0},
       {"a quote inside a field, then a quoted field with a line end",
-       header + "A\"b,c,\"one\ntwo\"\nq,r,\n", {{"A\"b", "ONE"}, {"q", ""}}, 0},
-      {"a doubled quote inside a quoted field", header + "\"say \"\"hi\"\"\",x,\"\"\"\"\nq,r,\n",
-       {{"say \"hi\"", "\""}, {"q", ""}}, 0},
+       header + "A\"b,c,\"one\ntwo\"\nq,r,\n",
+       {{"A\"b", "ONE"}, {"q", ""}},
+       0},
+      {"a doubled quote inside a quoted field",
+       header + "\"say \"\"hi\"\"\",x,\"\"\"\"\nq,r,\n",
+       {{"say \"hi\"", "\""}, {"q", ""}},
+       0},
       {"a quoted field with a line end inside", header + "A,B,\"one\ntwo\"\nq,r,\n", {{"A", "ONE"}, {"q", ""}}, 0},
-      {"a doubled quote across the block boundary", header + atBlockEnd(header.size() + 7) + "A,B,\"a\"\"b\nc\"\nq,r,\n",
-       {{"A", "A\"B"}, {"q", ""}}, 0},
-      {"a closing quote at the block's end", header + atBlockEnd(header.size() + 9) + "A,B,\"a\nb\"\nq,r,\n",
-       {{"A", "A"}, {"q", ""}}, 0},
+      {"a doubled quote across the block boundary",
+       header + atBlockEnd(header.size() + 7) + "A,B,\"a\"\"b\nc\"\nq,r,\n",
+       {{"A", "A\"B"}, {"q", ""}},
+       0},
+      {"a closing quote at the block's end",
+       header + atBlockEnd(header.size() + 9) + "A,B,\"a\nb\"\nq,r,\n",
+       {{"A", "A"}, {"q", ""}},
+       0},
       {"a quoted field never closed", header + "A,B,\n\"open,x,\nq,r,\n", {}, 3},
       {"a quoted field never closed after a quote in a field", header + "A\"b,c,\nq,\"r,\n", {}, 3},
   };
@@ -282,7 +301,8 @@ TEST(TransferTest, EveryCsvRowIsImportedWithItsOwnFieldsOrRefusedByLine) {
     const std::string bytes = folder.read(music::fileName);
     EXPECT_EQ(bytes.size(), count * music::recordSize);
     for (std::size_t k = 0; k < count && (k + 1) * music::recordSize <= bytes.size(); ++k) {
-      const MusicRecord stored = decodeMusicRecord(std::string_view(bytes).substr(k * music::recordSize, music::recordSize));
+      const MusicRecord stored =
+          decodeMusicRecord(std::string_view(bytes).substr(k * music::recordSize, music::recordSize));
       EXPECT_EQ(trimRight(stored.title), csv.titlesAndFirstSongs[k].first);
       EXPECT_EQ(trimRight(stored.songs[0]), csv.titlesAndFirstSongs[k].second);
     }

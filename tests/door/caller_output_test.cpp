@@ -98,8 +98,7 @@ TEST(PrintText, CentredColumnIsSentToTheCaller) {
     SCOPED_TRACE(c.length);
     DoorFixture f;
     f.door->PrintText(std::string(c.length, 'x'), {.foreground = 15, .row = 4, .column = 40, .centre = true});
-    EXPECT_EQ(f.port->sent.substr(0, f.port->sent.find('f') + 1),
-              "\x1b[4;" + std::to_string(c.column) + "f");
+    EXPECT_EQ(f.port->sent.substr(0, f.port->sent.find('f') + 1), "\x1b[4;" + std::to_string(c.column) + "f");
   }
 }
 
@@ -183,9 +182,8 @@ TEST(ClearScreen, BackgroundFoldingAndWhatTheCallerGets) {
   struct Case {
     int background;
     const char* sequence;
-  } cases[] = {{9, "\x1b[1;37;44m\x1b[2J"},  {1, "\x1b[1;37;44m\x1b[2J"},
-               {20, "\x1b[1;37;41m\x1b[2J"}, {31, "\x1b[1;37;47m\x1b[2J"},
-               {32, "\x1b[1;37;40m\x1b[2J"}, {0, "\x1b[1;37;40m\x1b[2J"}};
+  } cases[] = {{9, "\x1b[1;37;44m\x1b[2J"},  {1, "\x1b[1;37;44m\x1b[2J"},  {20, "\x1b[1;37;41m\x1b[2J"},
+               {31, "\x1b[1;37;47m\x1b[2J"}, {32, "\x1b[1;37;40m\x1b[2J"}, {0, "\x1b[1;37;40m\x1b[2J"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.background);
     DoorFixture ansi;
@@ -251,10 +249,9 @@ TEST(NewLines, ATallerScreenScrollsOnceFromRow23) {
     int first;   // line ends for one new line from row 23
     int second;  // for two more, after a print placed on row 23 again
   } cases[] = {
-      {std::nullopt, true, 2, 4},       {std::pair{80, 24}, true, 2, 4}, {std::pair{80, 25}, true, 3, 5},
-      {std::pair{132, 50}, true, 28, 30}, {std::pair{0, 0}, true, 2, 4},   {std::pair{80, 50000}, true, 2, 4},
-      {std::pair{0, 25}, true, 2, 4},
-      {std::pair{80, 50}, false, 1, 2},
+      {std::nullopt, true, 2, 4},         {std::pair{80, 24}, true, 2, 4},  {std::pair{80, 25}, true, 3, 5},
+      {std::pair{132, 50}, true, 28, 30}, {std::pair{0, 0}, true, 2, 4},    {std::pair{80, 50000}, true, 2, 4},
+      {std::pair{0, 25}, true, 2, 4},     {std::pair{80, 50}, false, 1, 2},
   };
   const auto lineEnds = [](int n) {
     std::string ends;

@@ -23,9 +23,8 @@ TEST(DisplayFile, SendsChunksAndLeavesOutTheFinalByte) {
     std::size_t size;
     std::size_t shown;
     int sends;
-  } cases[] = {{0, 0, 0},          {1, 0, 0},          {2, 1, 1},          {1000, 999, 1},
-               {65536, 65535, 1}, {65537, 65536, 1}, {65538, 65537, 2}, {200000, 199999, 4},
-               {300000, 299999, 5}};
+  } cases[] = {{0, 0, 0},         {1, 0, 0},         {2, 1, 1},           {1000, 999, 1},     {65536, 65535, 1},
+               {65537, 65536, 1}, {65538, 65537, 2}, {200000, 199999, 4}, {300000, 299999, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     DoorFixture f;
@@ -64,9 +63,8 @@ TEST(DisplayFile, CallerKeysThatStopAndKeysThatDoNot) {
   struct Case {
     const char* typed;
     std::size_t shown;
-  } cases[] = {{"q", 0}, {"Q", 0}, {"x", 0}, {"X", 0}, {" ", 0}, {"a", 199999},
-               {"\r", 199999}, {"aq", 65536}, {"abq", 131072},
-               {"\x1bOQ", 199999}};  // F2 is no Q
+  } cases[] = {{"q", 0},      {"Q", 0},       {"x", 0},      {"X", 0},        {" ", 0},
+               {"a", 199999}, {"\r", 199999}, {"aq", 65536}, {"abq", 131072}, {"\x1bOQ", 199999}};  // F2 is no Q
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     DoorFixture f;
@@ -164,8 +162,7 @@ TEST(DisplayFile, ASmallScreenIsKeptWhileItsSizeAndTimeStay) {
     const file_time_type written = std::filesystem::last_write_time(f.dir / "menu.ans");
     f.door->DisplayFile("menu.ans");
     f.dir.write("menu.ans", c.replacement);
-    std::filesystem::last_write_time(f.dir / "menu.ans",
-                                     c.sameTime ? written : written + std::chrono::seconds(1));
+    std::filesystem::last_write_time(f.dir / "menu.ans", c.sameTime ? written : written + std::chrono::seconds(1));
     f.port->sent.clear();
     f.door->DisplayFile("menu.ans");
     const std::string& shown = c.kept ? first : c.replacement;

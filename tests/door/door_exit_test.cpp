@@ -69,10 +69,10 @@ TEST_F(Exit, FarewellForPlainCallersIsPaddedByHalfEvenRounding) {
     std::string title;
     std::size_t thanksPad;
   } cases[] = {
-      {"Marrowick's Vinylorn ", 20},        // 41 measured: 19.5 goes to 20
-      {std::string(20, 'T'), 20},           // 40 measured
-      {std::string(23, 'T'), 18},           // 43 measured: 18.5 goes to 18
-      {std::string(100, 'T'), 1},           // measured as 78
+      {"Marrowick's Vinylorn ", 20},  // 41 measured: 19.5 goes to 20
+      {std::string(20, 'T'), 20},     // 40 measured
+      {std::string(23, 'T'), 18},     // 43 measured: 18.5 goes to 18
+      {std::string(100, 'T'), 1},     // measured as 78
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -217,9 +217,8 @@ TEST(ReportFailure, TwoFailuresInTwoRunsLeaveTwoLinesOldestFirst) {
   second.clock.set({2026, 12, 23, 10, 0, 0});
   endStatus([&] { second.door->ReportFailure(12, 7); });
   const std::string log = second.dir.read("HNGWAY.ERR");
-  EXPECT_TRUE(std::regex_match(
-      log, std::regex("Hingeway: ERROR #  62  in Line 10  ON 12-22-2026 AT 09:00:0\\d\r\n"
-                      "Hingeway: ERROR #  12  in Line 7  ON 12-23-2026 AT 10:00:0\\d\r\n")))
+  EXPECT_TRUE(std::regex_match(log, std::regex("Hingeway: ERROR #  62  in Line 10  ON 12-22-2026 AT 09:00:0\\d\r\n"
+                                               "Hingeway: ERROR #  12  in Line 7  ON 12-23-2026 AT 10:00:0\\d\r\n")))
       << log;
   EXPECT_EQ(rowAt(*second.door, 20, 20, 15), "Undefined error");
 }

@@ -51,10 +51,20 @@ TEST(LineInput, WhatTheEntryKeeps) {
       {"no limit", 0, 0, "hello there\rx", "hello there", 0, "x"},
       {"backspace", 0, 0, "abc\b\bd\r", "ad", 0, ""},
       {"backspace on empty", 0, 0, "\b\bx\r", "x", 0, ""},
-      {"DEL is backspace, above 127 refused", 0, 0, std::string("ac\x7f\xe9\xff" "b\r"), "ab", 0, ""},
+      {"DEL is backspace, above 127 refused", 0, 0,
+       std::string("ac\x7f\xe9\xff"
+                   "b\r"),
+       "ab", 0, ""},
       {"DEL on empty", 0, 0, "\x7f\x7fx\r", "x", 0, ""},
-      {"NUL and controls ignored", 0, 0, std::string("a\0\x01\t\x1b" "b\r", 7), "ab", 0, ""},
-      {"refused character leaves room", 2, 0, "a\x80" "b\r", "ab", 0, ""},
+      {"NUL and controls ignored", 0, 0,
+       std::string("a\0\x01\t\x1b"
+                   "b\r",
+                   7),
+       "ab", 0, ""},
+      {"refused character leaves room", 2, 0,
+       "a\x80"
+       "b\r",
+       "ab", 0, ""},
       {"cursor and function keys type nothing", 0, 0, left + del + home + f1 + pageUp + "\r", "", 0, ""},
       {"nor amid a number", 9, 1, "12" + left + del + home + "\r", "12", 0, ""},
       {"a one-key reply waits past them", 1, 1, left + pageUp + "nx", "n", 0, "x"},
@@ -135,7 +145,10 @@ TEST(LineInput, AUtf8CallerTypesCp437LettersAndSigns) {
     std::string result;
     std::size_t beeps;
   } cases[] = {
-      {"accented letters", "Caf\u00E9 \u00DCber\r", "Caf\x82 \x9A" "ber", 0},
+      {"accented letters", "Caf\u00E9 \u00DCber\r",
+       "Caf\x82 \x9A"
+       "ber",
+       0},
       {"signs and blocks", "\u00B1\u2588\u00BD\r", "\xF1\xDB\xAB", 0},
       {"the glyphs of Enter and Backspace do not act", "a\u266Ab\u25D8c\r", "abc", 2},
       {"no CP437 form", "\u20ACuro\U0001F3B5\r", "uro", 2},
@@ -162,12 +175,18 @@ TEST(LineInput, AnyCallerTypesCp437LettersInUtf8) {
     std::string result;
     std::size_t beeps;
   } cases[] = {
-      {"accented letters", "Caf\u00E9 \u00DCber\r", "Caf\x82 \x9A" "ber", 0},
+      {"accented letters", "Caf\u00E9 \u00DCber\r",
+       "Caf\x82 \x9A"
+       "ber",
+       0},
       {"signs and blocks", "\u00B1\u2588\u00BD\r", "\xF1\xDB\xAB", 0},
       {"the glyphs of Enter and Backspace do not act", "a\u266Ab\u25D8c\r", "abc", 2},
       {"no CP437 form", "\u20ACuro\r", "uro", 1},
       {"no UTF-8: overlong, surrogate, stray bytes", "x\xC0\xAF\xED\xA0\x80y\xFF\x82\r", "xy", 0},
-      {"a cut-off character leaves the key after it", "a\xC3" "b\xE2\x96\r", "ab", 0},
+      {"a cut-off character leaves the key after it",
+       "a\xC3"
+       "b\xE2\x96\r",
+       "ab", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,15 +213,24 @@ TEST(LineInput, AFlowingEntryCarriesTheLastWordToTheNextLine) {
   DoorFixture f;
   const std::string words = std::string(70, 'a') + " seventy";
   f.port->type(words + " nine\r");
-  f.door->LineInput({.maximumLength = 79, .echoForeground = 10, .endAtMaximum = true, .prompt = " 1:",
-                     .echo = true, .flowsOn = true});
+  f.door->LineInput({.maximumLength = 79,
+                     .echoForeground = 10,
+                     .endAtMaximum = true,
+                     .prompt = " 1:",
+                     .echo = true,
+                     .flowsOn = true});
   EXPECT_EQ(f.door->input().text(), std::string(70, 'a') + " ");
   EXPECT_EQ(f.door->input().carriedWord(), "seven");
   EXPECT_EQ(trimRight(f.door->screen().rowText(1)), " 1:" + std::string(70, 'a'));
 
   const std::string carried = f.door->input().carriedWord();
-  f.door->LineInput({.maximumLength = 79, .echoForeground = 10, .endAtMaximum = true, .prompt = " 2:",
-                     .echo = true, .typed = carried, .flowsOn = true});
+  f.door->LineInput({.maximumLength = 79,
+                     .echoForeground = 10,
+                     .endAtMaximum = true,
+                     .prompt = " 2:",
+                     .echo = true,
+                     .typed = carried,
+                     .flowsOn = true});
   EXPECT_EQ(f.door->input().text(), "seventy nine");
   EXPECT_EQ(f.door->input().carriedWord(), "");
   EXPECT_EQ(trimRight(f.door->screen().rowText(2)), " 2:seventy nine");
@@ -219,8 +247,8 @@ TEST(LineInput, AFlowingEntryCarriesTheLastWordToTheNextLine) {
   for (const std::string& row : {std::string(79, 'f'), "  " + std::string(77, 'f')}) {
     DoorFixture unbroken;
     unbroken.port->type(row);
-    unbroken.door->LineInput({.maximumLength = 79, .endAtMaximum = true, .prompt = " 5:", .echo = true,
-                              .flowsOn = true});
+    unbroken.door->LineInput(
+        {.maximumLength = 79, .endAtMaximum = true, .prompt = " 5:", .echo = true, .flowsOn = true});
     EXPECT_EQ(unbroken.door->input().text(), row);
     EXPECT_EQ(unbroken.door->input().carriedWord(), "");
   }
@@ -287,9 +315,9 @@ TEST(LineInput, BackspaceBringsTheWrappedLineBack) {
     readEntry(f, 0, 0, 0, c.prompt);
     EXPECT_EQ(f.door->input().text(), line + " X");
     const std::string column = std::to_string(c.lineEnd);
-    EXPECT_NE(f.port->sent.find("\x1b[1;" + column + "f\x1b[1;37;40m\x1b[0m\x1b[1;" + column +
-                                "f\x1b[1;32;40mX\x1b[0m"),
-              std::string::npos);
+    EXPECT_NE(
+        f.port->sent.find("\x1b[1;" + column + "f\x1b[1;37;40m\x1b[0m\x1b[1;" + column + "f\x1b[1;32;40mX\x1b[0m"),
+        std::string::npos);
     EXPECT_EQ(f.door->screen().rowText(1).substr(static_cast<std::size_t>(c.lineEnd - 2), 3), " X ");
   }
 }
@@ -329,8 +357,7 @@ TEST(LineInput, TimeOutEvenWhileTyping) {
     readEntry(f, 0, c.timeOut);
     EXPECT_EQ(f.door->input().text(), "-1");
     ClockReading now = f.clock.now();
-    EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second,
-              c.endHour * 3600 + c.endMinute * 60 + c.endSecond);
+    EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, c.endHour * 3600 + c.endMinute * 60 + c.endSecond);
     EXPECT_FALSE(f.port->sent.ends_with("\r\n"));
   }
 }

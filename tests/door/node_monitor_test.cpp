@@ -12,7 +12,9 @@ namespace vinylorn::testing {
 namespace {
 
 // What the caller's terminal prints: the text without the ANSI sequences.
-std::string printed(const std::string& sent) { return std::regex_replace(sent, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""); }
+std::string printed(const std::string& sent) {
+  return std::regex_replace(sent, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
+}
 
 // A one-key reply, as the main menu reads it.
 void menuReply(Door& door) {
@@ -71,9 +73,15 @@ TEST_F(NodeMonitorTest, AChatFromAMonitorCarriesBothSidesTypingAndEndsWithItsEsc
         EXPECT_EQ(monitors.published.back().activity, "chat");
         for (char c : std::string("hello caller\r")) monitors.press(1, std::string(1, c));
         break;
-      case 2: f.port->type("hi sysop\r"); break;
-      case 3: monitors.press(1, "\x1b"); break;
-      case 4: f.port->type("2"); break;
+      case 2:
+        f.port->type("hi sysop\r");
+        break;
+      case 3:
+        monitors.press(1, "\x1b");
+        break;
+      case 4:
+        f.port->type("2");
+        break;
     }
   };
   reply();
@@ -91,8 +99,8 @@ TEST_F(NodeMonitorTest, TheShellRunsAtTheTerminalWhoseF5WasPressed) {
     bool fromMonitor;
     bool localTerminal;
   };
-  for (Case c : {Case{"a monitor, no local terminal", true, false}, Case{"a monitor beside the local terminal", true, true},
-                 Case{"the local keyboard", false, true}}) {
+  for (Case c : {Case{"a monitor, no local terminal", true, false},
+                 Case{"a monitor beside the local terminal", true, true}, Case{"the local keyboard", false, true}}) {
     SCOPED_TRACE(c.what);
     DoorFixture fresh;
     Door& d = *fresh.door;
@@ -184,7 +192,8 @@ TEST_F(NodeMonitorTest, TheListingLearnsTheCallerTheMinutesLeftAndWhereTheCaller
 TEST_F(NodeMonitorTest, ANodeThatCannotOfferItsSocketSaysWhyAndTheCallGoesOn) {
   monitors.opening.problem = "create monitor folder monitor: Permission denied";
   door.openNodeMonitor();
-  EXPECT_EQ(door.sysop().warningNote(), "vinylorn: no node monitor (create monitor folder monitor: Permission denied)\n");
+  EXPECT_EQ(door.sysop().warningNote(),
+            "vinylorn: no node monitor (create monitor folder monitor: Permission denied)\n");
   EXPECT_FALSE(f.dir.exists("HNGWAY.ERR"));
 }
 
@@ -193,8 +202,9 @@ TEST_F(NodeMonitorTest, AFolderAnotherUserCouldPlantFilesInIsRefusedInTheLogToo)
   door.openNodeMonitor();
   EXPECT_EQ(door.sysop().warningNote(),
             "vinylorn: no node monitor (monitor folder /bbs/monitor refused: others may write in it (mode 0777))\n");
-  EXPECT_TRUE(f.dir.read("HNGWAY.ERR").starts_with(
-      "Hingeway: WARNING no node monitor (monitor folder /bbs/monitor refused: others may write in it (mode 0777))  ON "))
+  EXPECT_TRUE(f.dir.read("HNGWAY.ERR")
+                  .starts_with("Hingeway: WARNING no node monitor (monitor folder /bbs/monitor refused: others may "
+                               "write in it (mode 0777))  ON "))
       << f.dir.read("HNGWAY.ERR");
 }
 

@@ -16,13 +16,13 @@ TEST(ScreenSize, SmallScreensAreToldTheSizeAndTheRunGoesOn) {
     bool local;
     const char* told;  // nullptr: nothing is sent
   };
-  for (const Case& c : {Case{"size unknown", std::nullopt, false, nullptr},
-                        Case{"exactly 80x24", std::pair{80, 24}, false, nullptr},
-                        Case{"wider and taller", std::pair{132, 50}, false, nullptr},
-                        Case{"one column short", std::pair{79, 25}, false, "79 columns by 25 rows"},
-                        Case{"one row short", std::pair{80, 23}, false, "80 columns by 23 rows"},
-                        Case{"small window", std::pair{40, 16}, false, "40 columns by 16 rows"},
-                        Case{"local run", std::pair{40, 16}, true, nullptr}}) {
+  for (const Case& c :
+       {Case{"size unknown", std::nullopt, false, nullptr}, Case{"exactly 80x24", std::pair{80, 24}, false, nullptr},
+        Case{"wider and taller", std::pair{132, 50}, false, nullptr},
+        Case{"one column short", std::pair{79, 25}, false, "79 columns by 25 rows"},
+        Case{"one row short", std::pair{80, 23}, false, "80 columns by 23 rows"},
+        Case{"small window", std::pair{40, 16}, false, "40 columns by 16 rows"},
+        Case{"local run", std::pair{40, 16}, true, nullptr}}) {
     SCOPED_TRACE(c.name);
     DoorFixture f;
     f.door->caller.localMode = c.local;

@@ -33,12 +33,32 @@ std::string crlf(const std::vector<std::string>& lines, std::string_view end = "
 
 // A 52-line DOOR.SYS of a remote caller on COM1; some lines replaced.
 std::string doorSys(const std::map<int, std::string>& replaced = {}) {
-  std::vector<std::string> lines = {
-      "COM1:", "38400", "8", "2", "115200", "Y", "N", "Y", "Y", "JOHN DOE", "SPRINGFIELD", "555-0142",
-      "555-0199", "SECRET", "100", "42", "12/20/26", "3600", "60", "GR", "23", "N", "1", "1", "12/31/27",
-      "7", "Z", "12", "34", "0", "2048", "04/01/70", "/srv/bbs/", "Ada Marrowick", "Sysop", "Johnny",
-      "00:00", "Y", "N", "Y", "7", "0", "12/20/26", "13:40", "20:15", "99", "0", "150", "2300", "None",
-      "5", "3"};
+  std::vector<std::string> lines = {"COM1:",       "38400",
+                                    "8",           "2",
+                                    "115200",      "Y",
+                                    "N",           "Y",
+                                    "Y",           "JOHN DOE",
+                                    "SPRINGFIELD", "555-0142",
+                                    "555-0199",    "SECRET",
+                                    "100",         "42",
+                                    "12/20/26",    "3600",
+                                    "60",          "GR",
+                                    "23",          "N",
+                                    "1",           "1",
+                                    "12/31/27",    "7",
+                                    "Z",           "12",
+                                    "34",          "0",
+                                    "2048",        "04/01/70",
+                                    "/srv/bbs/",   "Ada Marrowick",
+                                    "Sysop",       "Johnny",
+                                    "00:00",       "Y",
+                                    "N",           "Y",
+                                    "7",           "0",
+                                    "12/20/26",    "13:40",
+                                    "20:15",       "99",
+                                    "0",           "150",
+                                    "2300",        "None",
+                                    "5",           "3"};
   for (const auto& [number, text] : replaced) lines[static_cast<std::size_t>(number - 1)] = text;
   return crlf(lines);
 }
@@ -355,8 +375,8 @@ TEST_F(StartUp, TheDoor32HandleDecidesBetweenLocalAndRemote) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     makeDoor();
-    dir.write("door32.sys", crlf({c.commType, c.handle, "38400", "Mystic", "7", "Ann Example", "annex", "50", "60",
-                                  "1", "1"}));
+    dir.write("door32.sys",
+              crlf({c.commType, c.handle, "38400", "Mystic", "7", "Ann Example", "annex", "50", "60", "1", "1"}));
     ASSERT_EQ(startUp("door.cfg"), std::nullopt);
     EXPECT_EQ(door->caller.connectSpeed == "LOCAL", c.local);
     EXPECT_EQ(door->caller.localMode, c.local);
@@ -375,8 +395,8 @@ TEST_F(StartUp, BrokenConfigurationIsReportedAtLocationTen) {
       {std::nullopt, "Hingeway: ERROR #  53  in Line 10  ON 12-22-2026 AT 13:45:1\\d\r\n", "File not found"},
       {crlf({"DOOR.SYS", "Test BBS", "Ada"}), "Hingeway: ERROR #  62  in Line 10  ON 12-22-2026 AT 13:45:1\\d\r\n",
        "Input Past End"},
-      {configuration + std::string(64 * 1024, 'x'), "Hingeway: ERROR #  14  in Line 10  ON 12-22-2026 AT 13:45:1\\d\r\n",
-       "Out of String Space"},
+      {configuration + std::string(64 * 1024, 'x'),
+       "Hingeway: ERROR #  14  in Line 10  ON 12-22-2026 AT 13:45:1\\d\r\n", "Out of String Space"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -422,8 +442,7 @@ TEST_F(StartUp, UnknownDropFileNameShowsTheConfigurationError) {
   ASSERT_TRUE(status);
   EXPECT_NE(*status, 0);
   const std::string text = screenText();
-  EXPECT_NE(text.find("Configuration error!  You must specify the path to one of the following:"),
-            std::string::npos);
+  EXPECT_NE(text.find("Configuration error!  You must specify the path to one of the following:"), std::string::npos);
   EXPECT_NE(text.find("USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,"), std::string::npos);
   EXPECT_NE(text.find("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"), std::string::npos);
   // The sysop of a board, who sees no console, reads which file and line.

@@ -40,12 +40,8 @@ struct StatusLineTest : ::testing::Test {
 
 TEST_F(StatusLineTest, DrawsBothRowsAsLaidOut) {
   door.DrawStatusLine();
-  EXPECT_EQ(row(24), Row{}
-                         .at(1, "1 (38400) JOHN DOE")
-                         .at(28, "Marrowick's Vinylorn 1.0")
-                         .at(71, "  5")
-                         .at(75, "13:40")
-                         .text);
+  EXPECT_EQ(row(24),
+            Row{}.at(1, "1 (38400) JOHN DOE").at(28, "Marrowick's Vinylorn 1.0").at(71, "  5").at(75, "13:40").text);
   EXPECT_EQ(row(25), Row{}
                          .at(1, "G")
                          .at(3, "(12-20-26)")

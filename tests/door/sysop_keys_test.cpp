@@ -105,11 +105,11 @@ TEST_F(SysopKeysTest, PcboardFlagKeys) {
     std::vector<int> keys;
     std::string flag;
   };
-  for (const Case& c : {Case{DropFileType::DoorSys, {scan::altX}, ""},
-                        Case{DropFileType::PcboardSys, {scan::altX}, "X"},
-                        Case{DropFileType::PcboardSys, {scan::altX, scan::altX}, " "},
-                        Case{DropFileType::UsersSys, {scan::altX, scan::altN}, "N"},
-                        Case{DropFileType::UsersSys, {scan::altN, scan::altN, scan::altN}, "N"}}) {
+  for (const Case& c :
+       {Case{DropFileType::DoorSys, {scan::altX}, ""}, Case{DropFileType::PcboardSys, {scan::altX}, "X"},
+        Case{DropFileType::PcboardSys, {scan::altX, scan::altX}, " "},
+        Case{DropFileType::UsersSys, {scan::altX, scan::altN}, "N"},
+        Case{DropFileType::UsersSys, {scan::altN, scan::altN, scan::altN}, "N"}}) {
     SCOPED_TRACE(c.flag);
     caller.dropFileType = c.type;
     caller.sysopNextFlag = "";
@@ -286,7 +286,8 @@ TEST_F(SysopKeysTest, ShellRunsOnTheSysopTerminalAndComesBack) {
 TEST_F(SysopKeysTest, RepaintSendsOnePrintPerUniformRow) {
   LocalScreen::Cells cells;
   cells.fill(0x0720);
-  for (int i = 0; i < 3; ++i) cells[static_cast<std::size_t>(80 * 4 + i)] = static_cast<LocalScreen::Cell>(0x0700 | "~A~"[i]);
+  for (int i = 0; i < 3; ++i)
+    cells[static_cast<std::size_t>(80 * 4 + i)] = static_cast<LocalScreen::Cell>(0x0700 | "~A~"[i]);
   door.RepaintScreen(cells);
   std::string sent = f.port->take();
   EXPECT_EQ(occurrences(sent, "\x1b[0m"), 23u);
@@ -300,7 +301,8 @@ TEST_F(SysopKeysTest, RepaintPutsEveryCellBackInItsColours) {
     for (int column = 1; column <= 80; ++column) {
       auto attribute = static_cast<LocalScreen::Cell>((row * 7 + column / 9) & 0xFF);
       auto character = static_cast<LocalScreen::Cell>('A' + (row + column) % 26);
-      cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)] = static_cast<LocalScreen::Cell>(attribute << 8 | character);
+      cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)] =
+          static_cast<LocalScreen::Cell>(attribute << 8 | character);
     }
   }
   cells[0] = 0x8C00;  // character 0, blinking light red

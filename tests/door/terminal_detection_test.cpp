@@ -26,13 +26,13 @@ TEST(TerminalDetection, AnAnsweredProbeEndsAtTheAnswer) {
     int waits;
     std::size_t asked;
   };
-  for (Case c : {Case{"the position answered", 1, "\x1b[25;80R", false, true, 1, 1},
-                 Case{"CTerm answers both", 1, "\x1b[=67;84;101;114;109;1;262c\x1b[25;80R", false, true, 1, 1},
-                 Case{"a late answer on the second try", 3, "\x1b[24;80R", false, true, 3, 2},
-                 Case{"any bracket counts, after the wait", 1, "hello [there", false, true, 2, 1},
-                 Case{"silent", 0, "", false, false, 4, 2},
-                 Case{"silent keeps the drop file's ANSI", 0, "", true, true, 4, 2},
-                 Case{"noise without a bracket", 1, "xyz", false, false, 4, 2}}) {
+  for (Case c :
+       {Case{"the position answered", 1, "\x1b[25;80R", false, true, 1, 1},
+        Case{"CTerm answers both", 1, "\x1b[=67;84;101;114;109;1;262c\x1b[25;80R", false, true, 1, 1},
+        Case{"a late answer on the second try", 3, "\x1b[24;80R", false, true, 3, 2},
+        Case{"any bracket counts, after the wait", 1, "hello [there", false, true, 2, 1},
+        Case{"silent", 0, "", false, false, 4, 2}, Case{"silent keeps the drop file's ANSI", 0, "", true, true, 4, 2},
+        Case{"noise without a bracket", 1, "xyz", false, false, 4, 2}}) {
     SCOPED_TRACE(c.name);
     DoorFixture f(c.ansiFromDropFile);
     f.port->type("[stale input from before");

@@ -71,7 +71,9 @@ TEST_F(TransferTest, AFinishedTransferGivesTheCallerASecondAndDropsWhatCameMeanw
   f.port->streams = {5, 6, ChildStreams::discarded};
   door.noteActivity(door.SecondsOfDay());
   f.processes.onRun = [&](const std::vector<std::string>&) {
-    f.port->type("**\x18" "B0100000023be50\r\n");  // the receiver's last header
+    f.port->type(
+        "**\x18"
+        "B0100000023be50\r\n");  // the receiver's last header
     return 0;
   };
   int status = -1;

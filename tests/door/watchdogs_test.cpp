@@ -109,8 +109,8 @@ TEST_F(WatchdogTest, WaitingOutputAsksForTheIdleAndTimeLimits) {
     int minuteInDoor;
     bool reached;
   };
-  for (Case c : {Case{300, 10, false}, Case{301, 10, true}, Case{5, 58, false}, Case{5, 59, true},
-                 Case{5, 200, true}}) {
+  for (Case c :
+       {Case{300, 10, false}, Case{301, 10, true}, Case{5, 58, false}, Case{5, 59, true}, Case{5, 200, true}}) {
     SCOPED_TRACE(::testing::Message() << c.idleSeconds << " s idle, minute " << c.minuteInDoor);
     DoorFixture fresh;
     Door& d = *fresh.door;
@@ -151,8 +151,8 @@ TEST_F(WatchdogTest, CarrierIsTestedInTheIdleWindowsOnly) {
     int idleSeconds;
     bool tested;
   };
-  for (Case c : {Case{49, false}, Case{50, true}, Case{55, true}, Case{56, false}, Case{109, false},
-                 Case{110, true}, Case{115, true}, Case{116, false}}) {
+  for (Case c : {Case{49, false}, Case{50, true}, Case{55, true}, Case{56, false}, Case{109, false}, Case{110, true},
+                 Case{115, true}, Case{116, false}}) {
     SCOPED_TRACE(c.idleSeconds);
     DoorFixture fresh;
     Door& d = *fresh.door;

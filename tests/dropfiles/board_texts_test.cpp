@@ -61,8 +61,8 @@ TEST_P(HostileBoardTexts, ArePlainTextInTheDoorAndTheBoardsOwnInTheFile) {
   const std::string written = writtenAfterCall(file, withSequences, &caller);
   EXPECT_EQ(caller.callerName, file.callerName);
   EXPECT_EQ(caller.city, file.city);
-  for (const std::string* text : {&caller.callerName, &caller.firstName, &caller.lastName, &caller.city,
-                                  &caller.alias, &caller.connectSpeed, &caller.logonTime})
+  for (const std::string* text : {&caller.callerName, &caller.firstName, &caller.lastName, &caller.city, &caller.alias,
+                                  &caller.connectSpeed, &caller.logonTime})
     EXPECT_EQ(replaceControlCharacters(*text), *text);
 
   if (!file.writtenBack) {
@@ -77,21 +77,45 @@ TEST_P(HostileBoardTexts, ArePlainTextInTheDoorAndTheBoardsOwnInTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, HostileBoardTexts,
     ::testing::Values(
-        HostileFile{"door_sys/DOOR.SYS", "DOOR.SYS", {{10, "Jane" + hostile + "Doe"}, {11, hostile + "Springfield"}},
-                    "Jane" + asName + "Doe", asDescription + "Springfield", true},
-        HostileFile{"callinfo_bbs/CALLINFO.BBS", "CALLINFO.BBS", {{1, hostile + " DOE"}, {3, "SPRING" + hostile}},
-                    asName + " DOE", "SPRING" + asDescription, true},
-        HostileFile{"dorinfo_def/DORINFO3.DEF", "DORINFO3.DEF", {{7, "JOHN" + hostile}, {8, hostile}, {9, hostile}},
-                    "JOHN" + asName + " " + asName, asDescription, true},
-        HostileFile{"sfdoors_dat/SFDOORS.DAT", "SFDOORS.DAT", {{2, hostile}, {32, hostile}}, asName, asDescription, true},
-        HostileFile{"userinfo_dat/USERINFO.DAT", "USERINFO.DAT", {{1, "JOHN " + hostile}}, "JOHN " + asName,
-                    "Springfield, IL", true},
-        HostileFile{"tribbs_sys/TRIBBS.SYS", "TRIBBS.SYS", {{2, "John " + hostile}, {9, " " + hostile + " "}},
-                    "John " + asName, " " + asDescription + " ", true},
+        HostileFile{"door_sys/DOOR.SYS",
+                    "DOOR.SYS",
+                    {{10, "Jane" + hostile + "Doe"}, {11, hostile + "Springfield"}},
+                    "Jane" + asName + "Doe",
+                    asDescription + "Springfield",
+                    true},
+        HostileFile{"callinfo_bbs/CALLINFO.BBS",
+                    "CALLINFO.BBS",
+                    {{1, hostile + " DOE"}, {3, "SPRING" + hostile}},
+                    asName + " DOE",
+                    "SPRING" + asDescription,
+                    true},
+        HostileFile{"dorinfo_def/DORINFO3.DEF",
+                    "DORINFO3.DEF",
+                    {{7, "JOHN" + hostile}, {8, hostile}, {9, hostile}},
+                    "JOHN" + asName + " " + asName,
+                    asDescription,
+                    true},
+        HostileFile{
+            "sfdoors_dat/SFDOORS.DAT", "SFDOORS.DAT", {{2, hostile}, {32, hostile}}, asName, asDescription, true},
+        HostileFile{"userinfo_dat/USERINFO.DAT",
+                    "USERINFO.DAT",
+                    {{1, "JOHN " + hostile}},
+                    "JOHN " + asName,
+                    "Springfield, IL",
+                    true},
+        HostileFile{"tribbs_sys/TRIBBS.SYS",
+                    "TRIBBS.SYS",
+                    {{2, "John " + hostile}, {9, " " + hostile + " "}},
+                    "John " + asName,
+                    " " + asDescription + " ",
+                    true},
         HostileFile{"door32_sys/DOOR32.SYS", "DOOR32.SYS", {{6, hostile + "John"}}, asName + "John", "", false},
-        HostileFile{"gtuser_bbs/GTUSER.BBS", "GTUSER.BBS",
-                    {{1, "A JOHN D" + hostile + "E X 19200,2400 ANSI 03-14-95 60 45 10:15"}}, "JOHN D" + asName + "E",
-                    "", false}),
+        HostileFile{"gtuser_bbs/GTUSER.BBS",
+                    "GTUSER.BBS",
+                    {{1, "A JOHN D" + hostile + "E X 19200,2400 ANSI 03-14-95 60 45 10:15"}},
+                    "JOHN D" + asName + "E",
+                    "",
+                    false}),
     [](const ::testing::TestParamInfo<HostileFile>& p) {
       std::string name = p.param.fileName;
       return name.substr(0, name.find('.'));

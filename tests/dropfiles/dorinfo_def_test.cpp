@@ -73,57 +73,55 @@ class DorinfoEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(DorinfoEdges, ReadAndWrittenBack) { testing::runEdgeCase(GetParam(), "DORINFO1.DEF", shortDorinfo); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DorinfoEdges,
-    ::testing::Values(
-        EdgeCase{"PortZeroIsLocal",
-                 {{4, "COM0"}},
-                 12,
-                 [](CallerRecord& c) {
-                   EXPECT_EQ(c.comPort, 0);
-                   EXPECT_TRUE(c.localMode);
-                   EXPECT_EQ(c.connectSpeed, "LOCAL");
-                   EXPECT_EQ(c.portSpeed, "LOCAL");
-                 },
-                 12,
-                 {{4, "COM0"}, {5, "2400 BAUD,N,8,1"}}},
-        EdgeCase{"SpeedWithoutBlankIsEmpty",
-                 {{5, "2400"}},
-                 12,
-                 [](CallerRecord& c) {
-                   EXPECT_EQ(c.connectSpeed, "");
-                   EXPECT_FALSE(c.localMode);
-                 },
-                 12,
-                 {{4, "COM1"}, {5, "2400"}}},
-        EdgeCase{"PlainNumbersKeepTheirBlank",
-                 {{11, "-5"}},
-                 12,
-                 [](CallerRecord& c) {
-                   EXPECT_EQ(c.securityLevel, -5);
-                   c.minutesLeft = 0;
-                 },
-                 12,
-                 {{11, "-5"}, {12, " 0"}}},
-        EdgeCase{"GraphicsZeroIsPlain",
-                 {{10, "0"}, {13, "LAST"}},
-                 13,
-                 [](CallerRecord& c) { EXPECT_FALSE(c.colourMode); },
-                 13,
-                 {{10, "0"}, {13, "LAST"}}},
-        EdgeCase{"EmptyGraphicsIsColour",
-                 {{10, ""}},
-                 12,
-                 [](CallerRecord& c) { EXPECT_TRUE(c.colourMode); },
-                 12,
-                 {{10, ""}}},
-        EdgeCase{"NameWithBlanksComesBackTrimmed",
-                 {{1, "  THE BOARD  "}},
-                 12,
-                 [](CallerRecord&) {},
-                 12,
-                 {{1, "THE BOARD"}}}),
-    [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DorinfoEdges,
+                         ::testing::Values(EdgeCase{"PortZeroIsLocal",
+                                                    {{4, "COM0"}},
+                                                    12,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_EQ(c.comPort, 0);
+                                                      EXPECT_TRUE(c.localMode);
+                                                      EXPECT_EQ(c.connectSpeed, "LOCAL");
+                                                      EXPECT_EQ(c.portSpeed, "LOCAL");
+                                                    },
+                                                    12,
+                                                    {{4, "COM0"}, {5, "2400 BAUD,N,8,1"}}},
+                                           EdgeCase{"SpeedWithoutBlankIsEmpty",
+                                                    {{5, "2400"}},
+                                                    12,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_EQ(c.connectSpeed, "");
+                                                      EXPECT_FALSE(c.localMode);
+                                                    },
+                                                    12,
+                                                    {{4, "COM1"}, {5, "2400"}}},
+                                           EdgeCase{"PlainNumbersKeepTheirBlank",
+                                                    {{11, "-5"}},
+                                                    12,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_EQ(c.securityLevel, -5);
+                                                      c.minutesLeft = 0;
+                                                    },
+                                                    12,
+                                                    {{11, "-5"}, {12, " 0"}}},
+                                           EdgeCase{"GraphicsZeroIsPlain",
+                                                    {{10, "0"}, {13, "LAST"}},
+                                                    13,
+                                                    [](CallerRecord& c) { EXPECT_FALSE(c.colourMode); },
+                                                    13,
+                                                    {{10, "0"}, {13, "LAST"}}},
+                                           EdgeCase{"EmptyGraphicsIsColour",
+                                                    {{10, ""}},
+                                                    12,
+                                                    [](CallerRecord& c) { EXPECT_TRUE(c.colourMode); },
+                                                    12,
+                                                    {{10, ""}}},
+                                           EdgeCase{"NameWithBlanksComesBackTrimmed",
+                                                    {{1, "  THE BOARD  "}},
+                                                    12,
+                                                    [](CallerRecord&) {},
+                                                    12,
+                                                    {{1, "THE BOARD"}}}),
+                         [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
 
 TEST(DorinfoDef, MalformedFilesFail) {
   struct Case {

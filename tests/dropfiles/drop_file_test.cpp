@@ -54,9 +54,12 @@ struct MissingCase {
 
 TEST(ReadDropFile, MissingFileStopsWithTheFormatsLineCode) {
   const MissingCase cases[] = {
-      {"DOOR.SYS", DropFileType::DoorSys, 30},       {"CALLINFO.BBS", DropFileType::CallinfoBbs, 20},
-      {"DORINFO2.DEF", DropFileType::DorinfoDef, 40}, {"SFDOORS.DAT", DropFileType::SfdoorsDat, 120},
-      {"GTUSER.BBS", DropFileType::GtuserBbs, 45},   {"TRIBBS.SYS", DropFileType::TribbsSys, 73},
+      {"DOOR.SYS", DropFileType::DoorSys, 30},
+      {"CALLINFO.BBS", DropFileType::CallinfoBbs, 20},
+      {"DORINFO2.DEF", DropFileType::DorinfoDef, 40},
+      {"SFDOORS.DAT", DropFileType::SfdoorsDat, 120},
+      {"GTUSER.BBS", DropFileType::GtuserBbs, 45},
+      {"TRIBBS.SYS", DropFileType::TribbsSys, 73},
       {"DOOR32.SYS", DropFileType::Door32Sys, 32},
       // USERINFO.DAT reads the DOOR.SYS beside it first.
       {"USERINFO.DAT", DropFileType::DoorSys, 30},
@@ -179,8 +182,7 @@ TEST(ReadDropFile, AFileAboveSixtyFourKilobytesIsRefusedUnread) {
     const char* name;
     std::size_t size;
     bool refused;
-  } cases[] = {{"DOOR.SYS", 64 * 1024, false}, {"DOOR.SYS", 64 * 1024 + 1, true},
-               {"SFDOORS.DAT", 64 * 1024 + 1, true}};
+  } cases[] = {{"DOOR.SYS", 64 * 1024, false}, {"DOOR.SYS", 64 * 1024 + 1, true}, {"SFDOORS.DAT", 64 * 1024 + 1, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size));
     DropFileRun run;

@@ -75,7 +75,8 @@ TEST(GtuserBbs, WordCases) {
          EXPECT_EQ(c.connectSpeed, "LOCAL");
        }},
       // Logged on before midnight, the door runs after it.
-      {"A JOHN DOE X 2400 ANSI 03-14-95 60 45 23:55", [](const CallerRecord& c) { EXPECT_EQ(c.minutesLeftOnEntry, 35); }},
+      {"A JOHN DOE X 2400 ANSI 03-14-95 60 45 23:55",
+       [](const CallerRecord& c) { EXPECT_EQ(c.minutesLeftOnEntry, 35); }},
   };
   for (const WordCase& c : cases) {
     SCOPED_TRACE(c.line);

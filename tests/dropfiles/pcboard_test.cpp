@@ -406,7 +406,7 @@ TEST(UsersSys, WritesAllThreeFilesWithTheCallsFigures) {
   EXPECT_EQ(users.substr(134, 6), "11:07 ");
   EXPECT_EQ(le::getInt16(users, 220), 10);
   EXPECT_EQ(static_cast<std::uint16_t>(le::getInt16(users, 222)), 35063);  // the low 16 bits
-  EXPECT_EQ(users.substr(40, 26), board.users.substr(40, 26));  // the name is not written
+  EXPECT_EQ(users.substr(40, 26), board.users.substr(40, 26));             // the name is not written
   // The user file gets the USERS.SYS data.
   EXPECT_EQ(board.userOnDisk().substr(25, 24), std::string("SHELBYVILLE") + std::string(13, ' '));
   EXPECT_EQ(board.run.contentOf("pcboard.sys").substr(80, 4), ".ENG");  // language not written

@@ -68,50 +68,48 @@ class SfdoorsEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(SfdoorsEdges, ReadAndWrittenBack) { testing::runEdgeCase(GetParam(), "SFDOORS.DAT", shortSfdoors); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SfdoorsEdges,
-    ::testing::Values(
-        EdgeCase{"SpeedZeroIsLocal",
-                 {{5, "0"}},
-                 32,
-                 [](CallerRecord& c) { EXPECT_EQ(c.connectSpeed, "LOCAL"); },
-                 32,
-                 {{5, "0"}, {8, "0"}, {21, "FALSE"}, {32, ""}}},
-        EdgeCase{"OtherSpeedUnchanged",
-                 {{5, "14400"}},
-                 32,
-                 [](CallerRecord& c) { EXPECT_EQ(c.connectSpeed, "14400"); },
-                 32,
-                 {{5, "14400"}}},
-        EdgeCase{"SecondsWithoutLeadingZeros",
-                 {{15, "32700"}, {16, "77.5"}},
-                 32,
-                 [](CallerRecord& c) {
-                   EXPECT_EQ(c.logonTime, "9:5");
-                   EXPECT_EQ(c.keptNumbers.at(16), 78);
-                 },
-                 32,
-                 {{15, "32700"}, {16, "78"}}},
-        EdgeCase{"LowerCaseTrueTurnsAnsiOn",
-                 {{10, "true"}, {21, "true"}},
-                 32,
-                 [](CallerRecord& c) {
-                   EXPECT_TRUE(c.ansiMode);
-                   EXPECT_TRUE(c.colourMode);
-                   EXPECT_TRUE(c.errorCorrected);
-                 },
-                 32,
-                 {{10, "true"}, {21, "TRUE"}}},
-        EdgeCase{"AnythingButTrueIsFalse",
-                 {{10, "YES"}, {21, "YES"}, {33, "EXTRA"}},
-                 33,
-                 [](CallerRecord& c) {
-                   EXPECT_FALSE(c.ansiMode);
-                   EXPECT_FALSE(c.errorCorrected);
-                 },
-                 33,
-                 {{10, "YES"}, {21, "FALSE"}, {33, "EXTRA"}}}),
-    [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SfdoorsEdges,
+                         ::testing::Values(EdgeCase{"SpeedZeroIsLocal",
+                                                    {{5, "0"}},
+                                                    32,
+                                                    [](CallerRecord& c) { EXPECT_EQ(c.connectSpeed, "LOCAL"); },
+                                                    32,
+                                                    {{5, "0"}, {8, "0"}, {21, "FALSE"}, {32, ""}}},
+                                           EdgeCase{"OtherSpeedUnchanged",
+                                                    {{5, "14400"}},
+                                                    32,
+                                                    [](CallerRecord& c) { EXPECT_EQ(c.connectSpeed, "14400"); },
+                                                    32,
+                                                    {{5, "14400"}}},
+                                           EdgeCase{"SecondsWithoutLeadingZeros",
+                                                    {{15, "32700"}, {16, "77.5"}},
+                                                    32,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_EQ(c.logonTime, "9:5");
+                                                      EXPECT_EQ(c.keptNumbers.at(16), 78);
+                                                    },
+                                                    32,
+                                                    {{15, "32700"}, {16, "78"}}},
+                                           EdgeCase{"LowerCaseTrueTurnsAnsiOn",
+                                                    {{10, "true"}, {21, "true"}},
+                                                    32,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_TRUE(c.ansiMode);
+                                                      EXPECT_TRUE(c.colourMode);
+                                                      EXPECT_TRUE(c.errorCorrected);
+                                                    },
+                                                    32,
+                                                    {{10, "true"}, {21, "TRUE"}}},
+                                           EdgeCase{"AnythingButTrueIsFalse",
+                                                    {{10, "YES"}, {21, "YES"}, {33, "EXTRA"}},
+                                                    33,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_FALSE(c.ansiMode);
+                                                      EXPECT_FALSE(c.errorCorrected);
+                                                    },
+                                                    33,
+                                                    {{10, "YES"}, {21, "FALSE"}, {33, "EXTRA"}}}),
+                         [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
 
 TEST(SfdoorsDat, NumberTooLargeFails) {
   for (int line : {1, 6, 7, 8, 24}) {

@@ -55,60 +55,58 @@ TEST_P(TribbsFixture, ReadsEveryLineAsWrittenAndWritesTheFileBack) {
 // The lower-case name also has bare LF line ends.
 INSTANTIATE_TEST_SUITE_P(Names, TribbsFixture, ::testing::Values("TRIBBS.SYS", "tribbs.sys"));
 
-const std::vector<std::string> shortTribbs = {"1", "JOHN DOE", "PASS", "10", "N", "N", "60", "", "", "", "1", "1",
-                                              "2400", "0"};
+const std::vector<std::string> shortTribbs = {"1", "JOHN DOE", "PASS", "10", "N", "N",    "60",
+                                              "",  "",         "",     "1",  "1", "2400", "0"};
 
 class TribbsEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(TribbsEdges, ReadAndWrittenBack) { testing::runEdgeCase(GetParam(), "TRIBBS.SYS", shortTribbs); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TribbsEdges,
-    ::testing::Values(
-        EdgeCase{"LocalSpeedsComeBackAsZero",
-                 {{13, "0"}, {14, "0"}},
-                 18,
-                 [](CallerRecord& c) {
-                   EXPECT_EQ(c.connectSpeed, "LOCAL");
-                   EXPECT_EQ(c.portSpeed, "LOCAL");
-                 },
-                 18,
-                 {{13, "0"}, {14, "0"}}},
-        EdgeCase{"ZeroMeansExactlyZero",
-                 {{13, " 0"}, {14, "19200"}},
-                 18,
-                 [](CallerRecord& c) {
-                   EXPECT_EQ(c.connectSpeed, " 0");
-                   EXPECT_EQ(c.portSpeed, "19200");
-                 },
-                 18,
-                 {{13, " 0"}, {14, "19200"}}},
-        EdgeCase{"AnsiFoundAtStartUpIsWrittenBack",
-                 {{6, "N"}, {16, " y "}},
-                 18,
-                 [](CallerRecord& c) {
-                   EXPECT_FALSE(c.ansiMode);
-                   EXPECT_FALSE(c.errorCorrected);
-                   c.ansiMode = true;
-                 },
-                 18,
-                 {{6, "Y"}, {16, "N"}}},
-        EdgeCase{"FlagsIgnoreTheBlanksAround",
-                 {{6, " Y "}, {16, "Y "}},
-                 18,
-                 [](CallerRecord& c) {
-                   EXPECT_TRUE(c.ansiMode);
-                   EXPECT_TRUE(c.errorCorrected);
-                 },
-                 18,
-                 {{6, "Y"}, {16, "Y"}}},
-        EdgeCase{"OneWordNameLeavesFirstNameEmpty",
-                 {{2, "SYSOP"}},
-                 14,
-                 [](CallerRecord& c) { EXPECT_EQ(c.firstName, ""); },
-                 18,
-                 {{2, "SYSOP"}, {17, ""}, {18, ""}}}),
-    [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TribbsEdges,
+                         ::testing::Values(EdgeCase{"LocalSpeedsComeBackAsZero",
+                                                    {{13, "0"}, {14, "0"}},
+                                                    18,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_EQ(c.connectSpeed, "LOCAL");
+                                                      EXPECT_EQ(c.portSpeed, "LOCAL");
+                                                    },
+                                                    18,
+                                                    {{13, "0"}, {14, "0"}}},
+                                           EdgeCase{"ZeroMeansExactlyZero",
+                                                    {{13, " 0"}, {14, "19200"}},
+                                                    18,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_EQ(c.connectSpeed, " 0");
+                                                      EXPECT_EQ(c.portSpeed, "19200");
+                                                    },
+                                                    18,
+                                                    {{13, " 0"}, {14, "19200"}}},
+                                           EdgeCase{"AnsiFoundAtStartUpIsWrittenBack",
+                                                    {{6, "N"}, {16, " y "}},
+                                                    18,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_FALSE(c.ansiMode);
+                                                      EXPECT_FALSE(c.errorCorrected);
+                                                      c.ansiMode = true;
+                                                    },
+                                                    18,
+                                                    {{6, "Y"}, {16, "N"}}},
+                                           EdgeCase{"FlagsIgnoreTheBlanksAround",
+                                                    {{6, " Y "}, {16, "Y "}},
+                                                    18,
+                                                    [](CallerRecord& c) {
+                                                      EXPECT_TRUE(c.ansiMode);
+                                                      EXPECT_TRUE(c.errorCorrected);
+                                                    },
+                                                    18,
+                                                    {{6, "Y"}, {16, "Y"}}},
+                                           EdgeCase{"OneWordNameLeavesFirstNameEmpty",
+                                                    {{2, "SYSOP"}},
+                                                    14,
+                                                    [](CallerRecord& c) { EXPECT_EQ(c.firstName, ""); },
+                                                    18,
+                                                    {{2, "SYSOP"}, {17, ""}, {18, ""}}}),
+                         [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
 
 TEST(TribbsSys, NumberTooLargeFails) {
   for (int line : {1, 7, 11, 12}) {

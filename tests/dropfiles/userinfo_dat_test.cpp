@@ -64,8 +64,17 @@ TEST(UserinfoDat, ShortFileComesBackWithNineteenLines) {
                           c.minutesLeft = 9;
                         },
                         19,
-                        {{2, "LOCAL"}, {5, "N"}, {6, ""}, {8, "9"}, {10, "0"}, {11, "0"}, {13, "0"}, {15, ""},
-                         {17, "0"}, {18, "0"}, {19, ""}}},
+                        {{2, "LOCAL"},
+                         {5, "N"},
+                         {6, ""},
+                         {8, "9"},
+                         {10, "0"},
+                         {11, "0"},
+                         {13, "0"},
+                         {15, ""},
+                         {17, "0"},
+                         {18, "0"},
+                         {19, ""}}},
                        "USERINFO.DAT", {"JOHN DOE"}, {{"DOOR.SYS", testing::joinLines({"COM1:", "2400"})}});
 }
 

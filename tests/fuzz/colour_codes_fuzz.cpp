@@ -18,9 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool colourMode = flags & 2;
   const std::string_view text = input.rest();
 
-  vinylorn::ColourCopies copies =
-      vinylorn::transformColourCodes(vinylorn::baseCopies(text, foreground, background, blink, colourMode),
-                                     foreground, background, blink, colourMode);
+  vinylorn::ColourCopies copies = vinylorn::transformColourCodes(
+      vinylorn::baseCopies(text, foreground, background, blink, colourMode), foreground, background, blink, colourMode);
   const auto escapes = [](std::string_view bytes) { return std::count(bytes.begin(), bytes.end(), '\x1b'); };
   if (escapes(copies.plain) > escapes(text)) std::abort();
   if (copies.plain.size() > text.size()) std::abort();

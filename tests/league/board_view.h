@@ -39,10 +39,12 @@ inline BoardView viewOf(const std::filesystem::path& folder, const league::FtnAd
     const CommentRecord comment = decodeCommentRecord(std::string_view(bytes).substr(at, comments::recordSize));
     std::string author = trimRight(comment.authorName);
     if (author.find(" @") == std::string::npos)
-      author = league::storedAuthor({.kind = league::EventKind::Comment, .board = league::addressText(address), .caller = author},
-                                    league::FtnAddress{99, 9, 9, 0});
+      author = league::storedAuthor(
+          {.kind = league::EventKind::Comment, .board = league::addressText(address), .caller = author},
+          league::FtnAddress{99, 9, 9, 0});
     const std::int64_t k = *storedRecordNumber(comment.musicRecordNumber);
-    view.comments.insert(titles.at(static_cast<std::size_t>(k - 1)) + " by " + author + ": " + trimRight(comment.lines[0]));
+    view.comments.insert(titles.at(static_cast<std::size_t>(k - 1)) + " by " + author + ": " +
+                         trimRight(comment.lines[0]));
   }
   return view;
 }

@@ -121,7 +121,8 @@ TEST(ConvergenceTest, FiveBoardsHoldTheSameDatabaseWhateverOrderTheirPacketsCame
   const BoardView first = viewOf(league.board(0).folder, league.board(0).address);
   EXPECT_GT(first.albums.size(), 100u);
   EXPECT_GT(first.comments.size(), 100u);
-  const std::vector<std::string> digest = league::digestLines(league::loadReplica(league.board(0).folder / "league.ldg"));
+  const std::vector<std::string> digest =
+      league::digestLines(league::loadReplica(league.board(0).folder / "league.ldg"));
   for (int b = 1; b < boards; ++b) {
     SCOPED_TRACE("board " + std::to_string(b));
     const BoardView view = viewOf(league.board(b).folder, league.board(b).address);

@@ -89,11 +89,13 @@ TEST(ExchangeTest, TheCoordinatorForwardsAPacketOnlyUpToTheHopLimit) {
   TestLeague league(3);
   const TestBoard& member = league.board(1);
   auto packetWithHops = [&](std::uint64_t sequence, int hops) {
-    const std::string line = league::encodeEvent({.kind = league::EventKind::Album,
-                                                  .album = "21:1/101#" + std::to_string(sequence), .version = 1,
-                                                  .fields = league::albumFields(listing("Hops " + std::to_string(sequence), "M"))});
-    std::string bytes = league::buildPacket(leagueName, league::addressText(member.address), sequence, {line},
-                                            member.keys.secretKey);
+    const std::string line =
+        league::encodeEvent({.kind = league::EventKind::Album,
+                             .album = "21:1/101#" + std::to_string(sequence),
+                             .version = 1,
+                             .fields = league::albumFields(listing("Hops " + std::to_string(sequence), "M"))});
+    std::string bytes =
+        league::buildPacket(leagueName, league::addressText(member.address), sequence, {line}, member.keys.secretKey);
     for (int hop = 0; hop < hops; ++hop) bytes = league::forwardedPacket(league::parsePacket(bytes));
     return bytes;
   };

@@ -18,8 +18,8 @@ using league::Event;
 using league::EventKind;
 
 std::string albumLine(const std::string& id, const std::string& title) {
-  return league::encodeEvent({.kind = EventKind::Album, .album = id, .version = 1,
-                              .fields = league::albumFields(listing(title, "Sender"))});
+  return league::encodeEvent(
+      {.kind = EventKind::Album, .album = id, .version = 1, .fields = league::albumFields(listing(title, "Sender"))});
 }
 
 std::string packetOf(const TestBoard& from, std::uint64_t sequence, const std::vector<std::string>& lines,
@@ -74,7 +74,8 @@ TEST(HostilePacketsTest, EachIsQuarantinedWithItsReasonAndNothingIsApplied) {
        "not a league packet"},
       {"100 MB",
        [](const TestLeague& league, const TestBoard&, const std::filesystem::path& file) {
-         std::string header = packetOf(league.board(1), 1, {albumLine("21:1/101#1", "Huge")}).substr(0, league::packetHeaderSize);
+         std::string header =
+             packetOf(league.board(1), 1, {albumLine("21:1/101#1", "Huge")}).substr(0, league::packetHeaderSize);
          le::putBytes(header, 72, 100u << 20, 4);
          writeFile(file, header);
          std::filesystem::resize_file(file, league::packetHeaderSize + (100u << 20));
@@ -82,13 +83,16 @@ TEST(HostilePacketsTest, EachIsQuarantinedWithItsReasonAndNothingIsApplied) {
        "too large: 104857600 bytes of events"},
       {"a removal of another board's album",
        [](const TestLeague& league, const TestBoard&, const std::filesystem::path& file) {
-         writeFile(file, packetOf(league.board(2), 1,
-                                  {league::encodeEvent({.kind = EventKind::Removal, .album = "21:1/101#1", .board = "21:1/102"})}));
+         writeFile(
+             file,
+             packetOf(league.board(2), 1,
+                      {league::encodeEvent({.kind = EventKind::Removal, .album = "21:1/101#1", .board = "21:1/102"})}));
        },
        "an event that 21:1/102 may not send: R|21:1/101#1|21:1/102"},
       {"a line that is no event",
        [](const TestLeague& league, const TestBoard&, const std::filesystem::path& file) {
-         writeFile(file, packetOf(league.board(1), 1, {albumLine("21:1/101#1", "Fine"), "V|21:1/101#1|21:1/101|ANN|9"}));
+         writeFile(file,
+                   packetOf(league.board(1), 1, {albumLine("21:1/101#1", "Fine"), "V|21:1/101#1|21:1/101|ANN|9"}));
        },
        "event 2 is no event"},
   };
@@ -128,7 +132,8 @@ TEST(HostilePacketsTest, APacketTakenBeforeIsAReplayAndAGapIsNamed) {
 
   std::ostringstream status;
   league::printStatus(league.board(0).membership(), status);
-  EXPECT_NE(status.str().find("every packet up to #1; missing: 2 (its sysop's net send --all makes up for them)"), std::string::npos)
+  EXPECT_NE(status.str().find("every packet up to #1; missing: 2 (its sysop's net send --all makes up for them)"),
+            std::string::npos)
       << status.str();
   EXPECT_NE(status.str().find("1 packets in quarantine"), std::string::npos) << status.str();
   EXPECT_NE(status.str().find("\n  p3.vlp\n"), std::string::npos) << status.str();

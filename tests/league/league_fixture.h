@@ -28,10 +28,12 @@ struct TestBoard {
   league::Membership membership() const { return *league::openMembership(folder); }
 };
 
-inline std::string leagueText(const TestBoard& board, const TestBoard& coordinator, const std::string& name = leagueName) {
-  return "league = " + name + "\naddress = " + league::addressText(board.address) + "\nrole = " +
-         (board.address == coordinator.address ? "coordinator" : "member") + "\ncoordinator = " +
-         league::addressText(coordinator.address) + "\ncoordinator-key = " + league::hexText(coordinator.keys.publicKey) +
+inline std::string leagueText(const TestBoard& board, const TestBoard& coordinator,
+                              const std::string& name = leagueName) {
+  return "league = " + name + "\naddress = " + league::addressText(board.address) +
+         "\nrole = " + (board.address == coordinator.address ? "coordinator" : "member") +
+         "\ncoordinator = " + league::addressText(coordinator.address) +
+         "\ncoordinator-key = " + league::hexText(coordinator.keys.publicKey) +
          "\noutbound = outb\ninbound = inbound\n";
 }
 

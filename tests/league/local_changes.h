@@ -26,7 +26,8 @@ inline MusicRecord listing(const std::string& title, const std::string& artist) 
   return record;
 }
 
-inline std::int32_t addListing(const std::filesystem::path& folder, const std::string& title, const std::string& artist) {
+inline std::int32_t addListing(const std::filesystem::path& folder, const std::string& title,
+                               const std::string& artist) {
   MusicFile music(folder);
   return music.appendRecord(listing(title, artist));
 }
@@ -40,7 +41,8 @@ inline bool castVote(const std::filesystem::path& folder, std::int32_t k, const 
   return storeVote(folder, shownRecord(folder, k), caller, rating).outcome == VoteOutcome::Stored;
 }
 
-inline bool addComment(const std::filesystem::path& folder, std::int32_t k, const std::string& caller, const std::string& text) {
+inline bool addComment(const std::filesystem::path& folder, std::int32_t k, const std::string& caller,
+                       const std::string& text) {
   CommentRecord comment;
   comment.authorName = caller;
   comment.lines[0] = text;
@@ -53,8 +55,8 @@ inline void editTitle(const std::filesystem::path& folder, std::int32_t k, const
   RecordFile& music = *data.file(DataFile::Music);
   MusicRecord record = readMusicRecord(music, k);
   record.title = title;
-  if (std::optional<LockedFile> replaced =
-          rewriteRecords(music, music::recordSize, 0, [&](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
+  if (std::optional<LockedFile> replaced = rewriteRecords(
+          music, music::recordSize, 0, [&](std::uint64_t i, std::string bytes) -> std::optional<std::string> {
             return i == static_cast<std::uint64_t>(k) ? encodeMusicRecord(record) : bytes;
           }))
     data.replaced(DataFile::Music, std::move(*replaced));

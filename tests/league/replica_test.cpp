@@ -7,8 +7,8 @@
 
 #include "league/league_file.h"
 #include "league/replica.h"
-#include "tests/support/temp_dir.h"
 #include "tests/league/local_changes.h"
+#include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
 namespace {
@@ -17,7 +17,8 @@ using league::Event;
 using league::EventKind;
 
 Event album(const std::string& id, std::uint32_t version, const std::string& title) {
-  return {.kind = EventKind::Album, .album = id, .version = version, .fields = league::albumFields(listing(title, "A"))};
+  return {
+      .kind = EventKind::Album, .album = id, .version = version, .fields = league::albumFields(listing(title, "A"))};
 }
 Event vote(const std::string& id, const std::string& board, const std::string& caller, int rating) {
   return {.kind = EventKind::Vote, .album = id, .board = board, .caller = caller, .rating = rating};
@@ -37,12 +38,18 @@ std::vector<std::string> stateOf(const league::Replica& replica) {
 
 TEST(ReplicaTest, AnyOrderAndAnyRepeatGiveTheSameState) {
   const std::vector<Event> events = {
-      album("21:1/200#1", 1, "First"),        album("21:1/200#1", 2, "First, edited"),
-      album("21:1/200#2", 1, "Second"),       album("21:1/300#1", 1, "Gone"),
-      vote("21:1/200#1", "21:1/300", "ANN", 4), vote("21:1/200#1", "21:1/300", "ANN", 4),
-      vote("21:1/200#1", "21:1/200", "ANN", 2), vote("21:1/300#1", "21:1/200", "BOB", 5),
-      comment("21:1/200#2", "21:1/300", "ANN", "Fine"), comment("21:1/300#1", "21:1/300", "BOB", "Lost"),
-      removal("21:1/300#1", "21:1/300"),       vote("21:1/200#9", "21:1/300", "CY", 3),
+      album("21:1/200#1", 1, "First"),
+      album("21:1/200#1", 2, "First, edited"),
+      album("21:1/200#2", 1, "Second"),
+      album("21:1/300#1", 1, "Gone"),
+      vote("21:1/200#1", "21:1/300", "ANN", 4),
+      vote("21:1/200#1", "21:1/300", "ANN", 4),
+      vote("21:1/200#1", "21:1/200", "ANN", 2),
+      vote("21:1/300#1", "21:1/200", "BOB", 5),
+      comment("21:1/200#2", "21:1/300", "ANN", "Fine"),
+      comment("21:1/300#1", "21:1/300", "BOB", "Lost"),
+      removal("21:1/300#1", "21:1/300"),
+      vote("21:1/200#9", "21:1/300", "CY", 3),
   };
   league::Replica inOrder;
   for (const Event& event : events) league::mergeEvent(inOrder, event);

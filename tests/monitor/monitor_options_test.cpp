@@ -38,9 +38,18 @@ TEST(MonitorOptions, TheDetachKeyIsAControlKeyThatIsNoSysopKey) {
     const char* name;
   };
   const Case cases[] = {
-      {"^]", '\x1d', "Ctrl-]"}, {"^a", '\x01', "Ctrl-A"}, {"Ctrl-Q", '\x11', "Ctrl-Q"}, {"C-\\", '\x1c', "Ctrl-\\"},
-      {"^_", '\x1f', "Ctrl-_"}, {"^H", 0, ""},             {"^M", 0, ""},              {"^J", 0, ""},
-      {"^[", 0, ""},            {"^@", 0, ""},             {"q", 0, ""},               {"^ab", 0, ""},
+      {"^]", '\x1d', "Ctrl-]"},
+      {"^a", '\x01', "Ctrl-A"},
+      {"Ctrl-Q", '\x11', "Ctrl-Q"},
+      {"C-\\", '\x1c', "Ctrl-\\"},
+      {"^_", '\x1f', "Ctrl-_"},
+      {"^H", 0, ""},
+      {"^M", 0, ""},
+      {"^J", 0, ""},
+      {"^[", 0, ""},
+      {"^@", 0, ""},
+      {"q", 0, ""},
+      {"^ab", 0, ""},
       {"^", 0, ""},
   };
   for (const Case& c : cases) {

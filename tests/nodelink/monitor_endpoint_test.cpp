@@ -30,7 +30,8 @@ class Monitor {
 
   void send(wire::MessageType type, std::string_view payload) {
     const std::string message = wire::encodeMessage(type, payload);
-    ASSERT_EQ(::send(descriptor_.get(), message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+    ASSERT_EQ(::send(descriptor_.get(), message.data(), message.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(message.size()));
   }
   void press(std::string_view key) { send(wire::MessageType::Key, key); }
   void sendRaw(std::string_view bytes) {
@@ -133,8 +134,8 @@ TEST_F(MonitorEndpointTest, ASecondDoorOfTheNodeIsToldWhoHasItAndHowItIsNamed) {
   const MonitorOpening opening = second->open(status);
   EXPECT_EQ(opening.problem, "");
   EXPECT_EQ(opening.taken, "node 7 is taken by another door (pid " + std::to_string(::getpid()) +
-                               ", caller JOHN DOE); this door is node 7-2 (" + (dir / "monitor" / "node7-2.sock").string() +
-                               ")");
+                               ", caller JOHN DOE); this door is node 7-2 (" +
+                               (dir / "monitor" / "node7-2.sock").string() + ")");
   EXPECT_EQ(probeSocket(dir / "monitor" / "node7-2.sock"), SocketState::Live);
 }
 

@@ -202,13 +202,15 @@ TEST(NodeStatusFile, NoControlCharacterOrBrokenUtf8ComesBack) {
   const Case cases[] = {
       {"\x1b]2;PWNED\x07\x1b[2J", "?]2;PWNED??[2J"},
       {"J\xc3\xa9R\xc3\x96ME \xe2\x99\xaa", "J\xc3\xa9R\xc3\x96ME \xe2\x99\xaa"},  // JéRÖME ♪
-      {"\x9b" "2J \xc2\x9b" "2J \x7f", "?2J ?2J ?"},                          // C1 raw and as UTF-8, DEL
-      {"\xc0\xaf \xed\xa0\x80 \xe2\x99", "?? ??? ?"},                      // overlong, surrogate, cut off
+      {"\x9b"
+       "2J \xc2\x9b"
+       "2J \x7f",
+       "?2J ?2J ?"},                                   // C1 raw and as UTF-8, DEL
+      {"\xc0\xaf \xed\xa0\x80 \xe2\x99", "?? ??? ?"},  // overlong, surrogate, cut off
   };
   for (const Case& c : cases) {
-    const std::optional<NodeStatus> status =
-        parseNodeStatus(std::string("node 1\ncaller ") + c.written + "\nactivity " + c.written + "\nfolder " +
-                        c.written + "\n");
+    const std::optional<NodeStatus> status = parseNodeStatus(
+        std::string("node 1\ncaller ") + c.written + "\nactivity " + c.written + "\nfolder " + c.written + "\n");
     ASSERT_TRUE(status);
     EXPECT_EQ(status->callerName, c.read) << c.written;
     EXPECT_EQ(status->activity, c.read) << c.written;

@@ -64,7 +64,8 @@ TEST(MonitorProtocol, AScreenArrivesCellForCellWithItsCursor) {
   LocalScreen door;
   for (int row = 1; row <= LocalScreen::rows; ++row)
     for (int column = 1; column <= LocalScreen::columns; ++column)
-      door.putCell(row, column, static_cast<unsigned char>(row * 7 + column), static_cast<std::uint8_t>(row * 31 + column));
+      door.putCell(row, column, static_cast<unsigned char>(row * 7 + column),
+                   static_cast<std::uint8_t>(row * 31 + column));
   door.setCursor(23, 79);
   door.setCursorVisible(false);
 
@@ -86,7 +87,7 @@ TEST(MonitorProtocol, AKeyIsOneCharacterOrAnExtendedKey) {
     std::string payload;
     bool key;
   };
-  const Case cases[] = {{"a", true},    {"\r", true},    {"\x1b", true}, {"\0H"s, true}, {"\0"s, false},
+  const Case cases[] = {{"a", true},      {"\r", true},  {"\x1b", true}, {"\0H"s, true},  {"\0"s, false},
                         {"\0\0"s, false}, {"ab", false}, {"", false},    {"\0Hx"s, false}};
   for (const Case& c : cases) EXPECT_EQ(wire::isKeyPayload(c.payload), c.key) << testing::PrintToString(c.payload);
 }

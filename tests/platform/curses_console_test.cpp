@@ -123,10 +123,8 @@ TEST_F(CursesConsoleTest, DrawsCp437GlyphsInPcColoursWithTheCursorInPlace) {
   };
   const Case cases[] = {
       {"xterm-256color",
-       {"yellow blue False", "red white False", "darkgrey black False", "black white False",
-        "white black False"}},
-      {"xterm",
-       {"brown blue True", "red white False", "black black True", "black white False", "white black False"}},
+       {"yellow blue False", "red white False", "darkgrey black False", "black white False", "white black False"}},
+      {"xterm", {"brown blue True", "red white False", "black black True", "black white False", "white black False"}},
   };
   LocalScreen screen;
   screen.write("\x1b[1;1H\x1b[1;33;44m\xDB\xFE Hi\x1b[0m \x01\x18\x1b[0;31;47m\xB0\x1b[0m");

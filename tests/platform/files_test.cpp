@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -63,8 +63,7 @@ TEST(FileLock, SerialisesReadModifyWriteAcrossProcesses) {
   for (ChildProcess& writer : writers) EXPECT_EQ(writer.wait(), 0);
   std::string content = dir.read("shared.dat");
   ASSERT_EQ(content.size(), std::size_t{children * appends});
-  for (int c = 0; c < children; ++c)
-    EXPECT_EQ(std::count(content.begin(), content.end(), 'a' + c), appends);
+  for (int c = 0; c < children; ++c) EXPECT_EQ(std::count(content.begin(), content.end(), 'a' + c), appends);
 }
 
 // A file renamed over the path while a writer held the old one open: the
@@ -110,16 +109,16 @@ TEST(Replacement, TheNewFileIsLockedFromItsRenameAndWritersFollowIt) {
     return started;
   };
   ChildProcess prober = child([&] { return open((dir / "music.dat").c_str(), O_RDWR); },
-                             [&](int early) {
-                               const int fresh = open((dir / "music.dat").c_str(), O_RDWR);
-                               return (lockIsFree(early) ? 1 : 0) + (lockIsFree(fresh) ? 2 : 0);
-                             });
+                              [&](int early) {
+                                const int fresh = open((dir / "music.dat").c_str(), O_RDWR);
+                                return (lockIsFree(early) ? 1 : 0) + (lockIsFree(fresh) ? 2 : 0);
+                              });
   ChildProcess writer = child([&] { return RecordFile(dir / "music.dat", 0); },
-                             [](RecordFile& early) {
-                               FileLock lock = early.lock();
-                               early.write(early.length(), "+");
-                               return 0;
-                             });
+                              [](RecordFile& early) {
+                                FileLock lock = early.lock();
+                                early.write(early.length(), "+");
+                                return 0;
+                              });
 
   RecordFile old(dir / "music.dat", 0);
   std::optional<FileLock> oldLock = old.lock();

@@ -93,7 +93,6 @@ struct SocketPair {
   }
 };
 
-
 TEST(SocketPort, CarriesBytesBothWaysAndLeavesTheSocketToTheBoard) {
   testing::FakeMonotonicClock clock;
   SocketPair pair;
@@ -162,7 +161,9 @@ TEST(SocketPort, TelnetIsTakenOutOfInputSplitAcrossReadsAndEscapedOnOutput) {
   port->open();
   // Each piece arrives in a read of its own: IAC IAC, CR NUL and IAC DO SGA
   // are all cut in two.
-  const std::string pieces[] = {"ab"s + IAC, ""s + IAC + "\r", "\0c"s + IAC + DO, "\x03" "d"s};
+  const std::string pieces[] = {"ab"s + IAC, ""s + IAC + "\r", "\0c"s + IAC + DO,
+                                "\x03"
+                                "d"s};
   std::string got;
   for (const auto& piece : pieces) {
     writeTo(pair.caller.get(), piece);
@@ -327,18 +328,39 @@ TEST(StreamPort, HoldsOutputUntilAFlushPointAFullBlockOrTwentyMilliseconds) {
   const Case cases[] = {
       {"nothing more", [](Port&, testing::FakeMonotonicClock&) {}, false},
       {"more text", [](Port& port, testing::FakeMonotonicClock&) { port.sendText("more"); }, false},
-      {"key checks", [](Port& port, testing::FakeMonotonicClock&) { port.dataWaiting(); port.carrierLost(); }, false},
-      {"19 ms later", [](Port& port, testing::FakeMonotonicClock& clock) { clock.advance(19ms); port.sendText("."); },
+      {"key checks",
+       [](Port& port, testing::FakeMonotonicClock&) {
+         port.dataWaiting();
+         port.carrierLost();
+       },
+       false},
+      {"19 ms later",
+       [](Port& port, testing::FakeMonotonicClock& clock) {
+         clock.advance(19ms);
+         port.sendText(".");
+       },
        false},
       {"flush", [](Port& port, testing::FakeMonotonicClock&) { port.flush(); }, true},
       {"a block filled", [](Port& port, testing::FakeMonotonicClock&) { port.sendText(std::string(64 << 10, '.')); },
        true},
       {"20 ms later, more text",
-       [](Port& port, testing::FakeMonotonicClock& clock) { clock.advance(20ms); port.sendText("."); }, true},
+       [](Port& port, testing::FakeMonotonicClock& clock) {
+         clock.advance(20ms);
+         port.sendText(".");
+       },
+       true},
       {"20 ms later, a carrier check",
-       [](Port& port, testing::FakeMonotonicClock& clock) { clock.advance(20ms); port.carrierLost(); }, true},
+       [](Port& port, testing::FakeMonotonicClock& clock) {
+         clock.advance(20ms);
+         port.carrierLost();
+       },
+       true},
       {"20 ms later, a key check",
-       [](Port& port, testing::FakeMonotonicClock& clock) { clock.advance(20ms); port.dataWaiting(); }, true},
+       [](Port& port, testing::FakeMonotonicClock& clock) {
+         clock.advance(20ms);
+         port.dataWaiting();
+       },
+       true},
       {"a transfer", [](Port& port, testing::FakeMonotonicClock&) { port.transferLine(); }, true},
       {"close", [](Port& port, testing::FakeMonotonicClock&) { port.close(); }, true},
   };
@@ -507,7 +529,8 @@ TEST(ListeningPort, AcceptsOneCallerAndOpensTheTelnetNegotiation) {
   // With telnet the transfer program talks on pipes that the door relays.
   auto line = port.transferLine();
   ASSERT_TRUE(line);
-  struct stat input {}, output {};
+  struct stat input {
+  }, output{};
   ASSERT_EQ(fstat(line->streams().input, &input), 0);
   ASSERT_EQ(fstat(line->streams().output, &output), 0);
   EXPECT_TRUE(S_ISFIFO(input.st_mode) && S_ISFIFO(output.st_mode));
@@ -570,7 +593,12 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
     {
       auto port = makeStdioPort(60, clock);
       port->open();
-      problems += check(isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "not raw after open");
+      problems += check(isRaw([] {
+                          termios t{};
+                          tcgetattr(0, &t);
+                          return t;
+                        }()),
+                        "not raw after open");
       problems += check(port->windowSize() == std::pair{100, 30}, "window size");
       const ChildStreams streams = port->transferLine()->streams();
       problems += check(streams.input == 0 && streams.output == 1, "streams");
@@ -579,10 +607,20 @@ TEST(StdioPort, PutsTheCallersTerminalInRawModeAndRestoresItOnEveryWayOut) {
       std::string got = typed(*port, 2);
       problems += check(got == "\x03\r", "control keys not passed as typed");
       port->close();
-      problems += check(!isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "raw after close");
+      problems += check(!isRaw([] {
+        termios t{};
+        tcgetattr(0, &t);
+        return t;
+      }()),
+                        "raw after close");
       port->open();
     }
-    problems += check(!isRaw([] { termios t{}; tcgetattr(0, &t); return t; }()), "raw after destruction");
+    problems += check(!isRaw([] {
+      termios t{};
+      tcgetattr(0, &t);
+      return t;
+    }()),
+                      "raw after destruction");
     return problems;
   });
   EXPECT_EQ(readFrom(terminal.master(), 6), "ready\n");  // no CR added: no output processing

@@ -81,8 +81,8 @@ std::vector<int> liveMembers(int group) {
     if (close == std::string::npos) continue;
     char state = 0;
     int parent = 0, memberGroup = 0;
-    if (std::sscanf(text.c_str() + close + 2, "%c %d %d", &state, &parent, &memberGroup) == 3 &&
-        memberGroup == group && state != 'Z')
+    if (std::sscanf(text.c_str() + close + 2, "%c %d %d", &state, &parent, &memberGroup) == 3 && memberGroup == group &&
+        state != 'Z')
       live.push_back(std::stoi(name));
   }
   return live;
@@ -101,8 +101,8 @@ TEST(SpawnProcessRunner, OnALineTheChildLeadsAGroupOfItsOwn) {
   SpawnProcessRunner runner(clock);
   TestLine line;
   const int status = runner.runOnLine(
-      {"/bin/sh", "-c", "read -r _ _ _ _ group _ < /proc/$$/stat; [ \"$group\" = $$ ] && echo $$ > " +
-                            (dir / "pid").string()},
+      {"/bin/sh", "-c",
+       "read -r _ _ _ _ group _ < /proc/$$/stat; [ \"$group\" = $$ ] && echo $$ > " + (dir / "pid").string()},
       line, {}, [] { return true; });
   EXPECT_EQ(status, 0);
   EXPECT_NE(scriptPid(dir), -1) << "not its own group";
@@ -227,9 +227,8 @@ TEST(FindProgram, LooksInTheFolderThenOnPathForARegularExecutableFile) {
   std::filesystem::create_directories(dir / "xdown.bat.d");
   for (const char* name : {"ydown.bat", "bin/ydown.bat", "bin/zdown.bat", "plain.bat"}) {
     dir.write(name, "#!/bin/sh\n");
-    std::filesystem::permissions(dir / name, std::string_view(name) == "plain.bat"
-                                                 ? std::filesystem::perms::owner_read
-                                                 : std::filesystem::perms::owner_all);
+    std::filesystem::permissions(dir / name, std::string_view(name) == "plain.bat" ? std::filesystem::perms::owner_read
+                                                                                   : std::filesystem::perms::owner_all);
   }
   const std::string path = "/nonexistent::" + (dir / "bin").string();
   EXPECT_EQ(findProgram(dir.path(), "ydown.bat", path), (dir / "ydown.bat").string());

@@ -49,21 +49,22 @@ TEST_P(TelnetDecode, GivesTheCallersDataHoweverTheBytesAreSplit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TelnetDecode,
-    ::testing::Values(
-        DecodeCase{"plain", "hello", "hello"},
-        DecodeCase{"doubled IAC is one 255", "a"s + IAC + IAC + "b", "a\xFF" "b"},
-        DecodeCase{"commands dropped", "a"s + IAC + '\xF1' + "b" + IAC + '\xF6' + "c", "abc"},
-        DecodeCase{"negotiation dropped", "a" + cmd(DO, SGA) + "b" + cmd(WILL, TTYPE) + "c", "abc"},
-        DecodeCase{"sub-negotiation dropped", "a"s + IAC + SB + TTYPE + '\0' + "xterm" + IAC + SE + "b", "ab"},
-        DecodeCase{"escaped IAC inside a sub-negotiation",
-                   "x"s + IAC + SB + NAWS + '\0' + IAC + IAC + '\0' + '\x19' + IAC + SE + "y", "xy"},
-        DecodeCase{"CR NUL is CR", "a\r\0b"s, "a\rb"},
-        DecodeCase{"CR LF is CR", "a\r\nb", "a\rb"},
-        DecodeCase{"CR CR LF", "\r\r\n", "\r\r"},
-        DecodeCase{"CR, a command, then LF", "\r"s + IAC + '\xF1' + "\n", "\r"},
-        DecodeCase{"LF alone and LF CR stay", "a\nb\n\r", "a\nb\n\r"},
-        DecodeCase{"NUL not after CR stays", "a\0b"s, "a\0b"s},
-        DecodeCase{"high bytes pass", "\xB0\xDB\xFE", "\xB0\xDB\xFE"}),
+    ::testing::Values(DecodeCase{"plain", "hello", "hello"},
+                      DecodeCase{"doubled IAC is one 255", "a"s + IAC + IAC + "b",
+                                 "a\xFF"
+                                 "b"},
+                      DecodeCase{"commands dropped", "a"s + IAC + '\xF1' + "b" + IAC + '\xF6' + "c", "abc"},
+                      DecodeCase{"negotiation dropped", "a" + cmd(DO, SGA) + "b" + cmd(WILL, TTYPE) + "c", "abc"},
+                      DecodeCase{"sub-negotiation dropped", "a"s + IAC + SB + TTYPE + '\0' + "xterm" + IAC + SE + "b",
+                                 "ab"},
+                      DecodeCase{"escaped IAC inside a sub-negotiation",
+                                 "x"s + IAC + SB + NAWS + '\0' + IAC + IAC + '\0' + '\x19' + IAC + SE + "y", "xy"},
+                      DecodeCase{"CR NUL is CR", "a\r\0b"s, "a\rb"}, DecodeCase{"CR LF is CR", "a\r\nb", "a\rb"},
+                      DecodeCase{"CR CR LF", "\r\r\n", "\r\r"},
+                      DecodeCase{"CR, a command, then LF", "\r"s + IAC + '\xF1' + "\n", "\r"},
+                      DecodeCase{"LF alone and LF CR stay", "a\nb\n\r", "a\nb\n\r"},
+                      DecodeCase{"NUL not after CR stays", "a\0b"s, "a\0b"s},
+                      DecodeCase{"high bytes pass", "\xB0\xDB\xFE", "\xB0\xDB\xFE"}),
     [](const ::testing::TestParamInfo<DecodeCase>& caseInfo) {
       std::string name;
       for (char c : std::string(caseInfo.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -80,7 +81,13 @@ TEST(TelnetTransferDecode, KeepsTheBytesOfTheProtocolHoweverTheyAreSplit) {
     std::string data;
   };
   const Case cases[] = {
-      {"doubled IAC", true, "\x18" "B"s + IAC + IAC + "z", "\x18" "B\xFF" "z"},
+      {"doubled IAC", true,
+       "\x18"
+       "B"s +
+           IAC + IAC + "z",
+       "\x18"
+       "B\xFF"
+       "z"},
       {"commands dropped", true, "a"s + IAC + '\xF1' + "b" + IAC + SB + NAWS + "\0\x50\0\x18"s + IAC + SE + "c", "abc"},
       {"CR LF stays", false, "**\r\n\x11", "**\r\n\x11"},
       {"NVT CR NUL is CR", false, "a\r\0b\r\0"s, "a\rb\r"},
@@ -117,12 +124,10 @@ struct NegotiationCase {
 
 TEST(TelnetNegotiation, AnswersRequestsForWhatWeSupportAndRefusesTheRest) {
   const NegotiationCase cases[] = {
-      {cmd(DO, ECHO_), cmd(WILL, ECHO_)},   {cmd(DO, SGA), cmd(WILL, SGA)},
-      {cmd(DO, BINARY), cmd(WILL, BINARY)}, {cmd(WILL, BINARY), cmd(DO, BINARY)},
-      {cmd(WILL, SGA), cmd(DO, SGA)},       {cmd(WILL, NAWS), cmd(DO, NAWS)},
-      {cmd(WILL, ECHO_), cmd(DONT, ECHO_)}, {cmd(DO, NAWS), cmd(WONT, NAWS)},
-      {cmd(DO, TTYPE), cmd(WONT, TTYPE)},   {cmd(WILL, TTYPE), cmd(DONT, TTYPE)},
-      {cmd(DONT, ECHO_), ""},               {cmd(WONT, SGA), ""},
+      {cmd(DO, ECHO_), cmd(WILL, ECHO_)},   {cmd(DO, SGA), cmd(WILL, SGA)},   {cmd(DO, BINARY), cmd(WILL, BINARY)},
+      {cmd(WILL, BINARY), cmd(DO, BINARY)}, {cmd(WILL, SGA), cmd(DO, SGA)},   {cmd(WILL, NAWS), cmd(DO, NAWS)},
+      {cmd(WILL, ECHO_), cmd(DONT, ECHO_)}, {cmd(DO, NAWS), cmd(WONT, NAWS)}, {cmd(DO, TTYPE), cmd(WONT, TTYPE)},
+      {cmd(WILL, TTYPE), cmd(DONT, TTYPE)}, {cmd(DONT, ECHO_), ""},           {cmd(WONT, SGA), ""},
   };
   for (const auto& c : cases) {
     TelnetCodec codec;
@@ -148,8 +153,7 @@ TEST(TelnetNegotiation, OpeningOffersAndTheCallersAgreementNeedsNoReply) {
   EXPECT_EQ(codec.takeOutput(),
             cmd(WILL, ECHO_) + cmd(WILL, SGA) + cmd(WILL, BINARY) + cmd(DO, BINARY) + cmd(DO, NAWS));
   std::string data;
-  codec.receive(cmd(DO, ECHO_) + cmd(DO, SGA) + cmd(DO, BINARY) + cmd(WILL, BINARY) + cmd(WILL, NAWS) + "ok",
-                data);
+  codec.receive(cmd(DO, ECHO_) + cmd(DO, SGA) + cmd(DO, BINARY) + cmd(WILL, BINARY) + cmd(WILL, NAWS) + "ok", data);
   EXPECT_EQ(codec.takeOutput(), "");
   EXPECT_EQ(data, "ok");
 }
@@ -178,8 +182,12 @@ TEST(TelnetNegotiation, RecordsTheWindowSizeEvenWhenSplit) {
 
 TEST(TelnetEncode, DoublesIacAndMarksBareCarriageReturnsUntilBinary) {
   TelnetCodec codec;
-  codec.send("a\xFF" "b");
-  EXPECT_EQ(codec.takeOutput(), "a\xFF\xFF" "b");
+  codec.send(
+      "a\xFF"
+      "b");
+  EXPECT_EQ(codec.takeOutput(),
+            "a\xFF\xFF"
+            "b");
   codec.send("one\r\ntwo\rthree\r");
   EXPECT_EQ(codec.takeOutput(), "one\r\ntwo\r\0three\r\0"s);
 
@@ -206,7 +214,11 @@ TEST(TelnetEncode, EscapesTheSameHoweverTheTextIsSplitIntoBlocks) {
   };
   const Case cases[] = {
       {"plain", false, "hello", "hello"},
-      {"IAC doubled", false, "a\xFF" "b", "a\xFF\xFF" "b"},
+      {"IAC doubled", false,
+       "a\xFF"
+       "b",
+       "a\xFF\xFF"
+       "b"},
       {"IAC run", true, "\xFF\xFF\xFF", "\xFF\xFF\xFF\xFF\xFF\xFF"},
       {"CR LF stays", false, "one\r\ntwo", "one\r\ntwo"},
       {"bare CR is CR NUL", false, "a\rb", "a\r\0b"s},
@@ -287,8 +299,8 @@ TEST(TelnetEncode, TextPassesUnchangedOnlyWhenEscapingWouldAddNothing) {
     bool binary;
     std::string text;
   };
-  const Case cases[] = {{false, "plain"},    {false, "one\r\ntwo\r\n"}, {false, "a\xFF"}, {false, "a\rb"},
-                        {false, "end\r"},    {true, "a\rb\r"},          {true, "\xFF"},  {false, ""},
+  const Case cases[] = {{false, "plain"},  {false, "one\r\ntwo\r\n"}, {false, "a\xFF"}, {false, "a\rb"},
+                        {false, "end\r"},  {true, "a\rb\r"},          {true, "\xFF"},   {false, ""},
                         {true, "\r\n\r\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));

@@ -97,13 +97,19 @@ TEST(TelnetRelay, TheProgramsBytesReachTheCallerEscapedAsTheBinaryModeSays) {
     bool binary;
     std::string sent;
   } cases[] = {
-      {true, "a\xFF\xFF" "b\rc\r\n\x18"s},
-      {false, "a\xFF\xFF" "b\r\0c\r\n\x18"s},
+      {true,
+       "a\xFF\xFF"
+       "b\rc\r\n\x18"s},
+      {false,
+       "a\xFF\xFF"
+       "b\r\0c\r\n\x18"s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.binary ? "binary" : "NVT");
     Relay relay(c.binary);
-    writeAll(relay.programOutput.get(), "a\xFF" "b\rc\r\n\x18");
+    writeAll(relay.programOutput.get(),
+             "a\xFF"
+             "b\rc\r\n\x18");
     EXPECT_EQ(relay.toCaller(c.sent.size()), c.sent);
     EXPECT_EQ(relay.toCaller(1), "");
     EXPECT_FALSE(relay.line->callerGone());
@@ -119,10 +125,16 @@ TEST(TelnetRelay, TheCallersBytesReachTheProgramWithoutTelnetAndAnswersGoBack) {
 
 TEST(TelnetRelay, WhatTheProgramSentLastStillGoesOutAfterItEnds) {
   Relay relay(true);
-  writeAll(relay.programOutput.get(), "**\x18" "B0800000000022d\r\x8a" "OO");
+  writeAll(relay.programOutput.get(),
+           "**\x18"
+           "B0800000000022d\r\x8a"
+           "OO");
   relay.programOutput = FileDescriptor();
   relay.line->finish();
-  EXPECT_EQ(readUpTo(relay.caller.get(), 22), "**\x18" "B0800000000022d\r\x8a" "OO");
+  EXPECT_EQ(readUpTo(relay.caller.get(), 22),
+            "**\x18"
+            "B0800000000022d\r\x8a"
+            "OO");
 }
 
 TEST(TelnetRelay, AProgramThatNoLongerReadsGetsNothingAndTheCallerStays) {

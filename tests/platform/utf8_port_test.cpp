@@ -38,7 +38,9 @@ TEST_F(Utf8PortTest, TypedCharactersBecomeCp437LettersAndSigns) {
     std::string typed;
     std::string read;
   } cases[] = {
-      {"letters", "Caf\u00E9 \u00DCber Mot\u00F6rhead \u00F1", "Caf\x82 \x9A" "ber Mot\x94rhead \xA4"},
+      {"letters", "Caf\u00E9 \u00DCber Mot\u00F6rhead \u00F1",
+       "Caf\x82 \x9A"
+       "ber Mot\x94rhead \xA4"},
       {"signs and blocks", "\u2591\u2588\u00B1\u03C0", "\xB0\xDB\xF1\xE3"},
       {"keys stay keys", "a\r\b\x7f\x1b[D", "a\r\b\x7f\x1b[D"},
       {"glyphs of control codes are refused", "\u266A\u25D8\u263A\u2302x", "????x"},
@@ -46,7 +48,10 @@ TEST_F(Utf8PortTest, TypedCharactersBecomeCp437LettersAndSigns) {
       {"a capital without a CP437 form is its small letter", "\u00C2\u00C8x", "\x83\x8Ax"},
       {"overlong forms", "\xC0\xAF\xE0\x80\xAFx", "?????x"},
       {"surrogates and past U+10FFFF", "\xED\xA0\x80\xF4\x90\x80\x80x", "???????x"},
-      {"cut off", "\xE2\x96" "a\xC3\r", "?a?\r"},
+      {"cut off",
+       "\xE2\x96"
+       "a\xC3\r",
+       "?a?\r"},
       {"stray continuation bytes", "\xBF\x80x", "??x"},
   };
   for (const auto& c : cases) {

@@ -30,8 +30,13 @@ TEST(CommentColours, StretchesBetweenMarkersTakeTheirColours) {
 // The shown text is exactly what the door's colour-code transform leaves a
 // plain caller, for any mix of markers and signs.
 TEST(CommentColours, ShowTheSameTextAsTheDoor) {
-  const char* texts[] = {"~x~ `y` @z@ ^w^ |v| {u} }t}", "*%~a~ %*`b` *@c@ %^d^", "~open ^never~ closed",
-                         "{{}}~~", "a*~b~c%", "%%**~~^^", "~a`b~c`d"};
+  const char* texts[] = {"~x~ `y` @z@ ^w^ |v| {u} }t}",
+                         "*%~a~ %*`b` *@c@ %^d^",
+                         "~open ^never~ closed",
+                         "{{}}~~",
+                         "a*~b~c%",
+                         "%%**~~^^",
+                         "~a`b~c`d"};
   for (const char* text : texts) {
     std::string shown;
     for (const ColourRun& run : colourRuns(text, 15)) shown += run.text;

@@ -19,8 +19,8 @@ namespace vinylorn::publish {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
 using testing::musicRecord;
+using testing::TempDir;
 
 // A door folder of four albums, two by one artist, and a comment.
 struct Board {

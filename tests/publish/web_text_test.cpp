@@ -26,7 +26,11 @@ TEST(WebText, StoredTextsBecomeEscapedUtf8WithoutTerminalCodes) {
       {"an OSC title ended by BEL", "a\x1b]0;owned\x07z", "az", "az"},
       {"an OSC ended by ESC backslash", "a\x1b]2;owned\x1b\\z", "az", "az"},
       {"a cut-off sequence at the end", "end\x1b[12", "end", "end"},
-      {"other control codes as blanks", std::string("a\0b\rc\x7f" "d", 7), "a b c d", "a b c d"},
+      {"other control codes as blanks",
+       std::string("a\0b\rc\x7f"
+                   "d",
+                   7),
+       "a b c d", "a b c d"},
       {"backslash in JSON", "AC\\DC", "AC\\DC", "AC\\\\DC"},
   };
   for (const TextCase& c : cases) {

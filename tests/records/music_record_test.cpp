@@ -36,7 +36,7 @@ TEST(MusicRecordCodec, FieldsSitAtTheirOffsetsBlankFilled) {
   EXPECT_EQ(bytes.substr(132, 270), std::string(270, ' '));
   EXPECT_EQ(bytes.substr(402, 30), "SECOND HAND NEWS              ");
   EXPECT_EQ(bytes.substr(402 + 19 * 30, 30), "A TITLE LONGER THAN THIRTY CHA");
-  EXPECT_EQ(bytes.substr(1002, 8), std::string("\0\0\0\0\0\0\0\x40", 8));  // 2.0
+  EXPECT_EQ(bytes.substr(1002, 8), std::string("\0\0\0\0\0\0\0\x40", 8));    // 2.0
   EXPECT_EQ(bytes.substr(1010, 8), std::string("\0\0\0\0\0\0\x22\x40", 8));  // 9.0
 }
 
@@ -82,7 +82,8 @@ TEST(MusicFileTest, AFileCutAnywhereCountsOnlyItsWholeRecords) {
   const struct {
     std::size_t length;
     std::int32_t records;
-  } cuts[] = {{0, 0}, {1, 0}, {509, 0}, {1017, 0}, {1018, 1}, {1019, 1}, {1527, 1}, {2035, 1}, {2036, 2}, {3053, 2}, {3054, 3}};
+  } cuts[] = {{0, 0},    {1, 0},    {509, 0},  {1017, 0}, {1018, 1}, {1019, 1},
+              {1527, 1}, {2035, 1}, {2036, 2}, {3053, 2}, {3054, 3}};
   for (const auto& cut : cuts) {
     SCOPED_TRACE(cut.length);
     dir.write(music::fileName, three.substr(0, cut.length));

@@ -14,8 +14,8 @@ struct DoorFixture {
   // An ANSI colour caller on the line, local display on.
   explicit DoorFixture(bool ansi = true) {
     door = std::make_unique<Door>(DoorPlatform{clock, console, processes, environment,
-                                               [](const CallerRecord&) { return std::unique_ptr<Port>(); },
-                                               dir.path(), false, &monitors});
+                                               [](const CallerRecord&) { return std::unique_ptr<Port>(); }, dir.path(),
+                                               false, &monitors});
     auto fake = std::make_unique<FakePort>();
     port = fake.get();
     door->usePort(std::move(fake));

@@ -3,9 +3,9 @@
 
 #include <chrono>
 #include <deque>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +41,12 @@ class FakeClock final : public Clock {
   ClockReading now() override {
     using namespace std::chrono;
     year_month_day date{days_};
-    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-            static_cast<int>(static_cast<unsigned>(date.day())), secondOfDay_ / 3600,
-            secondOfDay_ / 60 % 60, secondOfDay_ % 60};
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            secondOfDay_ / 3600,
+            secondOfDay_ / 60 % 60,
+            secondOfDay_ % 60};
   }
   void sleepSeconds(int seconds) override {
     sleptSeconds += seconds;
@@ -51,9 +54,7 @@ class FakeClock final : public Clock {
     if (onAdvance) onAdvance();
   }
   // The fake day's moment, taken as UTC.
-  long long secondsSinceEpoch() override {
-    return days_.time_since_epoch().count() * 86400LL + secondOfDay_;
-  }
+  long long secondsSinceEpoch() override { return days_.time_since_epoch().count() * 86400LL + secondOfDay_; }
   // Each wait is one second of the fake day, after which anything may be readable.
   std::uint32_t waitForInput(std::span<const int>) override {
     ++waits;
@@ -165,11 +166,11 @@ class FakePort final : public Port {
   bool isOpen = true;
   bool lost = false;
   int opens = 0, closes = 0, purges = 0, sends = 0, flushes = 0;
-  std::size_t held = 0;  // bytes sent since the last flush
-  std::vector<std::size_t> flushedAt;  // how much had been sent at each flush
-  std::size_t block = 64 * 1024;       // the port's output block
+  std::size_t held = 0;                     // bytes sent since the last flush
+  std::vector<std::size_t> flushedAt;       // how much had been sent at each flush
+  std::size_t block = 64 * 1024;            // the port's output block
   std::optional<std::pair<int, int>> size;  // columns, rows the caller reports
-  std::function<bool()> stallWatch;          // what the door installed
+  std::function<bool()> stallWatch;         // what the door installed
 };
 
 // The sysop's side without a terminal, with scripted keys.
@@ -201,7 +202,7 @@ class FakeConsole final : public SysopConsole {
   bool terminal = false;
   bool lost = false;
   int updates = 0, suspends = 0, resumes = 0;
-  LocalScreen::Cells shown{};  // what the terminal was last brought up to
+  LocalScreen::Cells shown{};      // what the terminal was last brought up to
   std::function<void()> onUpdate;  // after each update: a test lets time pass here
 };
 
