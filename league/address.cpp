@@ -20,7 +20,6 @@ std::optional<int> addressPart(std::string_view& text, char end) {
 }  // namespace
 
 std::optional<FtnAddress> parseAddress(std::string_view text) {
-  FtnAddress address;
   const std::optional<int> zone = addressPart(text, ':');
   const std::optional<int> net = zone ? addressPart(text, '/') : std::nullopt;
   if (!net || *zone < 1) return std::nullopt;

@@ -15,8 +15,6 @@
 namespace vinylorn::testing {
 namespace {
 
-const char* const dataFiles[] = {music::fileName, rating::fileName, comments::fileName};
-
 struct Folder : ::testing::Test {
   TempDir folder;
   std::vector<MusicRecord> records = {album("One", "A"), album("Two", "B"), album("Three", "C"), album("Four", "D")};
