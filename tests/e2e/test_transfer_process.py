@@ -196,8 +196,10 @@ def a_stalled_caller_ends_at_the_stall_bound(kind):
                       connection=tcp_pair() if kind == "raw" else None) as call:
         to_record_menu(call.caller)
         call.caller.send("DZ\r")
-        group = transfer_group(call.process.pid, "yes")
+        # The caller takes nothing from here on; finding the program's group
+        # can take longer than the door's first blocked write.
         stopped = time.monotonic()
+        group = transfer_group(call.process.pid, "yes")
         status = call.wait_exit(60)
         took = time.monotonic() - stopped
         print(f"{kind}: a caller who stopped reading during a transfer, --stall 3: "
