@@ -27,15 +27,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-SYSTEM_PYTHON = "/usr/bin/python3"
-
-try:
-    import pyte  # noqa: F401 - the callers' terminal emulator
-except ImportError:
-    # Another python3 on PATH may not see Debian's python3-pyte.
-    if sys.executable != SYSTEM_PYTHON and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    raise
+from system_python import run_under_system_python  # noqa: E402
+run_under_system_python()
 
 from scripted_caller import WAIT_TAIL, Board, node_caller  # noqa: E402
 

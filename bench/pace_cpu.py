@@ -22,14 +22,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-SYSTEM_PYTHON = "/usr/bin/python3"
-
-try:
-    import pyte  # noqa: F401 - the caller's terminal emulator
-except ImportError:
-    if sys.executable != SYSTEM_PYTHON and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    raise
+from system_python import SYSTEM_PYTHON, run_under_system_python  # noqa: E402
+run_under_system_python()
 
 from boardlib import reach_menu  # noqa: E402
 from doorlib import Door, TelnetCaller, listening_address  # noqa: E402
