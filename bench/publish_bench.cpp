@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/generated_album.h"
 #include "bench/support/scratch_folder.h"
 #include "platform/file_descriptor.h"
 #include "publish/publisher.h"
@@ -45,13 +46,7 @@ void generateDatabase(const fs::path& folder, int albums) {
   writeAll(folder / comments::fileName, "");
   std::string music, comments;
   for (int k = 1; k <= albums; ++k) {
-    MusicRecord record;
-    record.title = "Generated Album " + std::to_string(k);
-    record.artist = "Artist " + std::to_string(k % 5000);
-    record.releaseYear = static_cast<std::int16_t>(1950 + k % 70);
-    record.genre = k % 2 ? "Rock" : "Jazz";
-    record.runningTime = "42:00";
-    for (int i = 0; i < 12; ++i) record.songs[static_cast<std::size_t>(i)] = "SONG " + std::to_string(i + 1);
+    MusicRecord record = bench::generatedAlbum(k, 5000, 12);
     if (k % 3 == 0) {
       record.ratingCount = 2;
       record.ratingTotal = 3 + k % 8;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bench/support/generated_album.h"
 #include "bench/support/scratch_folder.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -51,13 +52,7 @@ void generateMusicFile(const std::filesystem::path& folder, int records) {
   const FileDescriptor file(::open((folder / music::fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   std::string batch;
   for (int k = 1; k <= records; ++k) {
-    MusicRecord record;
-    record.title = "Generated Album " + std::to_string(k);
-    record.artist = "Artist " + std::to_string(k % 977);
-    record.releaseYear = static_cast<std::int16_t>(1950 + k % 70);
-    record.genre = k % 2 ? "Rock" : "Jazz";
-    record.runningTime = "42:00";
-    for (int i = 0; i < 20; ++i) record.songs[static_cast<std::size_t>(i)] = "SONG " + std::to_string(i + 1);
+    const MusicRecord record = bench::generatedAlbum(k, 977, 20);
     batch += encodeMusicRecord(record);
     if (k % 1000 == 0 || k == records) {
       if (::write(file.get(), batch.data(), batch.size()) != static_cast<ssize_t>(batch.size())) std::perror("write");
