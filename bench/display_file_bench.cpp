@@ -148,7 +148,7 @@ class DoorSide {
     door.caller.localMode = false;
     door.caller.minutesLeft = 600;
     door.caller.minutesLeftOnEntry = 600;
-    door.caller.doorStartMinute = static_cast<std::int16_t>(door.MinuteOfDay());
+    door.caller.doorStartMinute = static_cast<std::int16_t>(door.watch().MinuteOfDay());
     door.caller.logonMinute = door.caller.doorStartMinute;
     door.usePort(makeSocketPort(server, true, 60, clock));
     door.port()->open();

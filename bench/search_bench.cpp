@@ -115,7 +115,7 @@ SearchFigures timeSearch(const std::filesystem::path& folder) {
   caller.connectSpeed = "38400";
   caller.ansiMode = caller.colourMode = caller.localDisplay = true;
   caller.minutesLeftOnEntry = caller.minutesLeft = 600;
-  caller.logonMinute = caller.doorStartMinute = door.MinuteOfDay();
+  caller.logonMinute = caller.doorStartMinute = door.watch().MinuteOfDay();
   door.placeCursor(1, 1);
   App app(door, folder, clock);
 

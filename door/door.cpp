@@ -19,7 +19,7 @@ void Door::usePort(std::unique_ptr<Port> port, bool utf8) {
   input_.callerKeys().readUtf8(!utf8);
   // A caller who holds output back must not hold the call past its limits;
   // WatchCall ends it at the next safe point.
-  if (port_) port_->setStallWatch([this] { return callLimitReached(); });
+  if (port_) port_->setStallWatch([this] { return watch_.callLimitReached(); });
 }
 
 // Brings the sysop's terminal and the monitors up to date.
@@ -52,12 +52,12 @@ void Door::pauseSeconds(int seconds, bool localKeyEnds) {
   }
   const std::array<int, 2> keyboard = sysopDescriptors();
   for (int second = 0; second < seconds; ++second) {
-    const std::int32_t started = SecondsOfDay();
+    const std::int32_t started = watch_.SecondsOfDay();
     do {
       if (!readSysopKey().empty()) return;
       const std::uint32_t mayRead = clock().waitForInput(keyboard);
       if (keyboard[1] >= 0) monitors().waitEnded((mayRead & 2u) != 0);
-    } while (SecondsOfDay() == started);
+    } while (watch_.SecondsOfDay() == started);
   }
 }
 

@@ -39,6 +39,7 @@ class Door {
   CallerRecord caller;  // plain data: filled by the drop file, kept current, written back
   const CallerOutput& output() const { return output_; }
   const LineEntry& input() const { return input_; }
+  CallWatch& watch() { return watch_; }
   const CallWatch& watch() const { return watch_; }
   const StartUpResults& startUp() const { return startUp_; }
   const SysopSide& sysop() const { return sysop_; }
@@ -75,10 +76,7 @@ class Door {
   void keepLineOpen() { input_.keepOpen(); }
   void resumeEntry(std::string text) { input_.text() = std::move(text); }  // after a chat or the shell
 
-  // ---- call watchdogs (watchdogs.cpp) -----------------------------------
-  std::int32_t SecondsOfDay();
-  std::int16_t MinuteOfDay();
-  void noteActivity(std::int32_t second) { watch_.noteActivity(second); }  // a key of either side
+  // ---- call watchdogs (watchdogs.cpp; the limits and the clock in watch()) --
   void WatchCall();
   [[noreturn]] void OnCarrierLost();
 
@@ -179,9 +177,6 @@ class Door {
   std::string readSysopKey();
   std::array<int, 2> sysopDescriptors();
   void checkCarrier();
-  bool callLimitReached();
-  std::int32_t secondsSince(std::int32_t earlier);  // a SecondsOfDay reading; past midnight gains a day
-  bool timeLimitReached();
   void repaintCallersView();
   bool answerFollows();
   // Status rows, sysop keys, repaint.
@@ -205,7 +200,7 @@ class Door {
   bool exiting_ = false;                         // DoorExit runs at most once
   CallerOutput output_;
   LineEntry input_;
-  CallWatch watch_;
+  CallWatch watch_{platform_.clock, caller};
   StartUpResults startUp_;
   SysopSide sysop_;
   ScreenCache screens_;

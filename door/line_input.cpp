@@ -74,7 +74,7 @@ class Door::Entry {
   // minute, and the carrier.
   void watchCall(bool& statusDrawn) {
     door_.WatchCall();
-    const bool halfMinute = door_.SecondsOfDay() % 30 == 0;
+    const bool halfMinute = door_.watch_.SecondsOfDay() % 30 == 0;
     if (halfMinute && !statusDrawn) door_.DrawStatusLine();
     statusDrawn = halfMinute;
     door_.checkCarrier();
@@ -91,14 +91,15 @@ class Door::Entry {
     }
     const std::string key = door_.readSysopKey();
     if (key.empty()) return keys;
-    door_.noteActivity(door_.SecondsOfDay());
+    door_.watch_.noteActivity(door_.watch_.SecondsOfDay());
     const int character = static_cast<unsigned char>(key[0]);
     if (character != 0 && take(character, false)) return Keys::EndedEntry;
     return door_.dispatchSysopKey(key) ? Keys::EndedLine : Keys::Taken;
   }
 
   bool timedOut() const {
-    return options_.timeOut != 0 && door_.secondsSince(start_) > std::llabs(static_cast<long long>(options_.timeOut));
+    return options_.timeOut != 0 &&
+           door_.watch_.secondsSince(start_) > std::llabs(static_cast<long long>(options_.timeOut));
   }
 
   // Nothing came: the sysop's terminal brought up to date, then a wait for
@@ -248,9 +249,9 @@ class Door::Entry {
 void Door::LineInput(const InputOptions& options) {
   screen().setCursorVisible(true);
   input_.text().clear();
-  const std::int32_t start = SecondsOfDay();
+  const std::int32_t start = watch_.SecondsOfDay();
   // A reply that timed out was no key: the idle time runs on into this one.
-  if (!input_.lastTimedOut()) noteActivity(start);
+  if (!input_.lastTimedOut()) watch_.noteActivity(start);
   input_.endedByTimeOut(false);
   const std::string typed(options.typed);  // it may be the carried word, which goes now
   input_.carriedWord().clear();
@@ -274,7 +275,7 @@ int Door::readCallerKey() {
   }
   const int byte = port_->readChar();
   if (byte == 0) return 0;
-  noteActivity(SecondsOfDay());
+  watch_.noteActivity(watch_.SecondsOfDay());
   return confirmScreen(input_.callerKeys().take(byte, watch_.lastActivity()));
 }
 

@@ -183,8 +183,8 @@ void Door::endOnDropFileStop(const DropFileStop& stop) {
 
 void Door::DoorStartUp(std::string_view commandLineText) {
   caller.sysopTimeAdjust = 0;
-  caller.doorStartMinute = MinuteOfDay();
-  noteActivity(SecondsOfDay());
+  caller.doorStartMinute = watch_.MinuteOfDay();
+  watch_.noteActivity(watch_.SecondsOfDay());
   placeCursor(1, 1);
 
   useStartUp(commandLineResults(commandLineText, environment()));

@@ -110,7 +110,7 @@ class StatusRows {
 }  // namespace
 
 void Door::DrawStatusLine() {
-  updateTimeAccounting(caller, MinuteOfDay());
+  updateTimeAccounting(caller, watch_.MinuteOfDay());
   publishNodeStatus();
   if (!caller.localDisplay) return;
 

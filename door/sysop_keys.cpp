@@ -168,7 +168,7 @@ void Door::SysopChat() {
   const CallerActivity chatting(*this, "chat");
   ClearScreen(0);
   PrintText("Sysop CHAT active at " + clockTimeText(clock().now()), {.foreground = 15, .newLine = true});
-  std::int16_t startMinute = MinuteOfDay();
+  std::int16_t startMinute = watch_.MinuteOfDay();
   setInChat(true);
   placeCursor(3, 1);
   while (true) {
@@ -180,7 +180,7 @@ void Door::SysopChat() {
   input_.text().clear();
   NewLines(2);
   PrintText("Sysop CHAT ended at " + clockTimeText(clock().now()), {.foreground = 15, .newLine = true});
-  int chatMinutes = MinuteOfDay() - startMinute;
+  int chatMinutes = watch_.MinuteOfDay() - startMinute;
   if (chatMinutes < 0) chatMinutes += 1440;
   giveSysopMinutes(caller, chatMinutes);
   DrawStatusLine();
@@ -220,7 +220,7 @@ void Door::SysopShell() {
     console().resume();
   }
   local.clearWindow();
-  noteActivity(SecondsOfDay());
+  watch_.noteActivity(watch_.SecondsOfDay());
 
   ClearScreen(0);
   NewLines(2);

@@ -25,10 +25,10 @@ void Door::DetectTerminal() {
     sendToCaller(TerminalProbe::request(output_.escapeChar()));
     flushCaller();
     TerminalProbe probe;
-    const std::int32_t asked = SecondsOfDay();
+    const std::int32_t asked = watch_.SecondsOfDay();
     for (;;) {
       while (line->dataWaiting()) probe.take(static_cast<char>(line->readChar()));
-      if (probe.closed() || secondsSince(asked) >= answerSeconds) break;
+      if (probe.closed() || watch_.secondsSince(asked) >= answerSeconds) break;
       const std::array<int, 3> inputs{line->pollDescriptor(), -1, -1};
       clock().waitForInput(inputs);
       checkCarrier();

@@ -29,7 +29,8 @@ int Door::runTransferProgram(const std::vector<std::string>& argv, const LineSet
   }
   int status = -1;
   if (std::unique_ptr<TransferLine> line = port_->transferLine()) {
-    status = processes().runOnLine(argv, *line, setting, [&] { return !line->callerGone() && !timeLimitReached(); });
+    status =
+        processes().runOnLine(argv, *line, setting, [&] { return !line->callerGone() && !watch_.timeLimitReached(); });
   }
   checkCarrier();
   // The caller's receiver still reads the line for a moment after the
@@ -38,7 +39,7 @@ int Door::runTransferProgram(const std::vector<std::string>& argv, const LineSet
   port_->purgeInput();
   if (caller.ansiMode) screenConfirmation_ = ScreenConfirmation::Due;
   // The transfer was the caller's doing: the idle time starts again.
-  noteActivity(SecondsOfDay());
+  watch_.noteActivity(watch_.SecondsOfDay());
   WatchCall();
   return status;
 }
@@ -65,11 +66,11 @@ int Door::confirmScreen(int key) {
 
 // Keys that come meanwhile wait in keysAhead_ for readCallerKey.
 bool Door::answerFollows() {
-  const std::int32_t start = SecondsOfDay();
-  while (secondsSince(start) < answerSeconds) {
+  const std::int32_t start = watch_.SecondsOfDay();
+  while (watch_.secondsSince(start) < answerSeconds) {
     while (port_->dataWaiting()) {
       const int byte = port_->readChar();
-      noteActivity(SecondsOfDay());
+      watch_.noteActivity(watch_.SecondsOfDay());
       const int key = input_.callerKeys().take(byte, watch_.lastActivity());
       if (input_.callerKeys().positionReported()) return true;
       if (key != 0) keysAhead_.push_back(key);

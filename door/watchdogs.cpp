@@ -10,13 +10,9 @@ namespace vinylorn {
 
 namespace {
 
-constexpr std::int32_t secondsPerDay = 86400;
-
 bool inRefreshWindow(std::int32_t idleSeconds) {
   return (idleSeconds >= 50 && idleSeconds <= 55) || (idleSeconds >= 110 && idleSeconds <= 115);
 }
-
-bool timeExpired(const CallerRecord& caller) { return caller.minutesLeft < 2; }
 
 std::string keyboardTimeoutText(int limitSeconds) {
   return "Keyboard timeout after" + numberText(limitSeconds / 60) + "." +
@@ -25,24 +21,8 @@ std::string keyboardTimeoutText(int limitSeconds) {
 
 }  // namespace
 
-std::int32_t Door::SecondsOfDay() {
-  ClockReading now = clock().now();
-  return now.hour * 3600 + now.minute * 60 + now.second;
-}
-
-std::int32_t Door::secondsSince(std::int32_t earlier) {
-  const std::int32_t elapsed = SecondsOfDay() - earlier;
-  return elapsed < 0 ? elapsed + secondsPerDay : elapsed;
-}
-
-std::int16_t Door::MinuteOfDay() {
-  ClockReading now = clock().now();
-  return static_cast<std::int16_t>(now.hour * 60 + now.minute);
-}
-
 void Door::WatchCall() {
-  if (!watch_.activitySeen()) noteActivity(SecondsOfDay());
-  const std::int32_t idleSeconds = secondsSince(watch_.lastActivity());
+  const std::int32_t idleSeconds = watch_.idleSeconds();
   const std::int16_t idleLimitSeconds = watch_.idleLimitSeconds();
 
   if (idleSeconds > idleLimitSeconds) {
@@ -52,7 +32,7 @@ void Door::WatchCall() {
     pauseSeconds(3, false);
     DoorExit("Y");
   }
-  if (timeExpired(caller)) {
+  if (watch_.timeExpired()) {
     NewLines(1);
     PrintText("Sorry, but your time has expired!", {.foreground = 12, .beep = true, .newLine = true, .centre = true});
     DoorExit("Y");
@@ -65,20 +45,6 @@ void Door::WatchCall() {
     port()->refresh();
     if (port()->carrierLost()) OnCarrierLost();
   }
-}
-
-// True once the idle or the time limit is reached; only reads the clock and
-// the caller record (bringing its time accounting up to date), so it is safe
-// to ask while output waits.
-bool Door::callLimitReached() {
-  if (watch_.activitySeen() && secondsSince(watch_.lastActivity()) > watch_.idleLimitSeconds()) return true;
-  return timeLimitReached();
-}
-
-// The time limit alone, asked the same way.
-bool Door::timeLimitReached() {
-  updateTimeAccounting(caller, MinuteOfDay());
-  return timeExpired(caller);
 }
 
 void Door::OnCarrierLost() {

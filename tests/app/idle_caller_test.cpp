@@ -46,12 +46,12 @@ Call callAt(const Place& place, bool keepTyping) {
   f.door->useStartUp({.localRun = true});  // the exit then needs no drop file
   for (const char* screen : {"1.ans", "2.ans", "3.ans"}) f.dir.write(screen, "SCREEN\n");
   f.writeRecords({musicRecord("Kind of Blue", "Miles Davis", 1959, "Jazz")});
-  const std::int32_t start = f.door->SecondsOfDay();
+  const std::int32_t start = f.door->watch().SecondsOfDay();
   std::int32_t lastKey = start;
   std::size_t reached = 0;
   int kept = 0;
   f.clock.onAdvance = [&] {
-    const std::int32_t now = f.door->SecondsOfDay();
+    const std::int32_t now = f.door->watch().SecondsOfDay();
     if (now - start > 3600 || (kept == keptKeys && now - lastKey >= 100)) f.port->lost = true;
     if (!f.port->input.empty()) return;
     if (reached < place.reach.size()) {
@@ -65,8 +65,8 @@ Call callAt(const Place& place, bool keepTyping) {
   };
   EXPECT_THROW(place.run(f.app), ProgramEnd);
   Call call;
-  call.lasted = f.door->SecondsOfDay() - start;
-  call.idleAtEnd = f.door->SecondsOfDay() - lastKey;
+  call.lasted = f.door->watch().SecondsOfDay() - start;
+  call.idleAtEnd = f.door->watch().SecondsOfDay() - lastKey;
   call.sent = f.port->take();
   return call;
 }

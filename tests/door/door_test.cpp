@@ -78,7 +78,7 @@ TEST(FlushCaller, HeldOutputGoesOutBeforeEveryWait) {
        }},
       {"the idle time-out",
        [](DoorFixture& f) {
-         f.door->noteActivity(f.door->SecondsOfDay());
+         f.door->watch().noteActivity(f.door->watch().SecondsOfDay());
          f.clock.advance(3600);
          EXPECT_ANY_THROW(f.door->WatchCall());  // the call ends after the message
        }},

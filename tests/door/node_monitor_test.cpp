@@ -35,7 +35,7 @@ struct NodeMonitorTest : ::testing::Test {
 
   NodeMonitorTest() {
     caller.dropFilePath = (f.dir / "DOOR.SYS").string();
-    caller.doorStartMinute = door.MinuteOfDay();
+    caller.doorStartMinute = door.watch().MinuteOfDay();
   }
 
   void reply() { menuReply(door); }
@@ -105,7 +105,7 @@ TEST_F(NodeMonitorTest, TheShellRunsAtTheTerminalWhoseF5WasPressed) {
     DoorFixture fresh;
     Door& d = *fresh.door;
     fresh.console.terminal = c.localTerminal;
-    d.caller.doorStartMinute = d.MinuteOfDay();
+    d.caller.doorStartMinute = d.watch().MinuteOfDay();
     fresh.monitors.shellPolls = 5;
     if (c.fromMonitor)
       fresh.monitors.pressExtended(4, scan::f5);

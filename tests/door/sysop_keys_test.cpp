@@ -45,7 +45,7 @@ struct SysopKeysTest : ::testing::Test {
   SysopKeysTest() {
     caller.dropFilePath = (f.dir / "DOOR.SYS").string();
     caller.securityLevel = 100;
-    caller.doorStartMinute = door.MinuteOfDay();
+    caller.doorStartMinute = door.watch().MinuteOfDay();
   }
 
   bool press(int scanCode) { return door.dispatchSysopKey(extendedKey(scanCode)); }
@@ -75,7 +75,7 @@ TEST_F(SysopKeysTest, TimeAdjustmentStopsAtItsBound) {
     Door& d = *fresh.door;
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
     d.caller.comPortText = "COM1:";
-    d.caller.doorStartMinute = d.MinuteOfDay();
+    d.caller.doorStartMinute = d.watch().MinuteOfDay();
     for (int i = 0; i < 10000; ++i) d.dispatchSysopKey(extendedKey(c.scanCode));
     EXPECT_EQ(d.caller.minutesLeft, c.minutesLeft);
 
@@ -184,7 +184,7 @@ TEST_F(SysopKeysTest, ChatGivesTheMinutesBack) {
     Door& d = *fresh.door;
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
     fresh.clock.setTime(c.hour, c.minute, c.second);
-    d.caller.doorStartMinute = static_cast<std::int16_t>(d.MinuteOfDay() - 2);
+    d.caller.doorStartMinute = static_cast<std::int16_t>(d.watch().MinuteOfDay() - 2);
     d.caller.logonMinute = d.caller.doorStartMinute;
     d.resumeEntry("ha");
     d.placeCursor(6, 11);
@@ -261,7 +261,7 @@ TEST_F(SysopKeysTest, ShellRunsOnTheSysopTerminalAndComesBack) {
     Door& d = *fresh.door;
     if (c.shellVariable) fresh.environment.set("SHELL", c.shellVariable);
     fresh.console.terminal = true;
-    d.caller.doorStartMinute = d.MinuteOfDay();
+    d.caller.doorStartMinute = d.watch().MinuteOfDay();
     atMenuPrompt(d);
     fresh.processes.onRun = [&](const std::vector<std::string>&) {
       EXPECT_EQ(fresh.console.suspends, 1);

@@ -69,7 +69,7 @@ TEST_F(TransferTest, ACallerGoneDuringTheTransferEndsItAsALostCarrier) {
 TEST_F(TransferTest, AFinishedTransferGivesTheCallerASecondAndDropsWhatCameMeanwhile) {
   f.processes.runningSeconds = 45;
   f.port->streams = {5, 6, ChildStreams::discarded};
-  door.noteActivity(door.SecondsOfDay());
+  door.watch().noteActivity(door.watch().SecondsOfDay());
   f.processes.onRun = [&](const std::vector<std::string>&) {
     f.port->type(
         "**\x18"
@@ -84,7 +84,7 @@ TEST_F(TransferTest, AFinishedTransferGivesTheCallerASecondAndDropsWhatCameMeanw
   EXPECT_EQ(f.processes.groupsEnded, 0);
   EXPECT_EQ(f.clock.sleptSeconds, 1);
   EXPECT_TRUE(f.port->input.empty());
-  EXPECT_EQ(door.watch().lastActivity(), door.SecondsOfDay()) << "the transfer's 45 seconds are no idle time";
+  EXPECT_EQ(door.watch().lastActivity(), door.watch().SecondsOfDay()) << "the transfer's 45 seconds are no idle time";
 }
 
 // A terminal's own dialogue after a transfer (minicom's box) may swallow

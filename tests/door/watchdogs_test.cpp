@@ -28,16 +28,16 @@ struct WatchdogTest : ::testing::Test {
 
   bool watchEnds() { return watchCallEnds(door); }
   void readOneKey() { door.LineInput({.maximumLength = 1, .endAtMaximum = true}); }
-  void idleFor(int seconds) { door.noteActivity(door.SecondsOfDay() - seconds); }
+  void idleFor(int seconds) { door.watch().noteActivity(door.watch().SecondsOfDay() - seconds); }
 };
 
 TEST_F(WatchdogTest, TimeOfDayComesFromTheClock) {
   f.clock.setTime(23, 59, 59);
-  EXPECT_EQ(door.SecondsOfDay(), 86399);
-  EXPECT_EQ(door.MinuteOfDay(), 1439);
+  EXPECT_EQ(door.watch().SecondsOfDay(), 86399);
+  EXPECT_EQ(door.watch().MinuteOfDay(), 1439);
   f.clock.setTime(0, 0, 0);
-  EXPECT_EQ(door.SecondsOfDay(), 0);
-  EXPECT_EQ(door.MinuteOfDay(), 0);
+  EXPECT_EQ(door.watch().SecondsOfDay(), 0);
+  EXPECT_EQ(door.watch().MinuteOfDay(), 0);
 }
 
 TEST_F(WatchdogTest, IdleLimitIsFiveMinutes) {
@@ -50,7 +50,7 @@ TEST_F(WatchdogTest, IdleLimitIsFiveMinutes) {
     DoorFixture fresh;
     Door& d = *fresh.door;
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
-    d.noteActivity(d.SecondsOfDay() - c.idleSeconds);
+    d.watch().noteActivity(d.watch().SecondsOfDay() - c.idleSeconds);
     const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.ends);
     EXPECT_EQ(d.watch().idleLimitSeconds(), 300);
@@ -70,9 +70,9 @@ TEST_F(WatchdogTest, TimeoutMessageIsCentredLightRedWithABeep) {
 }
 
 TEST_F(WatchdogTest, UnsetActivityStartsTheIdleClockNow) {
-  door.noteActivity(0);
+  door.watch().noteActivity(0);
   EXPECT_FALSE(watchEnds());
-  EXPECT_EQ(door.watch().lastActivity(), door.SecondsOfDay());
+  EXPECT_EQ(door.watch().lastActivity(), door.watch().SecondsOfDay());
 }
 
 TEST_F(WatchdogTest, TimeLimitEndsBelowTwoMinutes) {
@@ -85,7 +85,7 @@ TEST_F(WatchdogTest, TimeLimitEndsBelowTwoMinutes) {
     DoorFixture fresh;
     Door& d = *fresh.door;
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
-    d.noteActivity(d.SecondsOfDay());
+    d.watch().noteActivity(d.watch().SecondsOfDay());
     d.caller.minutesLeft = static_cast<std::int16_t>(c.minutesLeft);
     const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.ends);
@@ -117,7 +117,7 @@ TEST_F(WatchdogTest, WaitingOutputAsksForTheIdleAndTimeLimits) {
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
     fresh.clock.setTime(13, 45, 30);
     fresh.clock.advance(c.minuteInDoor * 60);
-    d.noteActivity(d.SecondsOfDay() - c.idleSeconds);
+    d.watch().noteActivity(d.watch().SecondsOfDay() - c.idleSeconds);
     // The port asks through the watch the door installed with it.
     ASSERT_TRUE(fresh.port->stallWatch);
     EXPECT_EQ(fresh.port->stallWatch(), c.reached);
@@ -132,7 +132,7 @@ TEST_F(WatchdogTest, WaitingOutputAsksForTheIdleAndTimeLimits) {
 TEST_F(WatchdogTest, IdlePeriodAcrossMidnightCountsOn) {
   // 23:59:30 to 00:00:20 is 50 seconds: inside the first refresh window,
   // where a lost carrier is noticed; to 00:05:01 it is 331, past the limit.
-  door.noteActivity(secondsOf(23, 59, 30));
+  door.watch().noteActivity(secondsOf(23, 59, 30));
   f.port->lost = true;
   f.clock.setTime(0, 0, 20);
   EXPECT_TRUE(watchEnds());
@@ -140,7 +140,7 @@ TEST_F(WatchdogTest, IdlePeriodAcrossMidnightCountsOn) {
 
   DoorFixture later;
   later.door->caller.dropFilePath = (later.dir / "DOOR.SYS").string();
-  later.door->noteActivity(secondsOf(23, 59, 30));
+  later.door->watch().noteActivity(secondsOf(23, 59, 30));
   later.clock.setTime(0, 5, 1);
   EXPECT_THROW(later.door->WatchCall(), ProgramEnd);
   EXPECT_NE(later.port->sent.find("Keyboard timeout"), std::string::npos);
@@ -157,7 +157,7 @@ TEST_F(WatchdogTest, CarrierIsTestedInTheIdleWindowsOnly) {
     DoorFixture fresh;
     Door& d = *fresh.door;
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
-    d.noteActivity(d.SecondsOfDay() - c.idleSeconds);
+    d.watch().noteActivity(d.watch().SecondsOfDay() - c.idleSeconds);
     fresh.port->lost = true;
     const bool ended = watchCallEnds(d);
     EXPECT_EQ(ended, c.tested);
