@@ -118,7 +118,7 @@ class ProgressPace {
 void showProgress(App& app) {
   app.door().ClearScreen(0);
   app.printAt("Searching Record #: " + numberText(app.recordNumber()), 1, 1, {.foreground = 9});
-  app.door().flushCaller();
+  app.door().line().flush();
 }
 
 }  // namespace

@@ -150,8 +150,8 @@ class DoorSide {
     door.caller.minutesLeftOnEntry = 600;
     door.caller.doorStartMinute = static_cast<std::int16_t>(door.watch().MinuteOfDay());
     door.caller.logonMinute = door.caller.doorStartMinute;
-    door.usePort(makeSocketPort(server, true, 60, clock));
-    door.port()->open();
+    door.line().use(makeSocketPort(server, true, 60, clock));
+    door.line().port()->open();
     threadId_ = threadId();
     try {
       for (int i = 0; i < redraws; ++i) {
@@ -165,7 +165,7 @@ class DoorSide {
     } catch (...) {
       // The door ended the call (a lost caller): the caller's side says so.
     }
-    door.port()->close();
+    door.line().port()->close();
   }
 
   std::atomic<pid_t> threadId_{0};

@@ -108,23 +108,23 @@ SearchFigures timeSearch(const std::filesystem::path& folder) {
   MapEnvironment environment;
   Door door(DoorPlatform{clock, *console, processes, environment,
                          [](const CallerRecord&) { return std::unique_ptr<Port>(); }, folder});
-  door.usePort(makeSocketPort(doorEnd.get(), false, 60, clock));
-  door.port()->open();
+  door.line().use(makeSocketPort(doorEnd.get(), false, 60, clock));
+  door.line().port()->open();
   CallerRecord& caller = door.caller;
   caller.callerName = "BENCH CALLER";
   caller.connectSpeed = "38400";
   caller.ansiMode = caller.colourMode = caller.localDisplay = true;
   caller.minutesLeftOnEntry = caller.minutesLeft = 600;
   caller.logonMinute = caller.doorStartMinute = door.watch().MinuteOfDay();
-  door.placeCursor(1, 1);
+  door.output().placeCursor(1, 1);
   App app(door, folder, clock);
 
   const auto start = std::chrono::steady_clock::now();
   app.searchRecords(SearchKind::Album);
   const double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
 
-  door.port()->close();
-  door.usePort(nullptr);
+  door.line().port()->close();
+  door.line().use(nullptr);
   ::shutdown(callerEnd.get(), SHUT_RDWR);
   reader.join();
   return {seconds, received.load()};

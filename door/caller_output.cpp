@@ -63,7 +63,7 @@ void Door::PrintText(std::string_view text, const PrintOptions& options) {
   const int cursorColumn = output_.cursorColumn();
   // Where an ANSI caller's cursor moves to another row, a caller without
   // ANSI goes on at the start of a new line.
-  if (!caller.ansiMode && cursorRow != rowBefore && midLine) sendToCaller(output_.lineEnd());
+  if (!caller.ansiMode && cursorRow != rowBefore && midLine) line_.send(output_.lineEnd());
 
   std::string output = printedText(copies, caller, output_);
   if (caller.ansiMode) output_.setCallerAtBottom(false);
@@ -74,7 +74,7 @@ void Door::PrintText(std::string_view text, const PrintOptions& options) {
     writeLocal(output);
   }
   if (options.beep) output += layout::bell;
-  sendToCaller(output);
+  line_.send(output);
 
   output_.placeCursor(cursorRow, static_cast<int>(std::min<std::size_t>(
                                      layout::columns, static_cast<std::size_t>(cursorColumn) + copies.plain.size())));
@@ -92,7 +92,7 @@ void Door::ClearScreen(int background) {
   const std::string clear = AnsiColour(15, background, caller.colourMode, escapeChar).sequence() + escapeChar + "[2J";
 
   // A form feed alone leaves a terminal that ignores it mid-line.
-  sendToCaller(caller.ansiMode ? clear : "\f" + output_.lineEnd());
+  line_.send(caller.ansiMode ? clear : "\f" + output_.lineEnd());
   output_.setCallerAtBottom(false);
   output_.setCallerWrapped(false);
   if (caller.localDisplay) {
@@ -104,7 +104,7 @@ void Door::ClearScreen(int background) {
       screen().clearWindow();
       refreshConsole(false);
     }
-    DrawStatusLine();
+    sysop_.DrawStatusLine();
   }
 }
 
@@ -115,7 +115,7 @@ void Door::ClearScreen(int background) {
 int Door::linesBelowCallerRows() const {
   if (!caller.ansiMode) return 0;
   if (output_.callerAtBottom()) return 1;
-  return std::max(1, callerScreenSize().second - layout::callerRows);
+  return std::max(1, line_.screenSize(output_.terminal()).second - layout::callerRows);
 }
 
 void Door::NewLines(int count) {
@@ -143,7 +143,7 @@ void Door::NewLines(int count) {
     }
     output_.placeCursor(output_.cursorRow() + 1, output_.cursorColumn());
   }
-  sendToCaller(toCaller);
+  line_.send(toCaller);
   if (caller.localDisplay) refreshConsole(false);
   output_.placeCursor(output_.cursorRow(), 1);
 }
@@ -160,7 +160,7 @@ void Door::ClearToLineEnd(int row, int column, int background) {
   }
   if (!caller.localMode) {
     PrintText("", {.row = row, .column = column});
-    sendToCaller(clear);
+    line_.send(clear);
   }
   PrintText("");
   if (caller.localDisplay) {

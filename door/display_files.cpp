@@ -116,12 +116,13 @@ void Door::showScreen(ScreenFile& file) {
     // Read positions count from 1; the last chunk leaves out the file's final
     // byte, the end-of-file mark of screens made on DOS.
     std::uint64_t position = 1;
-    const std::size_t chunkSize =
-        !caller.localMode && port_ ? std::clamp<std::size_t>(port_->outputBlock(), 1, blockSize) : localChunk;
+    const std::size_t chunkSize = !caller.localMode && line_.port()
+                                      ? std::clamp<std::size_t>(line_.port()->outputBlock(), 1, blockSize)
+                                      : localChunk;
     for (;;) {
       if (position - 1 >= file.length()) break;
-      if (!caller.localMode && port_ && stopsScreen(readCallerKey())) break;
-      const std::string sysopKey = readSysopKey();
+      if (!caller.localMode && line_.port() && stopsScreen(line_.readKey())) break;
+      const std::string sysopKey = sysop_.readKey();
       // Any key of the sysop's stops it; in a local run the keyboard types
       // for the caller, whose typed keys stop it only as a caller's do (an
       // Enter typed after a one-key reply must not cut the next screen off).
@@ -131,7 +132,7 @@ void Door::showScreen(ScreenFile& file) {
       const std::size_t size = last ? static_cast<std::size_t>(file.length() - position) : chunkSize;
       const std::string_view chunk = file.chunk(position - 1, size);
       writeLocal(chunk);
-      sendToCaller(chunk);
+      line_.send(chunk);
       output_.setCallerAtBottom(false);
       output_.setCallerWrapped(false);
       if (last) break;
@@ -140,7 +141,7 @@ void Door::showScreen(ScreenFile& file) {
   }
   // A screen that clears or scrolls the widened window takes the status rows
   // with it; the sysop should not wait for the half-minute refresh.
-  if (caller.localDisplay) DrawStatusLine();
+  if (caller.localDisplay) sysop_.DrawStatusLine();
 }
 
 void Door::PressEnter() {
@@ -155,11 +156,11 @@ void Door::PressEnter() {
     if (output_.cursorRow() < layout::callerRows) NewLines(1);
     PrintText(std::string(27, ' ') + " Press (ENTER) to Continue ", {.foreground = 15});
   }
-  keepLineOpen();
+  input_.keepOpen();
   LineInput({.maximumLength = layout::columns, .echoForeground = 11, .promptForeground = 11});
   if (caller.ansiMode) {
     ClearToLineEnd(layout::callerRows, 1, 0);
-    placeCursor(row, column);
+    output_.placeCursor(row, column);
   }
 }
 

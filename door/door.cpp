@@ -5,28 +5,21 @@
 
 namespace vinylorn {
 
-Door::Door(DoorPlatform platform) : platform_(std::move(platform)) {
-  if (!platform_.monitors) {
-    noMonitors_ = makeNoMonitorEndpoint();
-    platform_.monitors = noMonitors_.get();
-  }
+namespace {
+
+// An endpoint that offers none when the platform gives no monitors.
+std::unique_ptr<MonitorEndpoint> noMonitorsUnlessGiven(DoorPlatform& platform) {
+  if (platform.monitors) return nullptr;
+  std::unique_ptr<MonitorEndpoint> none = makeNoMonitorEndpoint();
+  platform.monitors = none.get();
+  return none;
 }
+
+}  // namespace
+
+Door::Door(DoorPlatform platform) : platform_(std::move(platform)), noMonitors_(noMonitorsUnlessGiven(platform_)) {}
 
 Door::~Door() = default;
-
-void Door::usePort(std::unique_ptr<Port> port, bool utf8) {
-  port_ = std::move(port);
-  input_.callerKeys().readUtf8(!utf8);
-  // A caller who holds output back must not hold the call past its limits;
-  // WatchCall ends it at the next safe point.
-  if (port_) port_->setStallWatch([this] { return watch_.callLimitReached(); });
-}
-
-// Brings the sysop's terminal and the monitors up to date.
-void Door::refreshConsole(bool force) {
-  console().update(screen(), force);
-  monitors().show(screen(), force);
-}
 
 std::string Door::dateText() {
   ClockReading t = clock().now();
@@ -45,29 +38,20 @@ std::string Door::timeText() {
 // A wait of whole seconds that a local key may end early (the stop messages).
 void Door::pauseSeconds(int seconds, bool localKeyEnds) {
   if (seconds <= 0) return;
-  flushCaller();
+  line_.flush();
   if (!localKeyEnds) {
     clock().sleepSeconds(seconds);
     return;
   }
-  const std::array<int, 2> keyboard = sysopDescriptors();
+  const std::array<int, 2> keyboard = sysop_.descriptors();
   for (int second = 0; second < seconds; ++second) {
     const std::int32_t started = watch_.SecondsOfDay();
     do {
-      if (!readSysopKey().empty()) return;
+      if (!sysop_.readKey().empty()) return;
       const std::uint32_t mayRead = clock().waitForInput(keyboard);
       if (keyboard[1] >= 0) monitors().waitEnded((mayRead & 2u) != 0);
     } while (watch_.SecondsOfDay() == started);
   }
-}
-
-void Door::sendToCaller(std::string_view text) {
-  if (caller.localMode || !port_ || text.empty()) return;
-  port_->sendText(text);
-}
-
-void Door::flushCaller() {
-  if (port_) port_->flush();
 }
 
 void Door::writeLocal(std::string_view text) {

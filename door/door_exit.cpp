@@ -45,7 +45,7 @@ void Door::DoorExit(std::string_view option) {
 
   if (upperCase(option) == "Y") sayFarewell();
   writeDropFileBack();
-  if (port_) port_->close();
+  if (line_.port()) line_.port()->close();
   refreshConsole(true);
   throw ProgramEnd{exitOrderly};
 }
@@ -119,7 +119,7 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
 
   // Released, not hung up: the board takes the call back.
   try {
-    if (port_) port_->close();
+    if (line_.port()) line_.port()->close();
   } catch (...) {
   }
   throw ProgramEnd{exitFailure};
@@ -129,10 +129,10 @@ void Door::ReportFailure(int failureCode, int location, std::string_view detail)
 // this line when the caller is already on it.
 void Door::tellCallerTheDoorMustClose() {
   if (caller.localMode || startUp_.localRun) return;
-  if (!port_ && platform_.callerOnLine) openCallerPort();
-  if (!port_) return;
-  sendToCaller("\r\nThe door has a problem and must close. The sysop has been told.\r\n");
-  flushCaller();
+  if (!line_.port() && platform_.callerOnLine) openCallerPort();
+  if (!line_.port()) return;
+  line_.send("\r\nThe door has a problem and must close. The sysop has been told.\r\n");
+  line_.flush();
 }
 
 bool Door::anyoneWatches() { return console().hasTerminal() || monitors().pollDescriptor() >= 0; }

@@ -1,14 +1,12 @@
 // The line input's state: the text of the entry (while it is typed, then
-// the reply), whether the next entry keeps its line open, how the caller's
-// bytes read as keys, and whether the last reply ran out of time.
+// the reply), whether the next entry keeps its line open, and whether the
+// last reply ran out of time.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "door/caller_keys.h"
 
 namespace vinylorn {
 
@@ -47,8 +45,6 @@ class LineEntry {
   bool keepsOpen() const { return keepOpen_; }
   bool takeKeepOpen() { return std::exchange(keepOpen_, false); }
 
-  CallerKeys& callerKeys() { return callerKeys_; }
-
   // The word a flowing entry carried over its full row; empty otherwise.
   const std::string& carriedWord() const { return carriedWord_; }
   std::string& carriedWord() { return carriedWord_; }
@@ -60,7 +56,6 @@ class LineEntry {
  private:
   std::string text_;
   bool keepOpen_ = false;
-  CallerKeys callerKeys_;
   std::string carriedWord_;
   bool lastTimedOut_ = false;
 };

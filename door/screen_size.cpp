@@ -12,31 +12,12 @@ namespace {
 
 constexpr int neededColumns = layout::columns;
 constexpr int neededRows = 24;
-constexpr std::pair<int, int> plainSize{80, 24};
-constexpr std::pair<int, int> ctermSize{80, 25};
-// No terminal has a thousand rows or columns: a client that says so is wrong.
-constexpr int believableLimit = 999;
-
-bool believable(std::pair<int, int> size) {
-  return size.first >= 1 && size.second >= 1 && size.first <= believableLimit && size.second <= believableLimit;
-}
 
 }  // namespace
 
-std::pair<int, int> Door::callerScreenSize() const {
-  if (port_) {
-    const std::optional<std::pair<int, int>> reported = port_->windowSize();
-    if (reported && believable(*reported)) return *reported;
-  }
-  const CallerTerminal& terminal = output_.terminal();
-  const std::pair<int, int> answered{terminal.columns, terminal.rows};
-  if (believable(answered)) return answered;
-  return terminal.cterm ? ctermSize : plainSize;
-}
-
 void Door::CheckScreenSize() {
-  if (caller.localMode || port() == nullptr) return;
-  const auto [columns, rows] = callerScreenSize();
+  if (caller.localMode || line_.port() == nullptr) return;
+  const auto [columns, rows] = line_.screenSize(output_.terminal());
   if (columns >= neededColumns && rows >= neededRows) return;
 
   ClearScreen(0);

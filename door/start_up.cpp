@@ -105,7 +105,7 @@ constexpr std::string_view knownDropFileNames =
 // Released, not hung up, once what the caller was told has been taken.
 [[noreturn]] void endOnConfigurationError(Door& door) {
   try {
-    if (door.port()) door.port()->close();
+    if (door.line().port()) door.line().port()->close();
   } catch (...) {
   }
   throw ProgramEnd{exitBadSetup};
@@ -185,7 +185,7 @@ void Door::DoorStartUp(std::string_view commandLineText) {
   caller.sysopTimeAdjust = 0;
   caller.doorStartMinute = watch_.MinuteOfDay();
   watch_.noteActivity(watch_.SecondsOfDay());
-  placeCursor(1, 1);
+  output_.placeCursor(1, 1);
 
   useStartUp(commandLineResults(commandLineText, environment()));
   if (startUp_.localRun) {
@@ -206,9 +206,9 @@ void Door::DoorStartUp(std::string_view commandLineText) {
     if (blank != std::string::npos) caller.firstName = caller.callerName.substr(0, blank);
   }
   caller.localMode = caller.connectSpeed == "LOCAL" && !platform_.connectionNamed;
-  DrawStatusLine();
-  placeCursor(screen().cursorRow(), screen().cursorColumn());
-  openNodeMonitor();
+  sysop_.DrawStatusLine();
+  output_.placeCursor(screen().cursorRow(), screen().cursorColumn());
+  sysop_.openNodeMonitor();
   if (!caller.localMode) openCallerPort();
 }
 
@@ -274,9 +274,9 @@ std::vector<std::string> Door::readConfiguration() {
 }
 
 void Door::openCallerPort() {
-  if (!port_) usePort(platform_.makePort(caller), platform_.utf8Caller);
-  if (!port_) throw Failure(code::deviceUnavailable, portLocation, "no connection to the caller");
-  port_->open();
+  if (!line_.port()) line_.use(platform_.makePort(caller), platform_.utf8Caller);
+  if (!line_.port()) throw Failure(code::deviceUnavailable, portLocation, "no connection to the caller");
+  line_.port()->open();
 }
 
 }  // namespace vinylorn

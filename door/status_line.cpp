@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/numbers.h"
-#include "door/door.h"
 #include "door/screen_layout.h"
+#include "door/sysop_side.h"
 
 namespace vinylorn {
 
@@ -109,12 +109,13 @@ class StatusRows {
 
 }  // namespace
 
-void Door::DrawStatusLine() {
-  updateTimeAccounting(caller, watch_.MinuteOfDay());
+void SysopSide::DrawStatusLine() {
+  CallerRecord& caller = parts_.caller;
+  updateTimeAccounting(caller, parts_.watch.MinuteOfDay());
   publishNodeStatus();
   if (!caller.localDisplay) return;
 
-  sysop_.showStatusHelp(false);
+  statusHelpShown_ = false;
   StatusRows rows;
   std::string node = nodeText(caller.nodeNumber);
   rows.field(upperRow, 1, node, attribute::statusNode);
@@ -143,23 +144,24 @@ void Door::DrawStatusLine() {
   rows.field(lowerRow, 60, "HOME=Help");
   MinutesField left = minutesField(caller.minutesLeft);
   rows.field(lowerRow, left.column, left.text);
-  rows.field(lowerRow, 75, clockTimeText(clock().now()));
+  rows.field(lowerRow, 75, clockTimeText(parts_.clock.now()));
 
-  rows.draw(screen(), output_);
+  rows.draw(screen(), parts_.output);
   refreshConsole(false);
 }
 
-void Door::ToggleStatusHelp() {
-  if (sysop_.statusHelpShown()) {
-    sysop_.showStatusHelp(false);
-    if (caller.localDisplay) DrawStatusLine();
+void SysopSide::ToggleStatusHelp() {
+  if (statusHelpShown_) {
+    statusHelpShown_ = false;
+    if (parts_.caller.localDisplay) DrawStatusLine();
     return;
   }
   showKeyReminder();
 }
 
-void Door::showKeyReminder() {
-  sysop_.showStatusHelp(true);
+void SysopSide::showKeyReminder() {
+  const CallerRecord& caller = parts_.caller;
+  statusHelpShown_ = true;
   if (!caller.localDisplay) return;
 
   StatusRows rows;
@@ -170,7 +172,7 @@ void Door::showKeyReminder() {
   rows.field(lowerRow, 12, yesNo(caller.printerOn));
   rows.field(lowerRow, 24, yesNo(caller.pageBell));
   rows.field(lowerRow, 47, yesNo(caller.callerAlarm));
-  rows.draw(screen(), output_);
+  rows.draw(screen(), parts_.output);
   refreshConsole(false);
 }
 

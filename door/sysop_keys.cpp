@@ -15,25 +15,24 @@ constexpr int extended(int scanCode) { return scanCode * 256; }
 constexpr int escapeKey = 27;
 
 // Minutes the sysop gives the caller (taken when negative); the status rows show them.
-bool giveMinutes(Door& door, int minutes) {
-  giveSysopMinutes(door.caller, minutes);
-  door.DrawStatusLine();
+bool giveMinutes(SysopSide& side, CallerRecord& caller, int minutes) {
+  giveSysopMinutes(caller, minutes);
+  side.DrawStatusLine();
   return false;
 }
 
-bool raiseLevel(Door& door, int steps) {
-  door.caller.securityLevel += steps;
-  door.DrawStatusLine();
+bool raiseLevel(SysopSide& side, CallerRecord& caller, int steps) {
+  caller.securityLevel += steps;
+  side.DrawStatusLine();
   return false;
 }
 
 // PCBoard's sysop flag ("DOS after this call", "sysop next"): the letter
 // when it is not set, else a blank. Other boards have none.
-bool toggleNextFlag(Door& door, const char* letter) {
-  CallerRecord& caller = door.caller;
+bool toggleNextFlag(SysopSide& side, CallerRecord& caller, const char* letter) {
   if (caller.dropFileType == DropFileType::PcboardSys || caller.dropFileType == DropFileType::UsersSys)
     caller.sysopNextFlag = caller.sysopNextFlag == letter ? " " : letter;
-  if (caller.localDisplay) door.DrawStatusLine();
+  if (caller.localDisplay) side.DrawStatusLine();
   return false;
 }
 
@@ -66,9 +65,9 @@ CallerView saveCallerView(const Door& door) {
 
 void restoreCallerView(Door& door, const CallerView& view) {
   door.RepaintScreen(view.cells);
-  door.placeCursor(view.row, view.column);
+  door.output().placeCursor(view.row, view.column);
   door.PrintText("", {.foreground = 15, .row = view.row, .column = view.column});
-  door.resumeEntry(view.entry);
+  door.input().text() = view.entry;
 }
 
 std::string shellOf(const Environment& environment) {
@@ -85,44 +84,48 @@ int keyCode(std::string_view key) {
   return code;
 }
 
-bool Door::dispatchSysopKey(std::string_view key) {
+bool SysopSide::dispatchKey(std::string_view key) {
   // Each key's handler; true when the key ends the LineInput it came in.
   struct SysopKey {
     int code;
-    bool (*handle)(Door& door);
+    bool (*handle)(SysopSide& side);
   };
   static constexpr SysopKey keys[] = {
-      {extended(scan::up), [](Door& d) { return giveMinutes(d, 5); }},
-      {extended(scan::down), [](Door& d) { return giveMinutes(d, -5); }},
-      {extended(scan::right), [](Door& d) { return raiseLevel(d, 1); }},
-      {extended(scan::left), [](Door& d) { return raiseLevel(d, -1); }},
+      {extended(scan::up), [](SysopSide& s) { return giveMinutes(s, s.parts_.caller, 5); }},
+      {extended(scan::down), [](SysopSide& s) { return giveMinutes(s, s.parts_.caller, -5); }},
+      {extended(scan::right), [](SysopSide& s) { return raiseLevel(s, s.parts_.caller, 1); }},
+      {extended(scan::left), [](SysopSide& s) { return raiseLevel(s, s.parts_.caller, -1); }},
       {extended(scan::home),
-       [](Door& d) {
-         d.ToggleStatusHelp();
+       [](SysopSide& s) {
+         s.ToggleStatusHelp();
          return false;
        }},
-      {extended(scan::f3), [](Door& d) { return d.toggleBoardFlag(d.caller.printerOn); }},
-      {extended(scan::f4), [](Door& d) { return d.toggleBoardFlag(d.caller.pageBell); }},
-      {extended(scan::f7), [](Door& d) { return d.toggleBoardFlag(d.caller.callerAlarm); }},
+      {extended(scan::f3), [](SysopSide& s) { return s.toggleBoardFlag(s.parts_.caller.printerOn); }},
+      {extended(scan::f4), [](SysopSide& s) { return s.toggleBoardFlag(s.parts_.caller.pageBell); }},
+      {extended(scan::f7), [](SysopSide& s) { return s.toggleBoardFlag(s.parts_.caller.callerAlarm); }},
       {extended(scan::f5),
-       [](Door& d) {
-         d.SysopShell();
+       [](SysopSide& s) {
+         s.parts_.door.SysopShell();
          return false;
        }},
-      {extended(scan::f8), [](Door& d) -> bool { d.DoorExit("Y"); }},
+      {extended(scan::f8),
+       [](SysopSide& s) {
+         s.parts_.door.endCall();
+         return false;
+       }},
       {extended(scan::f9),
-       [](Door& d) {
-         d.sysopLocalDisplayKey();
+       [](SysopSide& s) {
+         s.localDisplayKey();
          return false;
        }},
       {extended(scan::f10),
-       [](Door& d) {
-         if (!d.sysop_.inChat()) d.SysopChat();
+       [](SysopSide& s) {
+         if (!s.inChat_) s.parts_.door.SysopChat();
          return false;
        }},
-      {escapeKey, [](Door& d) { return d.endChatLine(); }},
-      {extended(scan::altX), [](Door& d) { return toggleNextFlag(d, "X"); }},
-      {extended(scan::altN), [](Door& d) { return toggleNextFlag(d, "N"); }},
+      {escapeKey, [](SysopSide& s) { return s.parts_.door.endChatLine(); }},
+      {extended(scan::altX), [](SysopSide& s) { return toggleNextFlag(s, s.parts_.caller, "X"); }},
+      {extended(scan::altN), [](SysopSide& s) { return toggleNextFlag(s, s.parts_.caller, "N"); }},
   };
   const int code = keyCode(key);
   for (const SysopKey& sysopKey : keys)
@@ -130,7 +133,7 @@ bool Door::dispatchSysopKey(std::string_view key) {
   return false;
 }
 
-bool Door::toggleBoardFlag(bool& flag) {
+bool SysopSide::toggleBoardFlag(bool& flag) {
   flag = !flag;
   showKeyReminder();
   return false;
@@ -142,7 +145,8 @@ bool Door::endChatLine() {
   return true;
 }
 
-void Door::sysopLocalDisplayKey() {
+void SysopSide::localDisplayKey() {
+  CallerRecord& caller = parts_.caller;
   LocalScreen& local = screen();
   if (caller.localDisplay) {
     caller.localDisplay = false;
@@ -169,8 +173,8 @@ void Door::SysopChat() {
   ClearScreen(0);
   PrintText("Sysop CHAT active at " + clockTimeText(clock().now()), {.foreground = 15, .newLine = true});
   std::int16_t startMinute = watch_.MinuteOfDay();
-  setInChat(true);
-  placeCursor(3, 1);
+  sysop_.chat(true);
+  output_.placeCursor(3, 1);
   while (true) {
     screen().setCursor(output_.cursorRow(), output_.cursorColumn());
     if (input_.text() == output_.escapeChar()) break;
@@ -183,9 +187,9 @@ void Door::SysopChat() {
   int chatMinutes = watch_.MinuteOfDay() - startMinute;
   if (chatMinutes < 0) chatMinutes += 1440;
   giveSysopMinutes(caller, chatMinutes);
-  DrawStatusLine();
+  sysop_.DrawStatusLine();
 
-  setInChat(false);
+  sysop_.chat(false);
   caller.localDisplay = displayBefore;
   if (!displayBefore) {
     screen().setAttribute(attribute::plain);
@@ -208,10 +212,10 @@ void Door::SysopShell() {
   LocalScreen& local = screen();
   local.setWindow(1, layout::lastStatusRow);
   local.clearWindow();
-  refreshConsole(true);
-  flushCaller();
+  sysop_.refreshConsole(true);
+  line_.flush();
   if (monitor) {
-    runShellOnMonitor(*monitor);
+    sysop_.runShellOnMonitor(*monitor);
   } else {
     int terminal = console().terminalDescriptor();
     console().suspend();

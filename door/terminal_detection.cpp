@@ -18,12 +18,12 @@ void Door::DetectTerminal() {
     caller.ansiMode = true;
     return;
   }
-  Port* line = port();
+  Port* line = line_.port();
   if (line == nullptr) return;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     line->purgeInput();
-    sendToCaller(TerminalProbe::request(output_.escapeChar()));
-    flushCaller();
+    line_.send(TerminalProbe::request(output_.escapeChar()));
+    line_.flush();
     TerminalProbe probe;
     const std::int32_t asked = watch_.SecondsOfDay();
     for (;;) {

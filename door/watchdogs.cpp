@@ -39,11 +39,11 @@ void Door::WatchCall() {
   }
 
   screen().setCursor(output_.cursorRow(), output_.cursorColumn());
-  if (inRefreshWindow(idleSeconds) && !caller.localMode && port() != nullptr) {
+  if (inRefreshWindow(idleSeconds) && !caller.localMode && line_.port() != nullptr) {
     // A socket or stdio connection is left alone here; a serial line is
     // set up again without dropping the call.
-    port()->refresh();
-    if (port()->carrierLost()) OnCarrierLost();
+    line_.port()->refresh();
+    if (line_.port()->carrierLost()) OnCarrierLost();
   }
 }
 
@@ -72,7 +72,7 @@ void Door::checkCarrier() {
     if (console().terminalLost() || hangupSignalled()) DoorExit("N");
     return;
   }
-  if (port() != nullptr && port()->carrierLost()) OnCarrierLost();
+  if (line_.carrierLost()) OnCarrierLost();
 }
 
 }  // namespace vinylorn

@@ -187,7 +187,7 @@ TEST(ClearScreen, BackgroundFoldingAndWhatTheCallerGets) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.background);
     DoorFixture ansi;
-    ansi.door->placeCursor(12, 40);
+    ansi.door->output().placeCursor(12, 40);
     ansi.door->ClearScreen(c.background);
     EXPECT_EQ(ansi.port->sent, c.sequence);
     EXPECT_EQ(ansi.door->output().cursorRow(), 1);
@@ -230,8 +230,8 @@ TEST(NewLines, CountsAndTheExtraLineEndAtTheBottom) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.startRow << " x" << c.count);
     DoorFixture f;
-    f.door->placeCursor(c.startRow, 33);
-    f.door->resumeEntry(c.lastInput);
+    f.door->output().placeCursor(c.startRow, 33);
+    f.door->input().text() = c.lastInput;
     f.door->NewLines(c.count);
     EXPECT_EQ(f.port->sent, c.sent);
     EXPECT_EQ(f.door->output().cursorRow(), c.rowAfter);
@@ -262,7 +262,7 @@ TEST(NewLines, ATallerScreenScrollsOnceFromRow23) {
     SCOPED_TRACE(::testing::Message() << (c.windowSize ? c.windowSize->second : -1) << " rows, ansi " << c.ansi);
     DoorFixture f(c.ansi);
     f.port->size = c.windowSize;
-    f.door->placeCursor(23, 5);
+    f.door->output().placeCursor(23, 5);
     f.door->NewLines(1);
     EXPECT_EQ(f.port->take(), lineEnds(c.first));
     f.door->PrintText("", {.row = 23, .column = 1});
@@ -343,7 +343,7 @@ TEST(ClearToLineEnd, LocalModeClearsOnlyTheLocalLine) {
   DoorFixture f;
   f.door->PrintText("Hello", {.foreground = 15, .row = 5, .column = 1});
   f.door->caller.localMode = true;
-  f.door->placeCursor(2, 7);
+  f.door->output().placeCursor(2, 7);
   f.door->ClearToLineEnd(5, 3, 0);
   EXPECT_EQ(f.door->screen().rowText(5).substr(0, 5), "He   ");
   EXPECT_EQ(f.port->sent, "\x1b[5;1f\x1b[1;37;40mHello\x1b[0m");

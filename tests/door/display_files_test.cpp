@@ -31,7 +31,7 @@ TEST(DisplayFile, SendsChunksAndLeavesOutTheFinalByte) {
     const std::string content = fileOf(c.size);
     f.dir.write("screen.asc", content);
     f.door->screen().setWindow(1, 23);
-    f.door->placeCursor(7, 9);
+    f.door->output().placeCursor(7, 9);
     f.door->DisplayFile("screen.asc");
     EXPECT_EQ(f.port->sent, content.substr(0, c.shown));
     EXPECT_EQ(f.port->sends, c.sends);
@@ -209,7 +209,7 @@ TEST(PressEnter, AnsiPromptIsClearedAndTheCursorRestored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     DoorFixture f;
-    f.door->placeCursor(c.row, c.column);
+    f.door->output().placeCursor(c.row, c.column);
     f.port->type("typed\r");
     f.door->PressEnter();
     // The empty input prompt follows at the prompt's end; nothing typed is echoed.
@@ -238,7 +238,7 @@ TEST(PressEnter, PlainPromptStaysOnItsOwnLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     DoorFixture f(false);
-    f.door->placeCursor(c.row, 30);
+    f.door->output().placeCursor(c.row, 30);
     f.port->type("typed\r");
     f.door->PressEnter();
     EXPECT_EQ(f.port->sent, std::string(c.before) + std::string(27, ' ') + " Press (ENTER) to Continue ");

@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "door/pc_font.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_inner_steps.h"
 
 namespace vinylorn {
 namespace {
@@ -149,7 +150,7 @@ class HangingUpPort final : public Port {
     if (gone) return;
     ++sends;
     gone = true;
-    door_.OnCarrierLost();
+    DoorInnerSteps::OnCarrierLost(door_);
   }
   void flush() override {}
   int pollDescriptor() const override { return -1; }
@@ -164,7 +165,7 @@ class HangingUpPort final : public Port {
 TEST_F(Exit, CallerLostDuringTheFarewellStillGetsTheDropFileWritten) {
   auto port = std::make_unique<HangingUpPort>(*f.door);
   HangingUpPort& hangingUp = *port;
-  f.door->usePort(std::move(port));
+  f.door->line().use(std::move(port));
   EXPECT_EQ(endStatus([&] { f.door->DoorExit("Y"); }), 0);
   EXPECT_EQ(hangingUp.sends, 1);
   EXPECT_TRUE(f.dir.exists("DOOR.SYS"));
@@ -231,7 +232,7 @@ TEST_F(Exit, ReportFailureEndsEvenWhenTheLogCannotBeWritten) {
 
 TEST_F(Exit, BannerDrawsSetBitsOfThePcGlyphs) {
   f.door->screen().putCell(9, 20, 'x', 0x07);
-  f.door->ShowBanner("ER", "#", 8, 20, 207);
+  DoorInnerSteps::ShowBanner(*f.door, "ER", "#", 8, 20, 207);
   for (int i = 0; i < 2; ++i) {
     const PcGlyph& glyph = pcFont8x8[static_cast<unsigned char>("ER"[i])];
     for (int r = 0; r < 8; ++r)
@@ -248,7 +249,7 @@ TEST_F(Exit, BannerDrawsSetBitsOfThePcGlyphs) {
 }
 
 TEST_F(Exit, BannerWithoutFillUsesFullBlocksAndStaysOnTheScreen) {
-  f.door->ShowBanner("AB", "", 22, 75, 0x1E);
+  DoorInnerSteps::ShowBanner(*f.door, "AB", "", 22, 75, 0x1E);
   // The top row of the PC "A" is 0x30: its third and fourth pixels.
   EXPECT_EQ(f.door->screen().cell(22, 77), 219 | 0x1E << 8);
   EXPECT_EQ(f.door->screen().cell(22, 78), 219 | 0x1E << 8);
@@ -262,7 +263,7 @@ TEST_F(Exit, TheSysopsLogKeepsWarningsAndNotesInOrder) {
   f.clock.set({2026, 12, 31, 23, 37, 21});
   f.door->caller.nodeNumber = 3;
   f.door->LogWarning("folder ./x is writable by all");
-  f.door->LogForSysop("zdown.bat: sz not found on PATH");
+  DoorInnerSteps::LogForSysop(*f.door, "zdown.bat: sz not found on PATH");
   EXPECT_EQ(f.dir.read("vinylorn.log"),
             "12-31-2026 23:37:21 node 3: warning: folder ./x is writable by all\n"
             "12-31-2026 23:37:21 node 3: zdown.bat: sz not found on PATH\n");

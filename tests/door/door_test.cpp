@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_inner_steps.h"
 
 namespace vinylorn {
 namespace {
@@ -42,17 +43,17 @@ TEST(ClockTexts, DateAndTimeWithLeadingZeros) {
 TEST(PauseSeconds, WholeSecondsOrUntilALocalKey) {
   DoorFixture plain;
   plain.console.press("k");
-  plain.door->pauseSeconds(3, false);
+  DoorInnerSteps::pauseSeconds(*plain.door, 3, false);
   EXPECT_EQ(plain.clock.sleptSeconds, 3);
   EXPECT_EQ(plain.console.keys.size(), 1u);
 
   DoorFixture untouched;
-  untouched.door->pauseSeconds(4, true);
+  DoorInnerSteps::pauseSeconds(*untouched.door, 4, true);
   EXPECT_EQ(untouched.clock.waits, 4);
 
   DoorFixture pressed;
   pressed.clock.onAdvance = [&] { pressed.console.press("k"); };
-  pressed.door->pauseSeconds(4, true);
+  DoorInnerSteps::pauseSeconds(*pressed.door, 4, true);
   EXPECT_EQ(pressed.clock.waits, 1);
   EXPECT_TRUE(pressed.console.keys.empty());
 }
@@ -66,21 +67,21 @@ TEST(FlushCaller, HeldOutputGoesOutBeforeEveryWait) {
     std::function<void(DoorFixture&)> wait;
   };
   const Case cases[] = {
-      {"a pause", [](DoorFixture& f) { f.door->pauseSeconds(2, false); }},
-      {"a pause a local key ends", [](DoorFixture& f) { f.door->pauseSeconds(2, true); }},
+      {"a pause", [](DoorFixture& f) { DoorInnerSteps::pauseSeconds(*f.door, 2, false); }},
+      {"a pause a local key ends", [](DoorFixture& f) { DoorInnerSteps::pauseSeconds(*f.door, 2, true); }},
       {"line input", [](DoorFixture& f) { f.door->LineInput({.maximumLength = 5}); }},
       {"press enter", [](DoorFixture& f) { f.door->PressEnter(); }},
       {"the terminal probe", [](DoorFixture& f) { f.door->DetectTerminal(); }},
       {"the shell",
        [](DoorFixture& f) {
          f.console.terminal = true;
-         f.door->SysopShell();
+         DoorInnerSteps::SysopShell(*f.door);
        }},
       {"the idle time-out",
        [](DoorFixture& f) {
          f.door->watch().noteActivity(f.door->watch().SecondsOfDay());
          f.clock.advance(3600);
-         EXPECT_ANY_THROW(f.door->WatchCall());  // the call ends after the message
+         EXPECT_ANY_THROW(DoorInnerSteps::WatchCall(*f.door));  // the call ends after the message
        }},
   };
   for (const Case& c : cases) {
@@ -114,7 +115,7 @@ TEST(SendToCaller, NothingInLocalModeOrWithoutAConnection) {
   f.door->PrintText("two");
   EXPECT_EQ(f.port->sent, one);
   f.door->caller.localMode = false;
-  f.door->usePort(nullptr);
+  f.door->line().use(nullptr);
   f.door->PrintText("three");
 }
 

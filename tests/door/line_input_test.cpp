@@ -132,7 +132,7 @@ struct Utf8Caller {
   Utf8Caller() {
     auto inner = std::make_unique<testing::FakePort>();
     line = inner.get();
-    f.door->usePort(std::make_unique<Utf8Port>(std::move(inner)), true);
+    f.door->line().use(std::make_unique<Utf8Port>(std::move(inner)), true);
   }
   DoorFixture f;
   testing::FakePort* line;
@@ -419,7 +419,7 @@ TEST(LineInput, EveryKeyTheCallerSendsIsActivity) {
 
 TEST(LineInput, KeepLineOpenSkipsTheClosingNewLineOnce) {
   DoorFixture f;
-  f.door->keepLineOpen();
+  f.door->input().keepOpen();
   f.port->type("x\ry\r");
   readEntry(f, 0);
   EXPECT_FALSE(f.door->input().keepsOpen());
@@ -441,7 +441,7 @@ TEST(LineInput, LocalKeysTypeAndReachTheSysopKeys) {
 
 TEST(LineInput, EscapeInChatEndsTheLineAtOnce) {
   DoorFixture f;
-  f.door->setInChat(true);
+  f.door->sysop().chat(true);
   f.port->type("abc");
   f.console.press("\x1b");
   readEntry(f, 0);

@@ -7,6 +7,7 @@
 
 #include "door/node_monitor.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_inner_steps.h"
 
 namespace vinylorn::testing {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(NodeMonitorTest, AMonitorGoneBeforeItsShellStartsLeavesTheCallerWaitingOn
 
 TEST_F(NodeMonitorTest, AMonitorsKeyEndsTheWaitsThatALocalKeyEnds) {
   monitors.press(1, " ");
-  door.pauseSeconds(5, true);
+  DoorInnerSteps::pauseSeconds(door, 5, true);
   EXPECT_LE(f.clock.waits, 1);
   EXPECT_TRUE(monitors.keys.empty());
 }
@@ -167,7 +168,7 @@ TEST_F(NodeMonitorTest, FlushingTheSysopsKeysFlushesTheMonitorsToo) {
 TEST_F(NodeMonitorTest, TheListingLearnsTheCallerTheMinutesLeftAndWhereTheCallerIs) {
   caller.callerName = "J\x82R\x99ME BL\x84";  // CP437: JéRÖME BLä
   caller.nodeNumber = 12;
-  door.openNodeMonitor();
+  door.sysop().openNodeMonitor();
   ASSERT_FALSE(monitors.published.empty());
   NodeStatus opened = monitors.published.back();
   EXPECT_EQ(opened.node, 12);
@@ -179,7 +180,7 @@ TEST_F(NodeMonitorTest, TheListingLearnsTheCallerTheMinutesLeftAndWhereTheCaller
   door.setActivity("a search");
   EXPECT_EQ(monitors.published.back().activity, "a search");
   caller.sysopTimeAdjust = -15;
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   EXPECT_EQ(monitors.published.back().minutesLeft, 75);
 
   {
@@ -191,7 +192,7 @@ TEST_F(NodeMonitorTest, TheListingLearnsTheCallerTheMinutesLeftAndWhereTheCaller
 
 TEST_F(NodeMonitorTest, ANodeThatCannotOfferItsSocketSaysWhyAndTheCallGoesOn) {
   monitors.opening.problem = "create monitor folder monitor: Permission denied";
-  door.openNodeMonitor();
+  door.sysop().openNodeMonitor();
   EXPECT_EQ(door.sysop().warningNote(),
             "vinylorn: no node monitor (create monitor folder monitor: Permission denied)\n");
   EXPECT_FALSE(f.dir.exists("HNGWAY.ERR"));
@@ -199,7 +200,7 @@ TEST_F(NodeMonitorTest, ANodeThatCannotOfferItsSocketSaysWhyAndTheCallGoesOn) {
 
 TEST_F(NodeMonitorTest, AFolderAnotherUserCouldPlantFilesInIsRefusedInTheLogToo) {
   monitors.opening = {"monitor folder /bbs/monitor refused: others may write in it (mode 0777)", true, {}};
-  door.openNodeMonitor();
+  door.sysop().openNodeMonitor();
   EXPECT_EQ(door.sysop().warningNote(),
             "vinylorn: no node monitor (monitor folder /bbs/monitor refused: others may write in it (mode 0777))\n");
   EXPECT_TRUE(f.dir.read("HNGWAY.ERR")
@@ -210,7 +211,7 @@ TEST_F(NodeMonitorTest, AFolderAnotherUserCouldPlantFilesInIsRefusedInTheLogToo)
 
 TEST_F(NodeMonitorTest, ASecondDoorOfTheSameNodeSaysTheNodeIsTakenAndRunsUnderANameOfItsOwn) {
   monitors.opening.taken = "node 1 is taken by another door (pid 42, caller ANN); this door is node 1-2";
-  door.openNodeMonitor();
+  door.sysop().openNodeMonitor();
   EXPECT_EQ(door.sysop().warningNote(),
             "vinylorn: warning: node 1 is taken by another door (pid 42, caller ANN); this door is node 1-2\n");
   EXPECT_TRUE(f.dir.read("HNGWAY.ERR").starts_with("Hingeway: WARNING node 1 is taken by another door"))

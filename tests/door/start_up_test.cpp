@@ -185,7 +185,7 @@ TEST_F(StartUp, LocalRunPresetsTheSysopAndReadsNothing) {
   EXPECT_EQ(c.doorStartMinute, 13 * 60 + 45);
   EXPECT_TRUE(door->startUp().configurationLines.empty());
   EXPECT_EQ(portsMade, 0);
-  EXPECT_EQ(door->port(), nullptr);
+  EXPECT_EQ(door->line().port(), nullptr);
 }
 
 TEST_F(StartUp, RemoteRunReadsConfigurationAndDropFileThenOpensThePort) {
@@ -208,7 +208,7 @@ TEST_F(StartUp, RemoteRunReadsConfigurationAndDropFileThenOpensThePort) {
     EXPECT_FALSE(c.localMode);
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(port->isOpen);
-    EXPECT_EQ(door->port(), port);
+    EXPECT_EQ(door->line().port(), port);
     EXPECT_TRUE(port->sent.empty());
   }
 }

@@ -39,7 +39,7 @@ struct StatusLineTest : ::testing::Test {
 };
 
 TEST_F(StatusLineTest, DrawsBothRowsAsLaidOut) {
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   EXPECT_EQ(row(24),
             Row{}.at(1, "1 (38400) JOHN DOE").at(28, "Marrowick's Vinylorn 1.0").at(71, "  5").at(75, "13:40").text);
   EXPECT_EQ(row(25), Row{}
@@ -58,9 +58,9 @@ TEST_F(StatusLineTest, DrawsBothRowsAsLaidOut) {
 }
 
 TEST_F(StatusLineTest, LeavesTheCallersWindowAndCursor) {
-  door.placeCursor(12, 40);
+  door.output().placeCursor(12, 40);
   door.screen().setCursorVisible(false);
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   const LocalScreen& local = door.screen();
   EXPECT_EQ(local.windowTop(), 1);
   EXPECT_EQ(local.windowBottom(), 23);
@@ -73,14 +73,14 @@ TEST_F(StatusLineTest, LeavesTheCallersWindowAndCursor) {
 // Every screen clear redraws the rows; when nothing in them changed the
 // screen is left as it is, so the sysop's terminal has nothing to draw.
 TEST_F(StatusLineTest, RedrawWithNothingNewLeavesTheScreenAlone) {
-  door.placeCursor(12, 40);
-  door.DrawStatusLine();
+  door.output().placeCursor(12, 40);
+  door.sysop().DrawStatusLine();
   const auto drawn = door.screen().generation();
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   door.ClearScreen(0);
   const auto cleared = door.screen().generation();
   EXPECT_GT(cleared, drawn);
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   EXPECT_EQ(door.screen().generation(), cleared);
   EXPECT_EQ(door.screen().cursorRow(), 1);
   EXPECT_TRUE(door.screen().cursorVisible());
@@ -89,13 +89,13 @@ TEST_F(StatusLineTest, RedrawWithNothingNewLeavesTheScreenAlone) {
 // A screen file shown in the widened window scrolls the rows away; the
 // redraw puts back every cell, colours included.
 TEST_F(StatusLineTest, RedrawRestoresRowsThatWereOverwritten) {
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   const LocalScreen::Cells drawn = door.screen().cells();
   LocalScreen& local = door.screen();
   local.setWindow(1, 25);
   local.write("\x1b[0;31;46m" + std::string(300, 'x') + "\r\n\r\n\x1b[24;70Hzz");
   local.setWindow(1, 23);
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   for (int row = 24; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       EXPECT_EQ(local.cell(row, column), drawn[static_cast<std::size_t>((row - 1) * 80 + column - 1)])
@@ -103,7 +103,7 @@ TEST_F(StatusLineTest, RedrawRestoresRowsThatWereOverwritten) {
     }
   }
   door.screen().setCursorVisible(false);
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   EXPECT_TRUE(door.screen().cursorVisible());
 }
 
@@ -115,7 +115,7 @@ TEST_F(StatusLineTest, NodeNumberTakesTwoColumnsInYellowOnRed) {
   for (Case c : {Case{7, "7 (38400)"}, Case{12, "12(38400)"}, Case{123, "123(38400)"}}) {
     SCOPED_TRACE(c.node);
     caller.nodeNumber = static_cast<std::int16_t>(c.node);
-    door.DrawStatusLine();
+    door.sysop().DrawStatusLine();
     std::string shown = c.shown;
     EXPECT_EQ(textAt(24, 1, shown.size()), shown);
     int nodeColumns = c.node < 100 ? 2 : 3;
@@ -134,7 +134,7 @@ TEST_F(StatusLineTest, ErrorCorrectionShownOnlyForARemoteCall) {
     SCOPED_TRACE(c.speed);
     caller.localMode = c.localMode;
     caller.errorCorrected = c.errorCorrected;
-    door.DrawStatusLine();
+    door.sysop().DrawStatusLine();
     EXPECT_EQ(textAt(24, 3, std::string(c.speed).size() + 8), std::string(c.speed) + "JOHN DOE");
   }
 }
@@ -149,7 +149,7 @@ TEST_F(StatusLineTest, TitleIsCentredUnlessTheNamePushesIt) {
                         Case{std::string(30, 'N'), 43}}) {
     SCOPED_TRACE(c.name);
     caller.callerName = c.name;
-    door.DrawStatusLine();
+    door.sysop().DrawStatusLine();
     EXPECT_EQ(textAt(24, c.titleColumn, 24), "Marrowick's Vinylorn 1.0");
     EXPECT_EQ(textAt(24, c.titleColumn - 1, 1), c.titleColumn == 28 && c.name.size() == 17 ? "N" : " ");
   }
@@ -171,7 +171,7 @@ TEST_F(StatusLineTest, MinutesEndInColumn73) {
       caller.logonTime = "";
     }
     caller.minutesLeftOnEntry = static_cast<std::int16_t>(c.minutes);
-    door.DrawStatusLine();
+    door.sysop().DrawStatusLine();
     std::string shown = c.shown;
     if (c.minutes < 1440) {
       EXPECT_EQ(textAt(24, c.column, shown.size()), shown);
@@ -190,7 +190,7 @@ TEST_F(StatusLineTest, TimesOnFormatsBySize) {
                  Case{1000, "Times On=1,000  Up:Dn="}, Case{12345, "Times On=12,345  Up:Dn="}}) {
     SCOPED_TRACE(c.timesOn);
     caller.timesOn = static_cast<std::int16_t>(c.timesOn);
-    door.DrawStatusLine();
+    door.sysop().DrawStatusLine();
     std::string shown = std::string(c.shown) + "3:17";
     EXPECT_EQ(textAt(25, 27, shown.size()), shown);
   }
@@ -200,13 +200,13 @@ TEST_F(StatusLineTest, TerminalLetterAndPcboardFlag) {
   caller.ansiMode = false;
   caller.dropFileType = DropFileType::PcboardSys;
   caller.sysopNextFlag = "X";
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   EXPECT_EQ(textAt(25, 1, 1), "A");
   EXPECT_EQ(textAt(24, 74, 6), "X13:40");
   EXPECT_EQ(attributeAt(24, 74), 0xF0);
 
   caller.dropFileType = DropFileType::DoorSys;
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   EXPECT_EQ(textAt(24, 74, 1), " ");
   EXPECT_EQ(attributeAt(24, 74), 0x70);
 }
@@ -218,7 +218,7 @@ TEST_F(StatusLineTest, CallAcrossMidnightKeepsTheMinutesRight) {
   caller.minutesLeftOnEntry = 60;
   caller.sysopTimeAdjust = -5;
   f.clock.setTime(0, 10, 0);
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   EXPECT_EQ(caller.minutesUsed, 30);
   EXPECT_EQ(caller.minutesLeft, 45);
   EXPECT_EQ(textAt(24, 71, 3), " 30");
@@ -230,7 +230,7 @@ TEST_F(StatusLineTest, AccountingRunsWithTheDisplayOff) {
   caller.localDisplay = false;
   caller.sysopTimeAdjust = 20;
   LocalScreen::Cells before = door.screen().cells();
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   EXPECT_EQ(caller.minutesLeft, 40);
   EXPECT_EQ(door.screen().cells(), before);
 }
@@ -247,8 +247,8 @@ TEST_F(StatusLineTest, KeyReminderInBothWordings) {
              "1 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1A = Level+   \x1B = Level- "}}) {
     SCOPED_TRACE(c.reminder);
     caller.dropFileType = c.type;
-    if (door.sysop().statusHelpShown()) door.ToggleStatusHelp();
-    door.ToggleStatusHelp();
+    if (door.sysop().statusHelpShown()) door.sysop().ToggleStatusHelp();
+    door.sysop().ToggleStatusHelp();
     EXPECT_TRUE(door.sysop().statusHelpShown());
     EXPECT_EQ(row(24), c.reminder);
     EXPECT_EQ(row(25), "  F3=Print[N]  F4=Page[N]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat ");
@@ -266,8 +266,8 @@ TEST_F(StatusLineTest, ReminderShowsEachToggleInItsBrackets) {
     caller.printerOn = c.printer;
     caller.pageBell = c.bell;
     caller.callerAlarm = c.alarm;
-    if (door.sysop().statusHelpShown()) door.ToggleStatusHelp();
-    door.ToggleStatusHelp();
+    if (door.sysop().statusHelpShown()) door.sysop().ToggleStatusHelp();
+    door.sysop().ToggleStatusHelp();
     EXPECT_EQ(textAt(25, 11, 3), c.printer ? "[Y]" : "[N]");
     EXPECT_EQ(textAt(25, 23, 3), c.bell ? "[Y]" : "[N]");
     EXPECT_EQ(textAt(25, 46, 3), c.alarm ? "[Y]" : "[N]");
@@ -275,8 +275,8 @@ TEST_F(StatusLineTest, ReminderShowsEachToggleInItsBrackets) {
 }
 
 TEST_F(StatusLineTest, SecondToggleBringsTheStatusBack) {
-  door.ToggleStatusHelp();
-  door.ToggleStatusHelp();
+  door.sysop().ToggleStatusHelp();
+  door.sysop().ToggleStatusHelp();
   EXPECT_FALSE(door.sysop().statusHelpShown());
   EXPECT_EQ(textAt(25, 60, 9), "HOME=Help");
 }
@@ -284,10 +284,10 @@ TEST_F(StatusLineTest, SecondToggleBringsTheStatusBack) {
 TEST_F(StatusLineTest, ToggleWithTheDisplayOffDrawsNothing) {
   caller.localDisplay = false;
   LocalScreen::Cells before = door.screen().cells();
-  door.ToggleStatusHelp();
+  door.sysop().ToggleStatusHelp();
   EXPECT_TRUE(door.sysop().statusHelpShown());
   EXPECT_EQ(door.screen().cells(), before);
-  door.ToggleStatusHelp();
+  door.sysop().ToggleStatusHelp();
   EXPECT_FALSE(door.sysop().statusHelpShown());
   EXPECT_EQ(door.screen().cells(), before);
 }

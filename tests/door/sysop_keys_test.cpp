@@ -24,8 +24,8 @@ void atMenuPrompt(Door& door) {
   door.ClearScreen(0);
   door.PrintText("Main menu", {.foreground = 14, .background = 1, .row = 5, .column = 1});
   door.PrintText("Choice: ", {.foreground = 10, .row = 6, .column = 1});
-  door.resumeEntry("ha");
-  door.placeCursor(door.output().cursorRow(), 11);
+  door.input().text() = "ha";
+  door.output().placeCursor(door.output().cursorRow(), 11);
 }
 
 void expectMenuPromptBack(const Door& door) {
@@ -48,7 +48,7 @@ struct SysopKeysTest : ::testing::Test {
     caller.doorStartMinute = door.watch().MinuteOfDay();
   }
 
-  bool press(int scanCode) { return door.dispatchSysopKey(extendedKey(scanCode)); }
+  bool press(int scanCode) { return door.sysop().dispatchKey(extendedKey(scanCode)); }
 };
 
 TEST_F(SysopKeysTest, ArrowsChangeTimeAndLevel) {
@@ -76,7 +76,7 @@ TEST_F(SysopKeysTest, TimeAdjustmentStopsAtItsBound) {
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
     d.caller.comPortText = "COM1:";
     d.caller.doorStartMinute = d.watch().MinuteOfDay();
-    for (int i = 0; i < 10000; ++i) d.dispatchSysopKey(extendedKey(c.scanCode));
+    for (int i = 0; i < 10000; ++i) d.sysop().dispatchKey(extendedKey(c.scanCode));
     EXPECT_EQ(d.caller.minutesLeft, c.minutesLeft);
 
     WriteDropFile(d.caller, DropFileContext{fresh.environment, fresh.clock.now(), {}});
@@ -84,7 +84,7 @@ TEST_F(SysopKeysTest, TimeAdjustmentStopsAtItsBound) {
     ASSERT_GE(lines.size(), 19u);
     EXPECT_EQ(lines[18], std::to_string(c.minutesLeft));
 
-    d.dispatchSysopKey(extendedKey(c.scanCode == scan::up ? scan::down : scan::up));
+    d.sysop().dispatchKey(extendedKey(c.scanCode == scan::up ? scan::down : scan::up));
     EXPECT_EQ(d.caller.minutesLeft, c.afterOneOtherKey);
   }
 }
@@ -92,9 +92,9 @@ TEST_F(SysopKeysTest, TimeAdjustmentStopsAtItsBound) {
 TEST_F(SysopKeysTest, KeysNotListedDoNothing) {
   LocalScreen::Cells before = door.screen().cells();
   for (const std::string& key : {std::string("a"), std::string("\r"), extendedKey(0x3B), extendedKey(scan::f6)}) {
-    EXPECT_FALSE(door.dispatchSysopKey(key));
+    EXPECT_FALSE(door.sysop().dispatchKey(key));
   }
-  EXPECT_FALSE(door.dispatchSysopKey("\x1b"));  // ESC outside a chat
+  EXPECT_FALSE(door.sysop().dispatchKey("\x1b"));  // ESC outside a chat
   EXPECT_EQ(door.screen().cells(), before);
   EXPECT_EQ(f.port->sends, 0);
 }
@@ -131,7 +131,7 @@ TEST_F(SysopKeysTest, BoardTogglesShowTheReminder) {
     SCOPED_TRACE(c.column);
     for (bool before : {true, false}) {
       caller.*c.flag = before;
-      if (door.sysop().statusHelpShown() != before) door.ToggleStatusHelp();  // the reminder shows either way
+      if (door.sysop().statusHelpShown() != before) door.sysop().ToggleStatusHelp();  // the reminder shows either way
       press(c.key);
       EXPECT_EQ(caller.*c.flag, !before);
       EXPECT_TRUE(door.sysop().statusHelpShown());
@@ -151,7 +151,7 @@ TEST_F(SysopKeysTest, HomeShowsAndHidesTheReminder) {
 
 TEST_F(SysopKeysTest, F9TurnsTheMirrorOffAndOn) {
   door.PrintText("Main menu", {.foreground = 14, .background = 1, .row = 5, .column = 1});
-  door.DrawStatusLine();
+  door.sysop().DrawStatusLine();
   press(scan::f9);
   EXPECT_FALSE(caller.localDisplay);
   EXPECT_FALSE(door.screen().cursorVisible());
@@ -186,8 +186,8 @@ TEST_F(SysopKeysTest, ChatGivesTheMinutesBack) {
     fresh.clock.setTime(c.hour, c.minute, c.second);
     d.caller.doorStartMinute = static_cast<std::int16_t>(d.watch().MinuteOfDay() - 2);
     d.caller.logonMinute = d.caller.doorStartMinute;
-    d.resumeEntry("ha");
-    d.placeCursor(6, 11);
+    d.input().text() = "ha";
+    d.output().placeCursor(6, 11);
     int waits = 0;
     std::string chatRow;
     fresh.clock.onAdvance = [&] {
@@ -205,7 +205,7 @@ TEST_F(SysopKeysTest, ChatGivesTheMinutesBack) {
           break;
       }
     };
-    d.dispatchSysopKey(extendedKey(scan::f10));
+    d.sysop().dispatchKey(extendedKey(scan::f10));
     EXPECT_EQ(chatRow.substr(0, 2), "hi");
     EXPECT_EQ(d.caller.sysopTimeAdjust, -c.minutes);
     EXPECT_FALSE(d.sysop().inChat());
@@ -230,9 +230,9 @@ TEST_F(SysopKeysTest, ChatRestoresTheScreenAndTheEntry) {
 }
 
 TEST_F(SysopKeysTest, EscEndsAChatLineAndF10DoesNothingInChat) {
-  door.setInChat(true);
-  door.resumeEntry("typed");
-  EXPECT_TRUE(door.dispatchSysopKey("\x1b"));
+  door.sysop().chat(true);
+  door.input().text() = "typed";
+  EXPECT_TRUE(door.sysop().dispatchKey("\x1b"));
   EXPECT_EQ(door.input().text(), door.output().escapeChar());
 
   LocalScreen::Cells before = door.screen().cells();
@@ -270,7 +270,7 @@ TEST_F(SysopKeysTest, ShellRunsOnTheSysopTerminalAndComesBack) {
       fresh.port->type("\r");    // the caller answers the pause afterwards
       return 1;                  // a failing shell returns like any other
     };
-    d.dispatchSysopKey(extendedKey(scan::f5));
+    d.sysop().dispatchKey(extendedKey(scan::f5));
     ASSERT_EQ(fresh.processes.runs.size(), 1u);
     EXPECT_EQ(fresh.processes.runs[0], std::vector<std::string>{c.shell});
     EXPECT_EQ(fresh.processes.lastStreams.input, 0);

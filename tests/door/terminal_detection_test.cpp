@@ -67,13 +67,13 @@ TEST(TerminalDetection, TheAnswersGiveTheScreenSizeAndCTerm) {
       if (f.clock.waits == 1) f.port->type(c.answer);
     };
     f.door->DetectTerminal();
-    EXPECT_EQ(f.door->callerScreenSize(), c.size);
+    EXPECT_EQ(f.door->line().screenSize(f.door->output().terminal()), c.size);
     EXPECT_EQ(f.door->output().terminal().cterm, c.cterm);
     // A window size the connection reports counts first, unless it is none.
     f.port->size = std::pair{100, 40};
-    EXPECT_EQ(f.door->callerScreenSize(), (std::pair{100, 40}));
+    EXPECT_EQ(f.door->line().screenSize(f.door->output().terminal()), (std::pair{100, 40}));
     f.port->size = std::pair{0, 0};
-    EXPECT_EQ(f.door->callerScreenSize(), c.size);
+    EXPECT_EQ(f.door->line().screenSize(f.door->output().terminal()), c.size);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/failure.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_inner_steps.h"
 
 namespace vinylorn::testing {
 namespace {
@@ -13,7 +14,7 @@ constexpr int secondsOf(int hour, int minute, int second) { return hour * 3600 +
 // True when the call ended (the door threw its orderly end).
 bool watchCallEnds(Door& door) {
   try {
-    door.WatchCall();
+    DoorInnerSteps::WatchCall(door);
   } catch (const ProgramEnd&) {
     return true;
   }
@@ -142,7 +143,7 @@ TEST_F(WatchdogTest, IdlePeriodAcrossMidnightCountsOn) {
   later.door->caller.dropFilePath = (later.dir / "DOOR.SYS").string();
   later.door->watch().noteActivity(secondsOf(23, 59, 30));
   later.clock.setTime(0, 5, 1);
-  EXPECT_THROW(later.door->WatchCall(), ProgramEnd);
+  EXPECT_THROW(DoorInnerSteps::WatchCall(*later.door), ProgramEnd);
   EXPECT_NE(later.port->sent.find("Keyboard timeout"), std::string::npos);
 }
 
@@ -181,7 +182,7 @@ TEST_F(WatchdogTest, LocalRunNeverTouchesThePort) {
 }
 
 TEST_F(WatchdogTest, WatchPutsTheLocalCursorAtTheCallersPosition) {
-  door.placeCursor(7, 33);
+  door.output().placeCursor(7, 33);
   idleFor(10);
   EXPECT_FALSE(watchEnds());
   EXPECT_EQ(door.screen().cursorRow(), 7);
@@ -196,7 +197,7 @@ TEST_F(WatchdogTest, CarrierLostMessageOnlyWithTheLocalDisplay) {
     d.caller.dropFilePath = (fresh.dir / "DOOR.SYS").string();
     d.caller.localDisplay = display;
     fresh.port->lost = true;
-    EXPECT_THROW(d.OnCarrierLost(), ProgramEnd);
+    EXPECT_THROW(DoorInnerSteps::OnCarrierLost(d), ProgramEnd);
     std::string row = d.screen().rowText(10);
     EXPECT_EQ(row.find("Carrier lost ... Loading Test BBS") == 19, display) << row;
     if (display) {

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (caller & 2) {
     auto inner = std::make_unique<FakePort>();
     keys = inner.get();
-    door.usePort(std::make_unique<vinylorn::Utf8Port>(std::move(inner)), true);
+    door.line().use(std::make_unique<vinylorn::Utf8Port>(std::move(inner)), true);
   }
   const std::uint8_t settings = input.byte();
   const int maximumLength = settings & 0x7f;  // 0: no limit

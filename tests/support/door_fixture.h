@@ -18,7 +18,7 @@ struct DoorFixture {
                                                false, &monitors});
     auto fake = std::make_unique<FakePort>();
     port = fake.get();
-    door->usePort(std::move(fake));
+    door->line().use(std::move(fake));
     CallerRecord& c = door->caller;
     c.callerName = "JOHN DOE";
     c.firstName = "JOHN";
@@ -38,7 +38,7 @@ struct DoorFixture {
     c.dropFileType = DropFileType::DoorSys;
     c.doorTitle = "Marrowick's Vinylorn ";
     c.doorVersion = "1.0";
-    door->placeCursor(1, 1);
+    door->output().placeCursor(1, 1);
   }
 
   FakeClock clock;
