@@ -61,15 +61,11 @@ class Door : private CallerLineDoor, private SysopSideDoor {
   void colourForAnsi() {  // an ANSI caller gets colour, whatever the drop file said
     if (caller.ansiMode) caller.colourMode = true;
   }
-  // Installed directly by tests, and by the start-up itself.
-  void useStartUp(StartUpResults results) { startUp_ = std::move(results); }
 
   // ---- caller output (caller_output.cpp) --------------------------------
   void PrintText(std::string_view text, const PrintOptions& options = {});
   void ClearScreen(int background);
   void NewLines(int count);
-  void ClearToLineEnd(int row, int column, int background);
-  void SaveScreen(LocalScreen::Cells& cells) const;
 
   // ---- line input (line_input.cpp) --------------------------------------
   void LineInput(const InputOptions& options);
@@ -79,9 +75,6 @@ class Door : private CallerLineDoor, private SysopSideDoor {
   // The program's exit status as ProcessRunner gives it (-1: it could not
   // be started); a call that ends meanwhile ends as the watchdogs say.
   int runTransferProgram(const std::vector<std::string>& argv, const LineSetting& setting);
-
-  // ---- the caller's screen put back (sysop_keys.cpp) ---------------------
-  void RepaintScreen(const LocalScreen::Cells& cells);
 
   // ---- display files, pauses, terminal (display_files.cpp, terminal_detection.cpp, screen_size.cpp)
   void DisplayFile(std::string_view fileName);
@@ -100,6 +93,12 @@ class Door : private CallerLineDoor, private SysopSideDoor {
  private:
   class Entry;                   // the reply LineInput is reading
   friend struct DoorInnerSteps;  // unit tests drive the steps below one at a time
+  // Installed by the start-up (start_up.cpp).
+  void useStartUp(StartUpResults results) { startUp_ = std::move(results); }
+  // The caller's screen kept and drawn again (caller_output.cpp, sysop_keys.cpp).
+  void ClearToLineEnd(int row, int column, int background);
+  void SaveScreen(LocalScreen::Cells& cells) const;
+  void RepaintScreen(const LocalScreen::Cells& cells);
   // The call watchdogs (watchdogs.cpp; the limits and the clock are the call watch's).
   void WatchCall();
   [[noreturn]] void OnCarrierLost();
@@ -154,6 +153,16 @@ class Door : private CallerLineDoor, private SysopSideDoor {
   bool endChatLine() override;
   void endCall() override { DoorExit("Y"); }
   void SysopChat() override;
+  // What a chat or the shell puts back when it ends: the caller's screen, the
+  // cursor and the entry the caller was typing.
+  struct CallerView {
+    LocalScreen::Cells cells{};
+    int row = 0;
+    int column = 0;
+    std::string entry;
+  };
+  CallerView saveCallerView() const;
+  void restoreCallerView(const CallerView& view);
   void repaintCallersRows(const LocalScreen::Cells& cells);
   void repaintMirror(const LocalScreen::Cells& cells);
   void refreshConsole(bool force) { sysop_.refreshConsole(force); }

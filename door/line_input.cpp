@@ -74,8 +74,8 @@ class Door::Entry {
   // minute, and the carrier.
   void watchCall(bool& statusDrawn) {
     door_.WatchCall();
-    const bool halfMinute = door_.watch_.SecondsOfDay() % 30 == 0;
-    if (halfMinute && !statusDrawn) door_.sysop_.DrawStatusLine();
+    const bool halfMinute = door_.watch().SecondsOfDay() % 30 == 0;
+    if (halfMinute && !statusDrawn) door_.sysop().DrawStatusLine();
     statusDrawn = halfMinute;
     door_.checkCarrier();
   }
@@ -84,33 +84,33 @@ class Door::Entry {
   // that is no character goes to the sysop keys.
   Keys takeKeys() {
     Keys keys = Keys::None;
-    if (door_.line_.onLine()) {
-      const int character = door_.line_.readKey();
+    if (door_.line().onLine()) {
+      const int character = door_.line().readKey();
       if (character != 0) keys = Keys::Taken;
-      if (door_.line_.reachesEntry(character) && take(character, true)) return Keys::EndedEntry;
+      if (door_.line().reachesEntry(character) && take(character, true)) return Keys::EndedEntry;
     }
-    const std::string key = door_.sysop_.readKey();
+    const std::string key = door_.sysop().readKey();
     if (key.empty()) return keys;
-    door_.watch_.noteActivity(door_.watch_.SecondsOfDay());
+    door_.watch().noteActivity(door_.watch().SecondsOfDay());
     const int character = static_cast<unsigned char>(key[0]);
     if (character != 0 && take(character, false)) return Keys::EndedEntry;
-    return door_.sysop_.dispatchKey(key) ? Keys::EndedLine : Keys::Taken;
+    return door_.sysop().dispatchKey(key) ? Keys::EndedLine : Keys::Taken;
   }
 
   bool timedOut() const {
     return options_.timeOut != 0 &&
-           door_.watch_.secondsSince(start_) > std::llabs(static_cast<long long>(options_.timeOut));
+           door_.watch().secondsSince(start_) > std::llabs(static_cast<long long>(options_.timeOut));
   }
 
   // Nothing came: the sysop's terminal brought up to date, then a wait for
   // either side (at most a second).
   void waitForKeys() {
-    if (door_.line_.keyWaiting()) return;
-    if (door_.line_.onLine()) door_.line_.askScreenConfirmation();
-    door_.line_.flush();
+    if (door_.line().keyWaiting()) return;
+    if (door_.line().onLine()) door_.line().askScreenConfirmation();
+    door_.line().flush();
     door_.refreshConsole(true);
-    const std::array<int, 2> sysop = door_.sysop_.descriptors();
-    const std::array<int, 3> inputs{door_.line_.descriptor(), sysop[0], sysop[1]};
+    const std::array<int, 2> sysop = door_.sysop().descriptors();
+    const std::array<int, 3> inputs{door_.line().descriptor(), sysop[0], sysop[1]};
     const std::uint32_t mayRead = door_.clock().waitForInput(inputs);
     if (sysop[1] >= 0) door_.monitors().waitEnded((mayRead & 4u) != 0);
   }
@@ -184,11 +184,11 @@ class Door::Entry {
     input_.carriedWord() = entry.substr(blank + 1);
     const std::size_t size = input_.carriedWord().size();
     entry.erase(blank + 1);
-    door_.output_.placeCursor(output().cursorRow(), output().cursorColumn() - static_cast<int>(size));
+    door_.output().placeCursor(output().cursorRow(), output().cursorColumn() - static_cast<int>(size));
     const int column = output().cursorColumn();
     door_.PrintText(std::string(size, ' '),
                     {.foreground = options_.echoForeground, .background = options_.echoBackground});
-    door_.output_.placeCursor(output().cursorRow(), column);
+    door_.output().placeCursor(output().cursorRow(), column);
     return true;
   }
 
@@ -199,7 +199,7 @@ class Door::Entry {
     std::string partial = entry.substr(blank + 1);
     wrapped_.push_back(entry.substr(0, blank + 1));
     wrappedLength_ += blank + 1;
-    door_.output_.placeCursor(output().cursorRow(), output().cursorColumn() - static_cast<int>(partial.size()));
+    door_.output().placeCursor(output().cursorRow(), output().cursorColumn() - static_cast<int>(partial.size()));
     door_.PrintText(std::string(partial.size(), ' '),
                     {.foreground = options_.echoForeground, .background = options_.echoBackground, .newLine = true});
     door_.PrintText(partial, {.foreground = options_.echoForeground, .background = options_.echoBackground});
@@ -219,9 +219,9 @@ class Door::Entry {
       }
       const bool moved = row != output().cursorRow() || column != output().cursorColumn();
       if (door_.caller.localDisplay && moved) screen.putCell(row, column, ' ', screen.attribute());
-      door_.line_.send("\b \b");
+      door_.line().send("\b \b");
       line().pop_back();
-      door_.output_.placeCursor(row, column);
+      door_.output().placeCursor(row, column);
       if (door_.caller.localDisplay) {
         screen.setCursor(row, column);
         door_.refreshConsole(false);
@@ -231,8 +231,8 @@ class Door::Entry {
       line() = std::move(wrapped_.back());
       wrapped_.pop_back();
       wrappedLength_ -= line().size();
-      door_.output_.placeCursor(output().cursorRow() - 1,
-                                static_cast<int>(line().size()) + (wrapped_.empty() ? startColumn_ : 1));
+      door_.output().placeCursor(output().cursorRow() - 1,
+                                 static_cast<int>(line().size()) + (wrapped_.empty() ? startColumn_ : 1));
       door_.PrintText("", {.foreground = 15, .row = output().cursorRow(), .column = output().cursorColumn()});
     }
   }

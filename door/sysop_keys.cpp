@@ -48,28 +48,6 @@ CellColours coloursOf(LocalScreen::Cell cell) {
   return {attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & 0x80) != 0};
 }
 
-// What a chat or the shell puts back when it ends: the caller's screen, the
-// cursor and the entry the caller was typing.
-struct CallerView {
-  LocalScreen::Cells cells{};
-  int row = 0;
-  int column = 0;
-  std::string entry;
-};
-
-CallerView saveCallerView(const Door& door) {
-  CallerView view{{}, door.output().cursorRow(), door.output().cursorColumn(), door.input().text()};
-  door.SaveScreen(view.cells);
-  return view;
-}
-
-void restoreCallerView(Door& door, const CallerView& view) {
-  door.RepaintScreen(view.cells);
-  door.output().placeCursor(view.row, view.column);
-  door.PrintText("", {.foreground = 15, .row = view.row, .column = view.column});
-  door.input().text() = view.entry;
-}
-
 std::string shellOf(const Environment& environment) {
   std::string shell = environment.value("SHELL");
   return shell.empty() ? "/bin/sh" : shell;
@@ -167,7 +145,7 @@ void SysopSide::localDisplayKey() {
 void Door::SysopChat() {
   bool displayBefore = caller.localDisplay;
   caller.localDisplay = true;
-  const CallerView saved = saveCallerView(*this);
+  const CallerView saved = saveCallerView();
 
   const CallerActivity chatting(*this, "chat");
   ClearScreen(0);
@@ -196,14 +174,14 @@ void Door::SysopChat() {
     screen().setWindow(1, layout::lastStatusRow);
     screen().clearWindow();
   }
-  restoreCallerView(*this, saved);
+  restoreCallerView(saved);
 }
 
 void Door::SysopShell() {
   // The shell runs at the terminal of the sysop who pressed the key.
   const std::optional<int> monitor = sysop_.keyMonitor();
   if (!monitor && !console().hasTerminal()) return;
-  const CallerView saved = saveCallerView(*this);
+  const CallerView saved = saveCallerView();
 
   NewLines(1);
   PrintText("Sysop has exited to DOS ...", {.foreground = 12, .newLine = true});
@@ -230,7 +208,20 @@ void Door::SysopShell() {
   NewLines(2);
   PrintText("I'm back. Thanks for waiting!", {.foreground = 11, .newLine = true, .centre = true});
   PressEnter();
-  restoreCallerView(*this, saved);
+  restoreCallerView(saved);
+}
+
+Door::CallerView Door::saveCallerView() const {
+  CallerView view{{}, output_.cursorRow(), output_.cursorColumn(), input_.text()};
+  SaveScreen(view.cells);
+  return view;
+}
+
+void Door::restoreCallerView(const CallerView& view) {
+  RepaintScreen(view.cells);
+  output_.placeCursor(view.row, view.column);
+  PrintText("", {.foreground = 15, .row = view.row, .column = view.column});
+  input_.text() = view.entry;
 }
 
 void Door::RepaintScreen(const LocalScreen::Cells& cells) {
@@ -246,8 +237,8 @@ void Door::RepaintScreen(const LocalScreen::Cells& cells) {
 }
 
 void Door::repaintCallersView() {
-  const CallerView view = saveCallerView(*this);
-  restoreCallerView(*this, view);
+  const CallerView view = saveCallerView();
+  restoreCallerView(view);
 }
 
 void Door::repaintCallersRows(const LocalScreen::Cells& cells) {

@@ -9,6 +9,7 @@
 
 #include "core/failure.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/door_inner_steps.h"
 
 namespace vinylorn::testing {
 namespace {
@@ -43,7 +44,7 @@ struct Call {
 // A run still going after an hour of the fake day loses its carrier.
 Call callAt(const Place& place, bool keepTyping) {
   AppFixture f;
-  f.door->useStartUp({.localRun = true});  // the exit then needs no drop file
+  DoorInnerSteps::useStartUp(*f.door, {.localRun = true});  // the exit then needs no drop file
   for (const char* screen : {"1.ans", "2.ans", "3.ans"}) f.dir.write(screen, "SCREEN\n");
   f.writeRecords({musicRecord("Kind of Blue", "Miles Davis", 1959, "Jazz")});
   const std::int32_t start = f.door->watch().SecondsOfDay();

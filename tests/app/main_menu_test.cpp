@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/door_inner_steps.h"
 
 namespace vinylorn::testing {
 namespace {
@@ -22,7 +23,7 @@ TEST(DeletionCommand, OnlyTheWordAloneAfterLeadingBlanks) {
 struct MainMenuTest : ::testing::Test {
   AppFixture f;
   MainMenuTest() {
-    f.door->useStartUp({.localRun = true});  // the exit then needs no drop file
+    DoorInnerSteps::useStartUp(*f.door, {.localRun = true});  // the exit then needs no drop file
     f.dir.write("1.ans", "ANSI MENU SCREEN\n");
     f.dir.write("1.asc", "PLAIN MENU SCREEN\n");
   }
@@ -107,7 +108,7 @@ TEST_F(MainMenuTest, KeysStartTheirFeatures) {
 
 TEST(MainMenuPlain, APlainCallerSeesThePlainMenuFile) {
   AppFixture f(false);
-  f.door->useStartUp({.localRun = true});
+  DoorInnerSteps::useStartUp(*f.door, {.localRun = true});
   f.dir.write("1.ans", "ANSI MENU SCREEN\n");
   f.dir.write("1.asc", "PLAIN MENU SCREEN\n");
   f.typeWhenWaiting({"q"});

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_inner_steps.h"
 
 namespace vinylorn {
 namespace {
@@ -318,7 +319,7 @@ TEST(NewLines, AFullRowEndsWithOneLocalLineLikeTheCallers) {
 
 TEST(ClearToLineEnd, PositionsClearsAndReturnsToTheTrackedCursor) {
   DoorFixture f;
-  f.door->ClearToLineEnd(5, 10, 4);
+  DoorInnerSteps::ClearToLineEnd(*f.door, 5, 10, 4);
   const std::string empty = "\x1b[5;10f\x1b[0;30;40m\x1b[0m";
   EXPECT_EQ(f.port->sent, empty + "\x1b[1;37;41m\x1b[0K" + empty);
   EXPECT_EQ(f.door->output().cursorRow(), 5);
@@ -333,7 +334,7 @@ TEST(ClearToLineEnd, OutsideTheCallersScreenDoesNothing) {
   } cases[] = {{24, 1}, {0, 1}, {1, 0}, {1, 81}, {-1, 5}};
   for (const auto& c : cases) {
     DoorFixture f;
-    f.door->ClearToLineEnd(c.row, c.column, 0);
+    DoorInnerSteps::ClearToLineEnd(*f.door, c.row, c.column, 0);
     EXPECT_EQ(f.port->sends, 0);
     EXPECT_EQ(f.door->output().cursorRow(), 1);
   }
@@ -344,7 +345,7 @@ TEST(ClearToLineEnd, LocalModeClearsOnlyTheLocalLine) {
   f.door->PrintText("Hello", {.foreground = 15, .row = 5, .column = 1});
   f.door->caller.localMode = true;
   f.door->output().placeCursor(2, 7);
-  f.door->ClearToLineEnd(5, 3, 0);
+  DoorInnerSteps::ClearToLineEnd(*f.door, 5, 3, 0);
   EXPECT_EQ(f.door->screen().rowText(5).substr(0, 5), "He   ");
   EXPECT_EQ(f.port->sent, "\x1b[5;1f\x1b[1;37;40mHello\x1b[0m");
   EXPECT_EQ(f.door->output().cursorRow(), 2);
@@ -355,7 +356,7 @@ TEST(SaveScreen, CopiesEveryCell) {
   DoorFixture f;
   f.door->PrintText("Saved", {.foreground = 13, .background = 2, .row = 23, .column = 76});
   LocalScreen::Cells cells{};
-  f.door->SaveScreen(cells);
+  DoorInnerSteps::SaveScreen(*f.door, cells);
   EXPECT_EQ(cells, f.door->screen().cells());
   EXPECT_EQ(cells[22 * 80 + 75], static_cast<LocalScreen::Cell>('S' | (0x2D << 8)));
 }

@@ -54,7 +54,7 @@ TEST_F(Exit, LocalRunReturnsToDosWithoutFarewellOrDropFile) {
   for (const char* option : {"Y", "N"}) {
     SCOPED_TRACE(option);
     DoorFixture local;
-    local.door->useStartUp({.localRun = true});
+    DoorInnerSteps::useStartUp(*local.door, {.localRun = true});
     local.door->caller.localMode = true;
     local.door->caller.dropFileType = DropFileType::None;
     EXPECT_EQ(endStatus([&] { local.door->DoorExit(option); }), 0);

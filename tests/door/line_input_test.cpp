@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "platform/utf8_port.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_inner_steps.h"
 
 namespace vinylorn {
 namespace {
@@ -272,13 +273,13 @@ TEST(LineInput, EchoOffShowsNothingTyped) {
 TEST(LineInput, FossilDropsTheCallersAsteriskOnly) {
   for (bool fossil : {false, true}) {
     DoorFixture f;
-    f.door->useStartUp({.useFossil = fossil});
+    DoorInnerSteps::useStartUp(*f.door, {.useFossil = fossil});
     f.port->type("a*b\r");
     readEntry(f, 0);
     EXPECT_EQ(f.door->input().text(), fossil ? "ab" : "a*b") << fossil;
   }
   DoorFixture local;
-  local.door->useStartUp({.useFossil = true});
+  DoorInnerSteps::useStartUp(*local.door, {.useFossil = true});
   local.console.press("*");
   local.console.press("\r");
   readEntry(local, 0);
@@ -386,7 +387,7 @@ TEST(LineInput, AnIdlePassWaitsForInputInsteadOfSpinning) {
 
 TEST(LineInput, AReplyThatTimedOutLeavesTheIdleTimeRunning) {
   DoorFixture f;
-  f.door->useStartUp({.localRun = true});  // the exit then needs no drop file
+  DoorInnerSteps::useStartUp(*f.door, {.localRun = true});  // the exit then needs no drop file
   readEntry(f, 1, 180, 1);
   EXPECT_EQ(f.door->input().text(), "-1");
   EXPECT_THROW(readEntry(f, 1, 180, 1), ProgramEnd);
@@ -406,7 +407,7 @@ TEST(LineInput, EveryKeyTheCallerSendsIsActivity) {
   for (const char* key : {"\b", "\x7f", "\x1b[D", "\x1bOP", "\x01"}) {
     SCOPED_TRACE(key);
     DoorFixture f;
-    f.door->useStartUp({.localRun = true});
+    DoorInnerSteps::useStartUp(*f.door, {.localRun = true});
     int seconds = 0;
     f.clock.onAdvance = [&] {
       if (++seconds % 200 == 0) f.port->type(seconds < 1000 ? key : "\r");

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "dropfiles/drop_file.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_inner_steps.h"
 
 namespace vinylorn::testing {
 namespace {
@@ -288,7 +289,7 @@ TEST_F(SysopKeysTest, RepaintSendsOnePrintPerUniformRow) {
   cells.fill(0x0720);
   for (int i = 0; i < 3; ++i)
     cells[static_cast<std::size_t>(80 * 4 + i)] = static_cast<LocalScreen::Cell>(0x0700 | "~A~"[i]);
-  door.RepaintScreen(cells);
+  DoorInnerSteps::RepaintScreen(door, cells);
   std::string sent = f.port->take();
   EXPECT_EQ(occurrences(sent, "\x1b[0m"), 23u);
   EXPECT_NE(sent.find("\x1b[5;1f\x1b[0;37;40m~A~   "), std::string::npos);  // colour codes off
@@ -306,7 +307,7 @@ TEST_F(SysopKeysTest, RepaintPutsEveryCellBackInItsColours) {
     }
   }
   cells[0] = 0x8C00;  // character 0, blinking light red
-  door.RepaintScreen(cells);
+  DoorInnerSteps::RepaintScreen(door, cells);
   for (int row = 1; row <= 23; ++row) {
     for (int column = 1; column <= 80; ++column) {
       ASSERT_EQ(door.screen().cell(row, column), cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)])

@@ -224,7 +224,7 @@ TEST_F(WatchdogTest, ALostCarrierEndsOnlyARemoteCall) {
 // waiting on a descriptor that is always ready: the run ends instead.
 TEST_F(WatchdogTest, LocalRunEndsWhenTheSysopsTerminalIsGone) {
   door.caller.localMode = true;
-  door.useStartUp({.localRun = true});
+  DoorInnerSteps::useStartUp(door, {.localRun = true});
   f.console.press("x");
   EXPECT_NO_THROW(readOneKey());
   f.console.lost = true;

@@ -4,12 +4,19 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "door/door.h"
 
 namespace vinylorn {
 
 struct DoorInnerSteps {
+  static void useStartUp(Door& door, StartUpResults results) { door.useStartUp(std::move(results)); }
+  static void ClearToLineEnd(Door& door, int row, int column, int background) {
+    door.ClearToLineEnd(row, column, background);
+  }
+  static void SaveScreen(const Door& door, LocalScreen::Cells& cells) { door.SaveScreen(cells); }
+  static void RepaintScreen(Door& door, const LocalScreen::Cells& cells) { door.RepaintScreen(cells); }
   static void WatchCall(Door& door) { door.WatchCall(); }
   [[noreturn]] static void OnCarrierLost(Door& door) { door.OnCarrierLost(); }
   static void SysopShell(Door& door) { door.SysopShell(); }
