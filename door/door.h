@@ -37,7 +37,7 @@ class Door : private CallerLineDoor, private SysopSideDoor {
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
-  // ---- the caller record, the parts (to read) and the platform ----------
+  // ---- the caller record, the parts and the platform --------------------
   CallerRecord caller;  // plain data: filled by the drop file, kept current, written back
   CallerOutput& output() { return output_; }
   const CallerOutput& output() const { return output_; }
@@ -95,7 +95,8 @@ class Door : private CallerLineDoor, private SysopSideDoor {
   friend struct DoorInnerSteps;  // unit tests drive the steps below one at a time
   // Installed by the start-up (start_up.cpp).
   void useStartUp(StartUpResults results) { startUp_ = std::move(results); }
-  // The caller's screen kept and drawn again (caller_output.cpp, sysop_keys.cpp).
+  // A row cleared from a column on, and the caller's screen kept and drawn
+  // again (caller_output.cpp, sysop_keys.cpp).
   void ClearToLineEnd(int row, int column, int background);
   void SaveScreen(LocalScreen::Cells& cells) const;
   void RepaintScreen(const LocalScreen::Cells& cells);
