@@ -44,7 +44,6 @@ class CallerLine {
   // decodes what a UTF-8 caller types into code page 437.
   void use(std::unique_ptr<Port> port, bool utf8 = false);
   Port* port() { return port_.get(); }  // null in a local run
-  const Port* port() const { return port_.get(); }
 
   // The caller is on the line unless the run is local; a wait watches its
   // descriptor (none off the line).
