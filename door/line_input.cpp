@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "door/screen_layout.h"
+#include "door/watch_times.h"
 
 namespace vinylorn {
 
@@ -46,12 +47,11 @@ class Door::Entry {
 
   // Until Enter, the maximum length, a sysop key that ends the line or the time-out.
   void read() {
-    bool statusDrawn = false;
     if (options_.endAtMaximum && options_.maximumLength > 0 &&
         held() >= static_cast<std::size_t>(options_.maximumLength))
       return end();
     for (;;) {
-      watchCall(statusDrawn);
+      watchCall();
       const Keys keys = takeKeys();
       if (keys == Keys::EndedEntry) return end();
       if (keys == Keys::EndedLine) {
@@ -72,11 +72,13 @@ class Door::Entry {
 
   // The watchdogs, the status rows once in each second that is a whole half
   // minute, and the carrier.
-  void watchCall(bool& statusDrawn) {
+  void watchCall() {
     door_.WatchCall();
-    const bool halfMinute = door_.SecondsOfDay() % 30 == 0;
-    if (halfMinute && !statusDrawn) door_.DrawStatusLine();
-    statusDrawn = halfMinute;
+    watchedAt_ = door_.SecondsOfDay();
+    if (watchedAt_ % 30 == 0 && statusDrawnAt_ != watchedAt_) {
+      door_.DrawStatusLine();
+      statusDrawnAt_ = watchedAt_;
+    }
     door_.checkCarrier();
   }
 
@@ -102,16 +104,29 @@ class Door::Entry {
   }
 
   // Nothing came: the sysop's terminal brought up to date, then a wait for
-  // either side (at most a second).
+  // either side until the next thing due.
   void waitForKeys() {
     if (door_.callerKeyWaiting()) return;
     if (door_.callerOnLine()) door_.askScreenConfirmation();
     door_.flushCaller();
     door_.refreshConsole(true);
+    // A second that began since the watchdogs looked may bring what is due.
+    const std::int32_t now = door_.SecondsOfDay();
+    if (now != watchedAt_) return;
     const std::array<int, 2> sysop = door_.sysopDescriptors();
     const std::array<int, 3> inputs{door_.callerDescriptor(), sysop[0], sysop[1]};
-    const std::uint32_t mayRead = door_.clock().waitForInput(inputs);
+    const std::uint32_t mayRead = door_.clock().waitForInput(inputs, secondsUntilDue(moment(now)));
     if (sysop[1] >= 0) door_.monitors().waitEnded((mayRead & 4u) != 0);
+  }
+
+  CallMoment moment(std::int32_t now) {
+    return {.secondOfDay = now,
+            .idleSeconds = door_.secondsSince(door_.watch_.lastActivity()),
+            .idleLimitSeconds = door_.watch_.idleLimitSeconds(),
+            .minutesLeft = door_.caller.minutesLeft,
+            .replySeconds = door_.secondsSince(start_),
+            .replyTimeOut = options_.timeOut,
+            .carrierNeedsLooking = door_.callerOnLine() && door_.port_->carrierNeedsLooking()};
   }
 
   void end() {
@@ -241,6 +256,8 @@ class Door::Entry {
   const InputOptions& options_;
   std::int32_t start_;
   int startColumn_;
+  std::int32_t watchedAt_ = -1;      // the second the watchdogs last looked
+  std::int32_t statusDrawnAt_ = -1;  // the half minute the status rows were last drawn in
   std::vector<std::string> wrapped_;
   std::size_t wrappedLength_ = 0;
 };

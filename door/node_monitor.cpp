@@ -82,7 +82,7 @@ void Door::runShellOnMonitor(int monitor) {
   const std::array<int, 1> wake{monitors().pollDescriptor()};
   while (!hangupSignalled() && monitors().shellRunning(monitor)) {
     refreshConsole(true);
-    monitors().waitEnded((clock().waitForInput(wake) & 1u) != 0);
+    monitors().waitEnded((clock().waitForInput(wake, 1) & 1u) != 0);
   }
 }
 

@@ -76,7 +76,7 @@ bool Door::answerFollows() {
     }
     checkCarrier();
     const std::array<int, 3> inputs{port_->pollDescriptor(), -1, -1};
-    clock().waitForInput(inputs);
+    clock().waitForInput(inputs, 1);
   }
   return false;
 }

@@ -5,18 +5,13 @@
 #include "core/numbers.h"
 #include "door/door.h"
 #include "door/screen_layout.h"
+#include "door/watch_times.h"
 
 namespace vinylorn {
 
 namespace {
 
 constexpr std::int32_t secondsPerDay = 86400;
-
-bool inRefreshWindow(std::int32_t idleSeconds) {
-  return (idleSeconds >= 50 && idleSeconds <= 55) || (idleSeconds >= 110 && idleSeconds <= 115);
-}
-
-bool timeExpired(const CallerRecord& caller) { return caller.minutesLeft < 2; }
 
 std::string keyboardTimeoutText(int limitSeconds) {
   return "Keyboard timeout after" + numberText(limitSeconds / 60) + "." +
@@ -52,14 +47,14 @@ void Door::WatchCall() {
     pauseSeconds(3, false);
     DoorExit("Y");
   }
-  if (timeExpired(caller)) {
+  if (timeExpired(caller.minutesLeft)) {
     NewLines(1);
     PrintText("Sorry, but your time has expired!", {.foreground = 12, .beep = true, .newLine = true, .centre = true});
     DoorExit("Y");
   }
 
   screen().setCursor(output_.cursorRow(), output_.cursorColumn());
-  if (inRefreshWindow(idleSeconds) && !caller.localMode && port() != nullptr) {
+  if (inIdleRefreshWindow(idleSeconds) && !caller.localMode && port() != nullptr) {
     // A socket or stdio connection is left alone here; a serial line is
     // set up again without dropping the call.
     port()->refresh();
@@ -78,7 +73,7 @@ bool Door::callLimitReached() {
 // The time limit alone, asked the same way.
 bool Door::timeLimitReached() {
   updateTimeAccounting(caller, MinuteOfDay());
-  return timeExpired(caller);
+  return timeExpired(caller.minutesLeft);
 }
 
 void Door::OnCarrierLost() {
