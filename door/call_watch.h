@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "door/watch_times.h"
 #include "dropfiles/caller_record.h"
 #include "platform/clock.h"
 
@@ -38,7 +39,7 @@ class CallWatch {
   // The time limit alone, asked the same way.
   bool timeLimitReached() const;
   // The caller record's minutes say the time is up.
-  bool timeExpired() const { return caller_.minutesLeft < 2; }
+  bool timeExpired() const { return vinylorn::timeExpired(caller_.minutesLeft); }
 
  private:
   Clock& clock_;

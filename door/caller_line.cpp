@@ -97,7 +97,7 @@ bool CallerLine::answerFollows() {
     }
     door_.checkCarrier();
     const std::array<int, 3> inputs{port_->pollDescriptor(), -1, -1};
-    clock_.waitForInput(inputs);
+    clock_.waitForInput(inputs, 1);
   }
   return false;
 }

@@ -62,6 +62,8 @@ class CallerLine {
   void send(std::string_view text);
   void flush();  // what the port holds back goes out: before every wait
   bool carrierLost() { return port_ && port_->carrierLost(); }
+  // The caller is on a line whose carrier a wait cannot see: it is looked at every second.
+  bool carrierNeedsLooking() { return onLine() && port_->carrierNeedsLooking(); }
 
   // After a transfer a terminal's own dialogue (minicom's box) may swallow
   // the screen the door draws next. At the first wait for a key the door asks

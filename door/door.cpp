@@ -48,7 +48,7 @@ void Door::pauseSeconds(int seconds, bool localKeyEnds) {
     const std::int32_t started = watch_.SecondsOfDay();
     do {
       if (!sysop_.readKey().empty()) return;
-      const std::uint32_t mayRead = clock().waitForInput(keyboard);
+      const std::uint32_t mayRead = clock().waitForInput(keyboard, 1);
       if (keyboard[1] >= 0) monitors().waitEnded((mayRead & 2u) != 0);
     } while (watch_.SecondsOfDay() == started);
   }

@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "door/screen_layout.h"
+#include "door/watch_times.h"
 
 namespace vinylorn {
 
@@ -46,12 +47,11 @@ class Door::Entry {
 
   // Until Enter, the maximum length, a sysop key that ends the line or the time-out.
   void read() {
-    bool statusDrawn = false;
     if (options_.endAtMaximum && options_.maximumLength > 0 &&
         held() >= static_cast<std::size_t>(options_.maximumLength))
       return end();
     for (;;) {
-      watchCall(statusDrawn);
+      watchCall();
       const Keys keys = takeKeys();
       if (keys == Keys::EndedEntry) return end();
       if (keys == Keys::EndedLine) {
@@ -72,11 +72,13 @@ class Door::Entry {
 
   // The watchdogs, the status rows once in each second that is a whole half
   // minute, and the carrier.
-  void watchCall(bool& statusDrawn) {
+  void watchCall() {
     door_.WatchCall();
-    const bool halfMinute = door_.watch().SecondsOfDay() % 30 == 0;
-    if (halfMinute && !statusDrawn) door_.sysop().DrawStatusLine();
-    statusDrawn = halfMinute;
+    watchedAt_ = door_.watch().SecondsOfDay();
+    if (watchedAt_ % 30 == 0 && statusDrawnAt_ != watchedAt_) {
+      door_.sysop().DrawStatusLine();
+      statusDrawnAt_ = watchedAt_;
+    }
     door_.checkCarrier();
   }
 
@@ -103,16 +105,29 @@ class Door::Entry {
   }
 
   // Nothing came: the sysop's terminal brought up to date, then a wait for
-  // either side (at most a second).
+  // either side until the next thing due.
   void waitForKeys() {
     if (door_.line().keyWaiting()) return;
     if (door_.line().onLine()) door_.line().askScreenConfirmation();
     door_.line().flush();
     door_.refreshConsole(true);
+    // A second that began since the watchdogs looked may bring what is due.
+    const std::int32_t now = door_.watch().SecondsOfDay();
+    if (now != watchedAt_) return;
     const std::array<int, 2> sysop = door_.sysop().descriptors();
     const std::array<int, 3> inputs{door_.line().descriptor(), sysop[0], sysop[1]};
-    const std::uint32_t mayRead = door_.clock().waitForInput(inputs);
+    const std::uint32_t mayRead = door_.clock().waitForInput(inputs, secondsUntilDue(moment(now)));
     if (sysop[1] >= 0) door_.monitors().waitEnded((mayRead & 4u) != 0);
+  }
+
+  CallMoment moment(std::int32_t now) {
+    return {.secondOfDay = now,
+            .idleSeconds = door_.watch().secondsSince(door_.watch().lastActivity()),
+            .idleLimitSeconds = door_.watch().idleLimitSeconds(),
+            .minutesLeft = door_.caller.minutesLeft,
+            .replySeconds = door_.watch().secondsSince(start_),
+            .replyTimeOut = options_.timeOut,
+            .carrierNeedsLooking = door_.line().carrierNeedsLooking()};
   }
 
   void end() {
@@ -242,6 +257,8 @@ class Door::Entry {
   const InputOptions& options_;
   std::int32_t start_;
   int startColumn_;
+  std::int32_t watchedAt_ = -1;      // the second the watchdogs last looked
+  std::int32_t statusDrawnAt_ = -1;  // the half minute the status rows were last drawn in
   std::vector<std::string> wrapped_;
   std::size_t wrappedLength_ = 0;
 };

@@ -92,7 +92,7 @@ void SysopSide::runShellOnMonitor(int monitor) {
   const std::array<int, 1> wake{monitors.pollDescriptor()};
   while (!hangupSignalled() && monitors.shellRunning(monitor)) {
     refreshConsole(true);
-    monitors.waitEnded((parts_.clock.waitForInput(wake) & 1u) != 0);
+    monitors.waitEnded((parts_.clock.waitForInput(wake, 1) & 1u) != 0);
   }
 }
 

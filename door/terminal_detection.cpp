@@ -30,7 +30,7 @@ void Door::DetectTerminal() {
       while (line->dataWaiting()) probe.take(static_cast<char>(line->readChar()));
       if (probe.closed() || watch_.secondsSince(asked) >= answerSeconds) break;
       const std::array<int, 3> inputs{line->pollDescriptor(), -1, -1};
-      clock().waitForInput(inputs);
+      clock().waitForInput(inputs, 1);
       checkCarrier();
     }
     if (probe.answered()) {

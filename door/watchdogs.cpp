@@ -5,14 +5,11 @@
 #include "core/numbers.h"
 #include "door/door.h"
 #include "door/screen_layout.h"
+#include "door/watch_times.h"
 
 namespace vinylorn {
 
 namespace {
-
-bool inRefreshWindow(std::int32_t idleSeconds) {
-  return (idleSeconds >= 50 && idleSeconds <= 55) || (idleSeconds >= 110 && idleSeconds <= 115);
-}
 
 std::string keyboardTimeoutText(int limitSeconds) {
   return "Keyboard timeout after" + numberText(limitSeconds / 60) + "." +
@@ -39,7 +36,7 @@ void Door::WatchCall() {
   }
 
   screen().setCursor(output_.cursorRow(), output_.cursorColumn());
-  if (inRefreshWindow(idleSeconds) && !caller.localMode && line_.port() != nullptr) {
+  if (inIdleRefreshWindow(idleSeconds) && !caller.localMode && line_.port() != nullptr) {
     // A socket or stdio connection is left alone here; a serial line is
     // set up again without dropping the call.
     line_.port()->refresh();

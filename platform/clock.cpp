@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -34,11 +35,11 @@ void SystemClock::sleepSeconds(int seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 
-std::uint32_t SystemClock::waitForInput(std::span<const int> descriptors) {
+std::uint32_t SystemClock::waitForInput(std::span<const int> descriptors, int wholeSeconds) {
   using namespace std::chrono;
   auto sinceEpoch = system_clock::now().time_since_epoch();
   auto intoSecond = duration_cast<milliseconds>(sinceEpoch) % 1000;
-  int timeout = static_cast<int>(1000 - intoSecond.count());
+  int timeout = static_cast<int>(1000 * std::max(wholeSeconds, 1) - intoSecond.count());
 
   std::vector<pollfd> fds;
   for (int fd : descriptors)

@@ -24,12 +24,13 @@ class Clock {
   virtual long long secondsSinceEpoch() = 0;
   // A wait of whole seconds.
   virtual void sleepSeconds(int seconds) = 0;
-  // Waits until one of the descriptors is readable or the next whole second
-  // begins, whichever comes first. Negative descriptors are ignored. This is
-  // the only place an idle door waits, so it never spins. Bit i of the
-  // answer is clear when descriptors[i] was found with nothing to read as
-  // the wait ended, so that the door need not look at it again at once.
-  virtual std::uint32_t waitForInput(std::span<const int> descriptors) = 0;
+  // Waits until one of the descriptors is readable or the wholeSeconds-th
+  // whole second from now begins (1: the next one), whichever comes first.
+  // Negative descriptors are ignored. This is the only place an idle door
+  // waits, so it never spins, and it wakes only when something is due. Bit i
+  // of the answer is clear when descriptors[i] was found with nothing to read
+  // as the wait ended, so that the door need not look at it again at once.
+  virtual std::uint32_t waitForInput(std::span<const int> descriptors, int wholeSeconds) = 0;
 };
 
 // A reading as "hh:mm", as boards write the time of a call and the door
@@ -55,7 +56,7 @@ class SystemClock final : public Clock, public MonotonicClock {
   ClockReading now() override;
   long long secondsSinceEpoch() override;
   void sleepSeconds(int seconds) override;
-  std::uint32_t waitForInput(std::span<const int> descriptors) override;
+  std::uint32_t waitForInput(std::span<const int> descriptors, int wholeSeconds) override;
   std::chrono::milliseconds elapsed() override;
   bool waitForRoom(int descriptor, std::chrono::milliseconds limit) override;
 };

@@ -57,6 +57,10 @@ class Port {
   virtual std::size_t outputBlock() const { return 64 * 1024; }
   // Readable when input may be waiting; -1 when there is none to wait on.
   virtual int pollDescriptor() const = 0;
+  // True when the line shows a hang-up only when asked (a modem's carrier
+  // detect), never to a wait on pollDescriptor: a waiting door looks every
+  // second.
+  virtual bool carrierNeedsLooking() const { return false; }
   // The idle refresh: re-initialises a serial line without dropping it;
   // leaves a socket or stdio connection alone.
   virtual void refresh() {}

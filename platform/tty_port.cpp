@@ -27,6 +27,8 @@ class TtyPort final : public StreamPort {
       : StreamPort(stallSeconds, clock, false, lineBlock), device_(std::move(device)) {}
   ~TtyPort() override { restoreLine(); }
 
+  bool carrierNeedsLooking() const override { return true; }
+
   void refresh() override {
     // Errors show as a lost carrier on the next test.
     if (isOpen() && saved_) applyLineSettings();

@@ -24,7 +24,7 @@ class QuickClock final : public Clock {
   }
   long long secondsSinceEpoch() override { return secondOfDay_; }
   void sleepSeconds(int seconds) override { secondOfDay_ += seconds; }
-  std::uint32_t waitForInput(std::span<const int>) override {
+  std::uint32_t waitForInput(std::span<const int>, int) override {
     ++secondOfDay_;
     return ~std::uint32_t{0};
   }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/failure.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "platform/utf8_port.h"
 #include "tests/support/door_fixture.h"
@@ -383,6 +385,93 @@ TEST(LineInput, AnIdlePassWaitsForInputInsteadOfSpinning) {
   readEntry(later, 0);
   EXPECT_EQ(later.door->input().text(), "ok");
   EXPECT_EQ(later.clock.waits, 5);
+}
+
+std::string timeOfDay(int second) {
+  std::string text;
+  for (int part : {second / 3600, second / 60 % 60, second % 60})
+    text += (text.empty() ? "" : ":") + twoDigitText(part);
+  return text;
+}
+
+// With no key coming, the wait sleeps until the next second at which the
+// loop acts, and each of those still comes at its second: the status rows
+// at each half minute, the time limit the second after the rows' minute
+// reaches it, each second of the idle refresh windows, the idle limit, the
+// reply's time-out, and every second for a carrier only a look can see.
+TEST(LineInput, AWaitWithNothingDueSleepsToTheNextThingDue) {
+  struct Case {
+    const char* name;
+    int hour, minute, second;
+    std::int32_t timeOut;
+    int minutesLeft;
+    bool serialLine;
+    std::vector<std::string> woken;
+    std::size_t statusDrawn;
+    int refreshes;
+    bool ends;
+  } cases[] = {
+      {"a time-out before the half minute", 13, 45, 10, 10, 60, false, {"13:45:21"}, 0, 0, false},
+      {"half minutes, a refresh window and the time-out",
+       13,
+       45,
+       10,
+       100,
+       60,
+       false,
+       {"13:45:30", "13:46:00", "13:46:01", "13:46:02", "13:46:03", "13:46:04", "13:46:05", "13:46:30", "13:46:51"},
+       3,
+       6,
+       false},
+      {"both refresh windows and the idle limit",
+       13,
+       45,
+       10,
+       0,
+       60,
+       false,
+       {"13:45:30", "13:46:00", "13:46:01", "13:46:02", "13:46:03", "13:46:04", "13:46:05",
+        "13:46:30", "13:47:00", "13:47:01", "13:47:02", "13:47:03", "13:47:04", "13:47:05",
+        "13:47:30", "13:48:00", "13:48:30", "13:49:00", "13:49:30", "13:50:00", "13:50:11"},
+       10,
+       12,
+       true},
+      {"the time limit", 13, 46, 40, 0, 2, false, {"13:47:00", "13:47:01"}, 1, 0, true},
+      {"across midnight", 23, 59, 50, -20, 60, false, {"00:00:00", "00:00:11"}, 1, 0, false},
+      {"a serial line's carrier",
+       13,
+       45,
+       10,
+       4,
+       60,
+       true,
+       {"13:45:11", "13:45:12", "13:45:13", "13:45:14", "13:45:15"},
+       0,
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    DoorInnerSteps::useStartUp(*f.door, {.localRun = true});  // the exit then needs no drop file
+    f.clock.setTime(c.hour, c.minute, c.second);
+    f.door->caller.doorStartMinute = static_cast<std::int16_t>(c.hour * 60 + c.minute);
+    f.door->caller.minutesLeftOnEntry = static_cast<std::int16_t>(c.minutesLeft);
+    f.door->caller.minutesLeft = static_cast<std::int16_t>(c.minutesLeft);
+    f.port->serialLine = c.serialLine;
+    bool ended = false;
+    try {
+      readEntry(f, 0, c.timeOut);
+    } catch (const ProgramEnd&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.ends);
+    std::vector<std::string> woken;
+    for (int second : f.clock.wokenAt) woken.push_back(timeOfDay(second));
+    EXPECT_EQ(woken, c.woken);
+    EXPECT_EQ(f.monitors.published.size(), c.statusDrawn);
+    EXPECT_EQ(f.port->refreshes, c.refreshes);
+  }
 }
 
 TEST(LineInput, AReplyThatTimedOutLeavesTheIdleTimeRunning) {

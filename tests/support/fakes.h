@@ -1,6 +1,7 @@
 // Fakes of the platform interfaces, for tests and benchmarks.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -55,17 +56,27 @@ class FakeClock final : public Clock {
   }
   // The fake day's moment, taken as UTC.
   long long secondsSinceEpoch() override { return days_.time_since_epoch().count() * 86400LL + secondOfDay_; }
-  // Each wait is one second of the fake day, after which anything may be readable.
-  std::uint32_t waitForInput(std::span<const int>) override {
-    ++waits;
-    advance(1);
-    if (onAdvance) onAdvance();
+  // A wait lasts the whole seconds it was given, one at a time. A test's
+  // hook may make input in any of them, so a wait that calls one ends after
+  // that second, as a real wait ends when input comes; anything may then be
+  // readable.
+  std::uint32_t waitForInput(std::span<const int>, int wholeSeconds) override {
+    for (int second = 0; second < std::max(wholeSeconds, 1); ++second) {
+      ++waits;
+      advance(1);
+      if (onAdvance) {
+        onAdvance();
+        break;
+      }
+    }
+    wokenAt.push_back(secondOfDay_);
     return ~std::uint32_t{0};
   }
 
   // Called after every advance that a wait or sleep makes: a test feeds input here.
   std::function<void()> onAdvance;
-  int waits = 0;
+  int waits = 0;             // seconds spent waiting for input
+  std::vector<int> wokenAt;  // the second of the day each wait for input ended in
   int sleptSeconds = 0;
 
  private:
@@ -142,6 +153,8 @@ class FakePort final : public Port {
     held += text.size();
   }
   std::size_t outputBlock() const override { return block; }
+  bool carrierNeedsLooking() const override { return serialLine; }
+  void refresh() override { ++refreshes; }
   void flush() override {
     held = 0;
     ++flushes;
@@ -165,7 +178,8 @@ class FakePort final : public Port {
   ChildStreams streams;  // what a transfer program would get
   bool isOpen = true;
   bool lost = false;
-  int opens = 0, closes = 0, purges = 0, sends = 0, flushes = 0;
+  bool serialLine = false;  // its carrier shows only when asked
+  int opens = 0, closes = 0, purges = 0, sends = 0, flushes = 0, refreshes = 0;
   std::size_t held = 0;                     // bytes sent since the last flush
   std::vector<std::size_t> flushedAt;       // how much had been sent at each flush
   std::size_t block = 64 * 1024;            // the port's output block
