@@ -4,8 +4,10 @@
 #include <charconv>
 #include <exception>
 #include <functional>
-#include <set>
+#include <initializer_list>
+#include <string_view>
 
+#include "core/command_line.h"
 #include "core/cp437.h"
 #include "core/failure.h"
 #include "core/text.h"
@@ -15,47 +17,49 @@
 namespace vinylorn::dbtool {
 namespace {
 
+using VerbOption = CommandLineOption<Arguments>;
+
 struct Verb {
   const char* name;
   const char* usage;
   const char* help;
-  std::set<std::string> valueOptions;
-  std::set<std::string> flagOptions;
+  std::vector<VerbOption> options;
   std::function<int(Context&, const Arguments&)> run;
 };
 
+// A verb's options, which its help describes in its own words.
+std::vector<VerbOption> verbOptions(std::initializer_list<std::string_view> valueOptions,
+                                    std::initializer_list<std::string_view> flagOptions) {
+  std::vector<VerbOption> options;
+  for (const std::string_view name : valueOptions)
+    options.push_back(
+        {name, "VALUE", "a value", "", [](Arguments& arguments, std::string_view option, const std::string& value) {
+           arguments.values[std::string(option)] = value;
+         }});
+  for (const std::string_view name : flagOptions)
+    options.push_back({name, "", "", "", [](Arguments& arguments, std::string_view option, const std::string&) {
+                         arguments.flags.emplace_back(option);
+                       }});
+  return options;
+}
+
 const std::vector<Verb>& verbs() {
   static const std::vector<Verb> table = {
-      {"list",
-       "list [--search TEXT] [--genre G] [--year Y]",
+      {"list", "list [--search TEXT] [--genre G] [--year Y]",
        "Lists the records with number, title, artist, year, genre and stars. --search keeps records whose\n"
        "title, artist, a performer or a song holds TEXT, --genre those whose genre holds G (both ignoring\n"
        "letter case and accents: \"motorhead\" finds \"Motörhead\"), --year those of year Y.\n",
-       {"--search", "--genre", "--year"},
-       {},
-       listRecords},
-      {"show",
-       "show N",
-       "Shows both pages of record N: its fields and rating, the performers and the songs.\n",
-       {},
-       {},
-       showRecordPages},
-      {"stats",
-       "stats",
-       "Counts the records, votes and comments and lists the ten best rated records.\n",
-       {},
-       {},
-       showStats},
-      {"export",
-       "export --format csv|json [FILE]",
+       verbOptions({"--search", "--genre", "--year"}, {}), listRecords},
+      {"show", "show N", "Shows both pages of record N: its fields and rating, the performers and the songs.\n",
+       verbOptions({}, {}), showRecordPages},
+      {"stats", "stats", "Counts the records, votes and comments and lists the ten best rated records.\n",
+       verbOptions({}, {}), showStats},
+      {"export", "export --format csv|json [FILE]",
        "Writes every record with all its fields to FILE, or to standard output. CSV has a header row and\n"
        "one row per record, performers and songs one per line inside their cells; JSON is an array of\n"
        "objects, one per line. Texts are UTF-8.\n",
-       {"--format"},
-       {},
-       exportRecords},
-      {"import",
-       "import --format csv|json FILE [--skip-bad] | import --discogs FILE [--skip-bad]",
+       verbOptions({"--format"}, {}), exportRecords},
+      {"import", "import --format csv|json FILE [--skip-bad] | import --discogs FILE [--skip-bad]",
        "Appends the records of FILE (as export writes them) to music.dat. Every row is checked first:\n"
        "field widths, a year from -32768 to 32767, at most 10 performers and 20 songs, texts in code page\n"
        "437; performers and songs are upper-cased as the door stores them. A bad row is reported with its\n"
@@ -63,9 +67,7 @@ const std::vector<Verb>& verbs() {
        "--discogs reads the collection CSV that Discogs exports (Artist, Title, Released, ...): texts too\n"
        "long are cut and characters outside code page 437 become \"?\", as warnings; what the export\n"
        "lacks (genre, running time, performers, songs) stays blank.\n",
-       {"--format", "--discogs"},
-       {"--skip-bad"},
-       importRecords},
+       verbOptions({"--format", "--discogs"}, {"--skip-bad"}), importRecords},
       {"edit",
        "edit N [--title T] [--artist A] [--year Y] [--genre G] [--time T] [--performers \"P; P\"] [--songs \"S; S\"]",
        "Changes the given fields of record N; its rating stays. --performers and --songs give the whole\n"
@@ -75,29 +77,20 @@ const std::vector<Verb>& verbs() {
        "music.dat is then written anew beside the old one and renamed over it, under its lock, after\n"
        "a copy of the old file is kept as music.dat.bak-YYYYMMDD-HHMMSS. A record that changed\n"
        "since it was shown is left alone.\n",
-       {"--title", "--artist", "--year", "--genre", "--time", "--performers", "--songs"},
-       {},
-       editRecord},
-      {"delete",
-       "delete N",
+       verbOptions({"--title", "--artist", "--year", "--genre", "--time", "--performers", "--songs"}, {}), editRecord},
+      {"delete", "delete N",
        "Removes record N from music.dat; the records behind it move down one number, and so do their\n"
        "votes and comments, while the votes and comments of record N are removed. On a terminal what\n"
        "will go is shown and asked about first (--yes does not ask). Copies of the old files are kept\n"
        "as NAME.bak-YYYYMMDD-HHMMSS; each file is replaced whole under its lock, so doors running at\n"
        "the same time lose nothing.\n",
-       {},
-       {},
-       deleteRecord},
-      {"comments",
-       "comments N | comments remove K",
+       verbOptions({}, {}), deleteRecord},
+      {"comments", "comments N | comments remove K",
        "comments N lists the comments on record N with their numbers; comments remove K removes\n"
        "comment K from comments.dat, under its lock, after showing it and asking on a terminal (--yes\n"
        "does not ask) and keeping a copy of the old file as comments.dat.bak-YYYYMMDD-HHMMSS.\n",
-       {},
-       {},
-       moderateComments},
-      {"check",
-       "check [--repair]",
+       verbOptions({}, {}), moderateComments},
+      {"check", "check [--repair]",
        "Reads every data file and reports partial records at a file's end, records that cannot be\n"
        "right, votes and comments naming records that do not exist, a broken trivia.dat and scratch\n"
        "copies NAME.$$$ left by a rewrite that was cut short. A deletion cut short between its renames\n"
@@ -107,11 +100,8 @@ const std::vector<Verb>& verbs() {
        "rewritten and scratch copies removed. A record whose votes in rating.dat\n"
        "and rating count differ is named on the error stream; the ratings are only in the totals, so\n"
        "that cannot be mended.\n",
-       {},
-       {"--repair"},
-       checkFiles},
-      {"net",
-       "net keygen | roster sign FILE | send [--all] | toss | status | digest | check FILE",
+       verbOptions({}, {"--repair"}), checkFiles},
+      {"net", "net keygen | roster sign FILE | send [--all] | toss | status | digest | check FILE",
        "The board's side of a league of boards sharing one music database through their mailer (league.cfg).\n"
        "keygen makes the board's key pair (league.key) and prints the public key for the roster; roster sign\n"
        "FILE signs a roster as the coordinator into league.roster; send puts what changed here since the\n"
@@ -121,11 +111,8 @@ const std::vector<Verb>& verbs() {
        "what waits to go, the last packets in and out, gaps and refused packets; digest prints a summary\n"
        "per origin board, and check FILE compares another board's digest with this board's (exit status 3\n"
        "when they differ).\n",
-       {},
-       {"--all"},
-       runNet},
-      {"publish",
-       "publish [--incremental] DIR | publish --bulletins [--templates T] DIR",
+       verbOptions({}, {"--all"}), runNet},
+      {"publish", "publish [--incremental] DIR | publish --bulletins [--templates T] DIR",
        "Writes the database as a static web site into DIR: the newest, top rated and most commented\n"
        "albums and the trivia champion, a page per album with its comments, pages by artist, genre and\n"
        "year, and a search that runs in the browser. The files are copied under the door's locks and\n"
@@ -134,28 +121,49 @@ const std::vector<Verb>& verbs() {
        "keeps the pages that came out the same as before and writes only the others.\n"
        "--bulletins writes NAME from each template NAME.tpl in T (default: the door's folder), such as\n"
        "bulletin.ans, bulletin.asc and bulletin.inc.html.\n",
-       {"--templates"},
-       {"--bulletins", "--incremental"},
-       publishDatabase},
+       verbOptions({"--templates"}, {"--bulletins", "--incremental"}), publishDatabase},
   };
   return table;
 }
+
+// The tool's own options, the verb and the verb's words, as read so far:
+// a usage error after the verb still names the verb's usage.
+struct CommandLine {
+  const Verb* verb = nullptr;
+  std::vector<std::string> words;
+  bool help = false;
+  bool version = false;
+  std::filesystem::path folder = ".";
+  bool json = false;
+  bool yes = false;
+};
+
+template <bool CommandLine::*flag>
+void setFlag(CommandLine& command, std::string_view, const std::string&) {
+  command.*flag = true;
+}
+
+// They may stand anywhere, before the verb or among its words.
+constexpr CommandLineOption<CommandLine> toolOptions[] = {
+    {},
+    {"--folder", "DIR", "a value", "the door's folder with music.dat, rating.dat, comments.dat, trivia.dat (default .)",
+     [](CommandLine& command, std::string_view, const std::string& value) { command.folder = value; }},
+    {"--json", "", "", "output for scripts instead of people", setFlag<&CommandLine::json>},
+    {"--yes", "", "", "no question before a change, also on a terminal (delete, edit, comments remove)",
+     setFlag<&CommandLine::yes>},
+    {"--version", "", "", "the version", setFlag<&CommandLine::version>},
+    {"--help", "", "", "", setFlag<&CommandLine::help>},
+    {"-h", "", "", "", setFlag<&CommandLine::help>},
+};
 
 constexpr const char* toolHelp =
     "vinylorn-db: the sysop's tool for the Vinylorn music database.\n"
     "\n"
     "Usage: vinylorn-db [--folder DIR] [--json] VERB [ARGUMENTS]\n"
-    "       vinylorn-db VERB --help\n"
-    "\n"
-    "  --folder DIR  the door's folder with music.dat, rating.dat, comments.dat, trivia.dat (default .)\n"
-    "  --json        output for scripts instead of people\n"
-    "  --yes         no question before a change, also on a terminal (delete, edit, comments remove)\n"
-    "  --version     the version\n"
-    "\n"
-    "Verbs:\n";
+    "       vinylorn-db VERB --help\n";
 
 void printToolHelp(std::ostream& out) {
-  out << toolHelp;
+  out << toolHelp << optionHelp<CommandLine>(toolOptions) << "\nVerbs:\n";
   for (const Verb& verb : verbs()) out << "  " << verb.usage << "\n";
   out << "\nThe tool takes the door's file locks, so it is safe while callers are online.\n"
          "Exit status: 0 done, 1 failed, 2 wrong command line, 3 check found damage.\n";
@@ -171,31 +179,12 @@ const Verb* findVerb(const std::string& name) {
   return nullptr;
 }
 
-// "--name value" or "--name=value".
 Arguments parseVerbWords(const Verb& verb, const std::vector<std::string>& words) {
+  const std::string scope = std::string("for ") + verb.name;
   Arguments arguments;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (word.size() < 2 || word.compare(0, 2, "--") != 0 || word == "--") {
-      arguments.positional.push_back(word);
-      continue;
-    }
-    const std::size_t equals = word.find('=');
-    const std::string name = word.substr(0, equals);
-    if (verb.valueOptions.count(name)) {
-      if (equals != std::string::npos) {
-        arguments.values[name] = word.substr(equals + 1);
-      } else if (i + 1 < words.size()) {
-        arguments.values[name] = words[++i];
-      } else {
-        throw UsageError(name + " needs a value");
-      }
-    } else if (verb.flagOptions.count(name) && equals == std::string::npos) {
-      arguments.flags.push_back(name);
-    } else {
-      throw UsageError("unknown option " + word + " for " + verb.name);
-    }
-  }
+  readCommandLine<Arguments>(verb.options, words, {.dashesEndOptions = false, .emptyValues = true, .scope = scope},
+                             arguments,
+                             [](Arguments& read, const std::string& word) { read.positional.push_back(word); });
   return arguments;
 }
 
@@ -226,41 +215,23 @@ std::string cp437Argument(const std::string& option, const std::string& text) {
 
 namespace {
 
-// The tool's own options, the verb and the verb's words, as read so far:
-// a usage error after the verb still names the verb's usage.
-struct CommandLine {
-  const Verb* verb = nullptr;
-  std::vector<std::string> words;
-  bool help = false;
-  bool version = false;
-};
-
-void readCommandLine(const std::vector<std::string>& args, Context& context, CommandLine& command) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word == "--help" || word == "-h") {
-      command.help = true;
-    } else if (word == "--version") {
-      command.version = true;
-    } else if (word == "--yes") {
-      context.yes = true;
-    } else if (word == "--json") {
-      context.json = true;
-    } else if (word == "--folder" || word.rfind("--folder=", 0) == 0) {
-      if (word != "--folder") {
-        context.folder = word.substr(9);
-      } else if (i + 1 < args.size()) {
-        context.folder = args[++i];
-      } else {
-        throw UsageError("--folder needs a value");
-      }
-    } else if (!command.verb) {
-      command.verb = findVerb(word);
-      if (!command.verb) throw UsageError("unknown verb \"" + word + "\"");
-    } else {
-      command.words.push_back(word);
-    }
+// The first word that is no option of the tool's is the verb, the others the verb's.
+void toolWord(CommandLine& command, const std::string& word) {
+  if (command.verb) {
+    command.words.push_back(word);
+    return;
   }
+  command.verb = findVerb(word);
+  if (!command.verb) throw UsageError("unknown verb \"" + word + "\"");
+}
+
+void readToolLine(const std::vector<std::string>& args, Context& context, CommandLine& command) {
+  readCommandLine<CommandLine>(toolOptions, args,
+                               {.dashesEndOptions = false, .otherOptionsAreWords = true, .emptyValues = true}, command,
+                               toolWord);
+  context.folder = command.folder;
+  context.json = command.json;
+  context.yes = command.yes;
 }
 
 // What the tool says of an error that ended the verb, and its exit status.
@@ -301,7 +272,7 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   Context context{".", false, out, err, clock, answers};
   CommandLine command;
   try {
-    readCommandLine(args, context, command);
+    readToolLine(args, context, command);
     if (command.version) {
       out << toolVersionText << "\n";
       return exitSuccess;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "platform/clock.h"
 
 namespace vinylorn::dbtool {
@@ -19,9 +20,7 @@ inline constexpr int exitUsage = 2;    // the command line was wrong
 inline constexpr int exitDamage = 3;   // check found damage that is still there
 
 // A wrong command line: the message and the verb's usage go to the error stream.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using UsageError = CommandLineError;
 // The work cannot be done (no such record, a refused import): the message alone.
 struct ToolError : std::runtime_error {
   using std::runtime_error::runtime_error;

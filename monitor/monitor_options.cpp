@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vinylorn {
 
@@ -39,56 +40,46 @@ bool isNodeNumber(const std::string& target) {
   return number(std::string_view(target).substr(0, dash)) && number(std::string_view(target).substr(dash + 1));
 }
 
+namespace {
+
+using MonitorOption = CommandLineOption<MonitorOptions>;
+
+template <bool MonitorOptions::*flag>
+void setFlag(MonitorOptions& options, std::string_view, const std::string&) {
+  options.*flag = true;
+}
+
+void detachKey(MonitorOptions& options, std::string_view, const std::string& text) {
+  const std::optional<char> code = controlKey(text);
+  if (!code)
+    throw MonitorOptionError("--detach-key: '" + text +
+                             "' is no control key the door ignores (^A to ^_, not ^H, ^J, ^M or ^[)");
+  options.detachKey = *code;
+  options.detachKeyName = keyName(*code);
+}
+
+constexpr MonitorOption optionTable[] = {
+    {},
+    {"--monitor-dir", "DIR", "a folder", "the door's monitor folder (default: monitor, as in the\ndoor's own folder)",
+     [](MonitorOptions& options, std::string_view, const std::string& value) { options.folder = value; }},
+    {"--json", "", "", "the listing for scripts", setFlag<&MonitorOptions::json>},
+    {"--detach-key", "KEY", "a key such as ^]",
+     "the key that detaches, leaving the call as it is\n(default: ^], that is Ctrl-])", detachKey},
+    {"--help", "", "", "this text", setFlag<&MonitorOptions::help>},
+    {"--version", "", "", "the version", setFlag<&MonitorOptions::version>},
+};
+
+void nodeWord(MonitorOptions& options, const std::string& word) {
+  if (!options.target.empty()) throw MonitorOptionError("one node at a time, not '" + word + "' too");
+  options.target = word;
+}
+
+}  // namespace
+
 MonitorOptions parseMonitorOptions(std::span<const char* const> args) {
+  const std::vector<std::string> words(args.begin(), args.end());
   MonitorOptions options;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    std::string_view name = arg;
-    std::optional<std::string_view> attached;
-    if (!optionsEnded && arg.starts_with("--")) {
-      if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
-        name = arg.substr(0, equals);
-        attached = arg.substr(equals + 1);
-      }
-    }
-    const auto value = [&](std::string_view what) -> std::string {
-      if (attached) {
-        if (attached->empty()) throw MonitorOptionError(std::string(name) + " needs " + std::string(what));
-        return std::string(*attached);
-      }
-      if (i + 1 >= args.size()) throw MonitorOptionError(std::string(name) + " needs " + std::string(what));
-      return args[++i];
-    };
-    const auto flag = [&](bool& target) {
-      if (attached) throw MonitorOptionError(std::string(name) + " takes no value");
-      target = true;
-    };
-    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-      if (!options.target.empty()) throw MonitorOptionError("one node at a time, not '" + std::string(arg) + "' too");
-      options.target = arg;
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (name == "--monitor-dir") {
-      options.folder = value("a folder");
-    } else if (name == "--json") {
-      flag(options.json);
-    } else if (name == "--detach-key") {
-      const std::string text = value("a key such as ^]");
-      const std::optional<char> code = controlKey(text);
-      if (!code)
-        throw MonitorOptionError("--detach-key: '" + text +
-                                 "' is no control key the door ignores (^A to ^_, not ^H, ^J, ^M or ^[)");
-      options.detachKey = *code;
-      options.detachKeyName = keyName(*code);
-    } else if (name == "--help") {
-      flag(options.help);
-    } else if (name == "--version") {
-      flag(options.version);
-    } else {
-      throw MonitorOptionError("unknown option " + std::string(name));
-    }
-  }
+  readCommandLine<MonitorOptions>(optionTable, words, {.singleDashOptions = true}, options, nodeWord);
   if (options.json && !options.target.empty()) throw MonitorOptionError("--json is for the listing, not with a node");
   return options;
 }
@@ -102,15 +93,8 @@ std::string monitorUsage() {
          "With a node number (or the path of a node's socket), shows that node's\n"
          "local screen with its status rows on this terminal (80x25 or larger) and\n"
          "takes the sysop keys: the arrows, HOME, F3, F4, F5, F7, F8, F9, F10, ALT-X,\n"
-         "ALT-N, and typing in chat. F5 runs your shell here, in the door's folder.\n"
-         "\n"
-         "  --monitor-dir DIR  the door's monitor folder (default: monitor, as in the\n"
-         "                     door's own folder)\n"
-         "  --json             the listing for scripts\n"
-         "  --detach-key KEY   the key that detaches, leaving the call as it is\n"
-         "                     (default: ^], that is Ctrl-])\n"
-         "  --help             this text\n"
-         "  --version          the version\n";
+         "ALT-N, and typing in chat. F5 runs your shell here, in the door's folder.\n" +
+         optionHelp<MonitorOptions>(optionTable);
 }
 
 }  // namespace vinylorn

@@ -3,8 +3,9 @@
 
 #include <filesystem>
 #include <span>
-#include <stdexcept>
 #include <string>
+
+#include "core/command_line.h"
 
 namespace vinylorn {
 
@@ -20,9 +21,7 @@ struct MonitorOptions {
   std::string detachKeyName = "Ctrl-]";
 };
 
-struct MonitorOptionError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using MonitorOptionError = CommandLineError;
 
 MonitorOptions parseMonitorOptions(std::span<const char* const> args);
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <span>
-#include <stdexcept>
 #include <string>
 
+#include "core/command_line.h"
 #include "platform/port.h"
 
 namespace vinylorn {
@@ -24,9 +24,7 @@ struct Options {
 };
 
 // A bad option or value; what() says which, for the sysop.
-struct OptionError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using OptionError = CommandLineError;
 
 // args: argv without the program name.
 Options parseOptions(std::span<const char* const> args);

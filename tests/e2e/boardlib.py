@@ -16,7 +16,7 @@ import time
 
 import pexpect
 
-from doorlib import COLUMNS, ROWS, Closing, Door, TelnetCaller, Terminal, check, crlf_lines, fail
+from doorlib import COLUMNS, ROWS, Caller, Closing, Door, TelnetCaller, Terminal, check, crlf_lines, fail
 
 
 def relayed(data):
@@ -125,9 +125,7 @@ class PtyDoor(Door):
         from transfer_caller import relay_rz
         status, errors, screen = relay_rz(self.child.child_fd, self.from_line, self.to_line, command, folder,
                                           timeout, self.terminal, pty_line=True)
-        self.terminal.feed(self.from_line(screen))
-        # The terminal answers what it was sent, as it shows it.
-        self.child.send(self.to_line(self.terminal.take_replies()))
+        self.arrived(screen)
         return status, errors
 
     def hang_up_line(self):
@@ -182,18 +180,18 @@ class RelayDoor(Door):
             if data == b"":
                 return False
             if data:
-                self.terminal.feed(data.replace(b"\n", b"\r\n"))
-                replies = self.terminal.take_replies()
-                if replies:
-                    self.send(replies)
+                self.arrived(data)
                 return True
             if time.monotonic() > deadline:
                 return True
             time.sleep(0.005)
 
-    def send(self, keys):
+    def from_line(self, data):
+        return relayed(data)
+
+    def write(self, data):
         try:
-            self.process.stdin.write(keys.encode("cp437") if isinstance(keys, str) else keys)
+            self.process.stdin.write(data)
             self.process.stdin.flush()
         except BrokenPipeError:
             pass
@@ -290,35 +288,28 @@ class SocketDoor(Closing):
         self.board.close()
 
 
-class PlainCaller(TelnetCaller):
+class PlainCaller(Caller):
     """A caller on a plain byte connection (no telnet in between); relay as
     for PtyDoor, the board between them."""
 
     def __init__(self, connection, encoding="cp437", relay=False):
-        self.socket = connection
-        self.terminal = Terminal(encoding, answer_probe=True)
-        self.closed = False
-        self.negotiated = []
+        super().__init__(connection, encoding)
         self.relay = relay
 
-    def _decode(self, data):
+    def from_line(self, data):
         return relayed(data) if self.relay else data
 
-    def encode(self, data):
+    def to_line(self, data):
         return relayed(data) if self.relay else data
-
-    def send(self, keys):
-        self.socket.sendall(self.encode(keys.encode("cp437") if isinstance(keys, str) else keys))
 
     def run_rz(self, command, folder, timeout):
         """rz on the caller's side of the board."""
         from transfer_caller import relay_rz
         self.socket.setblocking(False)
         try:
-            status, errors, screen = relay_rz(self.socket.fileno(), self._decode, self.encode, command, folder,
+            status, errors, screen = relay_rz(self.socket.fileno(), self.from_line, self.to_line, command, folder,
                                               timeout, self.terminal)
-            self.terminal.feed(self._decode(screen))
-            self.socket.sendall(self.encode(self.terminal.take_replies()))
+            self.arrived(screen)
             return status, errors
         finally:
             self.socket.setblocking(True)

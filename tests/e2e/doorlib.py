@@ -71,7 +71,70 @@ class Closing:
         self.close()
 
 
-class Door(Closing):
+class TerminalSide(Closing):
+    """The end of the door's line where a terminal (pyte) shows what comes.
+
+    A subclass reads the line in pump(), which is False once the line has
+    ended (ENDED names that in a failure), hands what came to arrived(), and
+    writes to the line in write(). from_line and to_line are what lies
+    between the door and the terminal (telnet, a board's relay): nothing
+    here."""
+
+    ENDED = "the door ended"
+
+    def from_line(self, data):
+        return data
+
+    def to_line(self, data):
+        return data
+
+    def arrived(self, data):
+        """Draws what came; the terminal's answers go back."""
+        self.terminal.feed(self.from_line(data))
+        replies = self.terminal.take_replies()
+        if replies:
+            self.write(self.to_line(replies))
+
+    def send(self, keys):
+        self.write(self.to_line(keys.encode("cp437") if isinstance(keys, str) else keys))
+
+    def _shown(self, row):
+        return self.terminal.row(row) if row else self.terminal.text()
+
+    def wait_for(self, pattern, timeout=15, row=None):
+        """Waits until the screen (or one row of it) matches a regular expression."""
+        deadline = time.monotonic() + timeout
+        regex = re.compile(pattern)
+        where = f" on row {row}" if row else ""
+        while not regex.search(self._shown(row)):
+            if time.monotonic() > deadline:
+                fail(f"timed out waiting for {pattern!r}{where}", self.terminal)
+            if not self.pump(0.2) and not regex.search(self._shown(row)):
+                fail(f"{self.ENDED} before {pattern!r} showed{where}", self.terminal)
+        return self._shown(row)
+
+    def wait_gone(self, pattern, timeout=15):
+        """Waits until nothing on the screen matches a regular expression."""
+        deadline = time.monotonic() + timeout
+        regex = re.compile(pattern)
+        while regex.search(self.terminal.text()):
+            if time.monotonic() > deadline:
+                fail(f"timed out waiting for {pattern!r} to go", self.terminal)
+            if not self.pump(0.2):
+                fail(f"{self.ENDED} while {pattern!r} showed", self.terminal)
+
+    def wait_received(self, text, count=1, timeout=15):
+        """Waits until the bytes received hold text (CP437) count times."""
+        deadline = time.monotonic() + timeout
+        wanted = text.encode("cp437")
+        while self.terminal.received.count(wanted) < count:
+            if time.monotonic() > deadline:
+                fail(f"timed out waiting for {text!r} x{count}", self.terminal)
+            if not self.pump(0.2):
+                fail(f"{self.ENDED} before {text!r} x{count}", self.terminal)
+
+
+class Door(TerminalSide):
     """One run of the door in a fresh node folder.
 
     The process runs under a pseudo-terminal of 80x25, which is its
@@ -108,58 +171,11 @@ class Door(Closing):
             return True
         except pexpect.EOF:
             return False
-        self.terminal.feed(self.from_line(data))
-        replies = self.terminal.take_replies()
-        if replies:
-            self.child.send(self.to_line(replies))
+        self.arrived(data)
         return True
 
-    def send(self, keys):
-        self.child.send(self.to_line(keys.encode("cp437") if isinstance(keys, str) else keys))
-
-    # What lies between the door's line and the caller: nothing here; a
-    # board's stand-in may change the bytes on their way.
-    def from_line(self, data):
-        return data
-
-    def to_line(self, data):
-        return data
-
-    def wait_for(self, pattern, timeout=15, row=None):
-        """Waits until the screen (or one row of it) matches a regular expression."""
-        deadline = time.monotonic() + timeout
-        regex = re.compile(pattern)
-        while True:
-            shown = self.terminal.row(row) if row else self.terminal.text()
-            if regex.search(shown):
-                return shown
-            if time.monotonic() > deadline:
-                fail(f"timed out waiting for {pattern!r}" + (f" on row {row}" if row else ""), self.terminal)
-            if not self.pump(0.2):
-                shown = self.terminal.row(row) if row else self.terminal.text()
-                if regex.search(shown):
-                    return shown
-                fail(f"the door ended before {pattern!r} showed", self.terminal)
-
-    def wait_gone(self, pattern, timeout=15):
-        """Waits until nothing on the screen matches a regular expression."""
-        deadline = time.monotonic() + timeout
-        regex = re.compile(pattern)
-        while regex.search(self.terminal.text()):
-            if time.monotonic() > deadline:
-                fail(f"timed out waiting for {pattern!r} to go", self.terminal)
-            if not self.pump(0.2):
-                fail(f"the door ended while {pattern!r} showed", self.terminal)
-
-    def wait_received(self, text, count=1, timeout=15):
-        """Waits until the bytes received hold text (CP437) count times."""
-        deadline = time.monotonic() + timeout
-        wanted = text.encode("cp437")
-        while self.terminal.received.count(wanted) < count:
-            if time.monotonic() > deadline:
-                fail(f"timed out waiting for {text!r} x{count}", self.terminal)
-            if not self.pump(0.2):
-                fail(f"the door ended before {text!r} x{count}", self.terminal)
+    def write(self, data):
+        self.child.send(data)
 
     def wait_exit(self, timeout=20):
         """Reads until the door ends; its exit status."""
@@ -185,9 +201,49 @@ class Door(Closing):
         shutil.rmtree(self.node, ignore_errors=True)
 
 
-class TelnetCaller(Closing):
-    """A telnet client on a TCP connection: answers the door's option
-    requests, strips telnet commands and feeds the rest (CP437) to pyte."""
+class Caller(TerminalSide):
+    """The caller's side of a connection to the door (a socket, or a line with
+    a socket's methods); the caller's screen answers the door's cursor
+    request when answer_probe."""
+
+    ENDED = "the connection closed"
+
+    def __init__(self, connection, encoding="cp437", answer_probe=True):
+        self.socket = connection
+        self.terminal = Terminal(encoding, answer_probe)
+        self.closed = False
+
+    def pump(self, timeout=0.2):
+        """Reads what the door sent within timeout; False once the connection closed."""
+        if self.closed:
+            return False
+        ready, _, _ = select.select([self.socket], [], [], timeout)
+        if not ready:
+            return True
+        data = self.socket.recv(65536)
+        if not data:
+            self.closed = True
+            return False
+        self.arrived(data)
+        return True
+
+    def write(self, data):
+        self.socket.sendall(data)
+
+    def wait_closed(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while self.pump(0.2):
+            if time.monotonic() > deadline:
+                fail("the door kept the connection open", self.terminal)
+
+    def close(self):
+        self.socket.close()
+        self.closed = True
+
+
+class TelnetCaller(Caller):
+    """A telnet client: answers the door's option requests, strips telnet
+    commands from what comes, and sends keys as telnet does."""
 
     IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
     ECHO, SGA, BINARY = 1, 3, 0
@@ -195,12 +251,10 @@ class TelnetCaller(Closing):
 
     def __init__(self, address, answer_probe=True, connection=None, encoding="cp437"):
         """connection: an already connected socket in place of address."""
-        self.socket = connection or socket.create_connection(address, timeout=10)
-        self.terminal = Terminal(encoding, answer_probe)
+        super().__init__(connection or socket.create_connection(address, timeout=10), encoding, answer_probe)
         self.state = "data"
         self.option_verb = None
         self.negotiated = []
-        self.closed = False
 
     def _reply(self, verb, option):
         self.negotiated.append((verb, option))
@@ -212,7 +266,7 @@ class TelnetCaller(Closing):
             return
         self.socket.sendall(bytes([self.IAC, answer, option]))
 
-    def _decode(self, data):
+    def from_line(self, data):
         text = bytearray()
         for byte in data:
             if self.state == "data":
@@ -241,53 +295,9 @@ class TelnetCaller(Closing):
                 self.state = "data" if byte == self.SE else "sb"
         return bytes(text)
 
-    def pump(self, timeout=0.2):
-        if self.closed:
-            return False
-        ready, _, _ = select.select([self.socket], [], [], timeout)
-        if not ready:
-            return True
-        data = self.socket.recv(65536)
-        if not data:
-            self.closed = True
-            return False
-        self.terminal.feed(self._decode(data))
-        replies = self.terminal.take_replies()
-        if replies:
-            self.socket.sendall(replies)
-        return True
-
-    def send(self, keys):
-        data = keys.encode("cp437") if isinstance(keys, str) else keys
+    def to_line(self, data):
         # Telnet's end of line is CR NUL; an IAC byte is doubled.
-        data = data.replace(b"\xff", b"\xff\xff").replace(b"\r", b"\r\0")
-        self.socket.sendall(data)
-
-    def wait_for(self, pattern, timeout=15, row=None):
-        deadline = time.monotonic() + timeout
-        regex = re.compile(pattern)
-        while True:
-            shown = self.terminal.row(row) if row else self.terminal.text()
-            if regex.search(shown):
-                return shown
-            if time.monotonic() > deadline:
-                fail(f"timed out waiting for {pattern!r}", self.terminal)
-            if not self.pump(0.2):
-                shown = self.terminal.row(row) if row else self.terminal.text()
-                if regex.search(shown):
-                    return shown
-                fail(f"the connection closed before {pattern!r} showed", self.terminal)
-
-    wait_gone = Door.wait_gone
-
-    def wait_closed(self, timeout=20):
-        deadline = time.monotonic() + timeout
-        while self.pump(0.2):
-            if time.monotonic() > deadline:
-                fail("the door kept the connection open", self.terminal)
-
-    def close(self):
-        self.socket.close()
+        return data.replace(b"\xff", b"\xff\xff").replace(b"\r", b"\r\0")
 
 
 class SysopPane(Closing):

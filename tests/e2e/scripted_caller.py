@@ -229,7 +229,6 @@ class Session(Closing):
 
     def hang_up(self):
         self.caller.close()
-        self.caller.closed = True
 
     def finish(self, timeout=30):
         """Waits for the door to end; its exit status."""

@@ -78,8 +78,7 @@ def send(session, keys):
     if isinstance(keys, tuple):
         data = keys[1]
     else:
-        data = keys.encode("cp437") if isinstance(keys, str) else keys
-        data = data.replace(b"\xff", b"\xff\xff").replace(b"\r", b"\r\0")
+        data = session.caller.to_line(keys.encode("cp437") if isinstance(keys, str) else keys)
     session.mark = len(session.terminal.received)
     connection = session.caller.socket
     while data:

@@ -31,6 +31,7 @@ def bad_options_are_refused_with_status_two():
         (["--headless=yes"], "takes no value"),
         (["--monitor-dir"], "--monitor-dir needs a folder"),
         (["--no-monitor=yes"], "takes no value"),
+        (["--init", ""], "--init needs a folder"),
     ]
     for words, message in cases:
         result = run(*words)

@@ -123,8 +123,8 @@ class TelnetRzCaller(TelnetCaller):
         elif verb == self.DONT:
             self.binary_out = False
 
-    def _decode(self, data):
-        text = super()._decode(data)
+    def from_line(self, data):
+        text = super().from_line(data)
         kept = bytearray()
         for byte in text:
             if not (self.after_cr and byte == 0 and not self.binary_in):
@@ -132,15 +132,19 @@ class TelnetRzCaller(TelnetCaller):
             self.after_cr = byte == 13
         return bytes(kept)
 
-    def encode(self, data):
+    def rz_to_line(self, data):
+        """rz's bytes as telnet sends them; keys go as TelnetCaller sends them."""
         data = data.replace(b"\xff", b"\xff\xff")
         return data if self.binary_out else data.replace(b"\r", b"\r\0")
 
     def run_rz(self, command, folder, timeout):
         self.socket.setblocking(False)
         try:
-            status, errors, _ = relay_rz(self.socket.fileno(), self._decode, self.encode, command, folder, timeout,
-                                         self.terminal, self.count_doubled)
+            status, errors, screen = relay_rz(self.socket.fileno(), self.from_line, self.rz_to_line, command, folder,
+                                              timeout, self.terminal, self.count_doubled)
+            # Like minicom, it drops the screen that came while rz ended,
+            # though not the telnet commands in it.
+            self.from_line(screen)
             return status, errors
         finally:
             self.socket.settimeout(10)
@@ -150,13 +154,17 @@ class TelnetRzCaller(TelnetCaller):
 
 
 ZFIN_FROM_RZ = b"**\x18B08"
+OVER_AND_OUT = b"OO"
 
 
 def relay_rz(line, decode, encode, command, folder, timeout, terminal, watch=lambda data: None, pty_line=False):
     """Runs rz on pipes and moves bytes between them and the line (a
     non-blocking descriptor) until rz ends: what the line brings passes
     decode on its way to rz, what rz sends passes encode. rz's status, what
-    it said on stderr, and the line's bytes that were not rz's.
+    it said on stderr, and the line's bytes that were not rz's: once rz
+    answers ZFIN, what follows sz's closing "OO" is the caller's screen
+    again, as for a terminal program with Zmodem of its own, though rz may
+    not have ended yet.
 
     pty_line: the door's end of the line is a pseudo-terminal, where sz's
     closing flush may drop its "OO" (a serial line would have sent it
@@ -169,6 +177,7 @@ def relay_rz(line, decode, encode, command, folder, timeout, terminal, watch=lam
     os.set_blocking(rz_in, False)
     os.set_blocking(rz_out, False)
     to_rz, to_line, sent, screen = bytearray(), bytearray(), bytearray(), None
+    finishing, last = False, b""  # rz has answered ZFIN; the line's last byte before this read
     deadline = time.monotonic() + timeout
     try:
         while rz_out is not None or to_line:
@@ -185,16 +194,23 @@ def relay_rz(line, decode, encode, command, folder, timeout, terminal, watch=lam
                 if not data:
                     fail("the door closed the line during the transfer", terminal)
                 watch(data)
-                if screen is None:
-                    to_rz += decode(data)
-                else:
+                if screen is not None:
                     screen += data
+                elif finishing and OVER_AND_OUT in last + data:
+                    end = (last + data).index(OVER_AND_OUT) + len(OVER_AND_OUT) - len(last)
+                    to_rz += decode(data[:end])
+                    screen = bytearray(data[end:])
+                else:
+                    to_rz += decode(data)
+                    last = data[-1:]
             if rz_out in readable:
                 data = os.read(rz_out, 65536)
                 if data:
                     to_line += encode(data)
-                    if pty_line and screen is None and ZFIN_FROM_RZ in sent + data:
-                        to_rz, screen = bytearray(b"OO"), bytearray()
+                    if screen is None and ZFIN_FROM_RZ in sent + data:
+                        if pty_line:
+                            to_rz, screen = bytearray(OVER_AND_OUT), bytearray()
+                        finishing = True
                     sent = (sent + data)[-len(ZFIN_FROM_RZ):]
                 else:
                     rz_out = None
@@ -257,9 +273,7 @@ class DirectCaller(PlainCaller):
         try:
             status, errors, screen = relay_rz(self.socket.fileno(), bytes, bytes, command, folder, timeout,
                                               self.terminal, pty_line=self.pty_line)
-            self.terminal.feed(screen)
-            # The terminal answers what it was sent, as it shows it.
-            self.socket.sendall(self.terminal.take_replies())
+            self.arrived(screen)
             return status, errors
         finally:
             self.socket.setblocking(True)
