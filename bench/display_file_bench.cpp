@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "bench/screen_file.h"
-#include "bench/support/scratch_folder.h"
 #include "bench/support/stand_ins.h"
 #include "door/door.h"
 #include "platform/clock.h"
@@ -42,6 +41,7 @@
 #include "platform/files.h"
 #include "platform/port.h"
 #include "platform/sysop_console.h"
+#include "testkit/temp_dir.h"
 
 extern char** environ;
 
@@ -134,7 +134,7 @@ class DoorSide {
 
  private:
   void run(int server, const std::string& screen, int redraws) {
-    bench::ScratchFolder dir;
+    testing::TempDir dir;
     dir.write("screen.ans", screen);
     SystemClock clock;
     auto console = makeHeadlessConsole();
@@ -206,7 +206,7 @@ void waitForStart(const Side& side) {
 // The system calls of one thread per redraw, from strace; -1 when strace
 // cannot be run.
 double systemCallsPerRedraw(pid_t thread, int caller, std::size_t expected) {
-  bench::ScratchFolder dir;
+  testing::TempDir dir;
   const std::string log = (dir.path() / "calls").string();
   const std::string tid = std::to_string(thread);
   const char* argv[] = {"strace", "-qq", "-o", log.c_str(), "-p", tid.c_str(), nullptr};
@@ -332,7 +332,7 @@ double firstByteRound(const std::vector<std::string>& command, const std::filesy
 }
 
 double doorFirstByteRound(const std::filesystem::path& binary, const std::filesystem::path& data) {
-  bench::ScratchFolder node;
+  testing::TempDir node;
   std::filesystem::copy(data, node.path(), std::filesystem::copy_options::recursive);
   return firstByteRound({binary.string(), "--stdio", "door.cfg"}, node.path());
 }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/league_boards.h"
 #include "league/exchange.h"
 #include "league/packet.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
+#include "testkit/test_league.h"
 
 namespace vinylorn {
 namespace {
@@ -70,9 +70,9 @@ double appendDirectly(const Workload& work, const std::filesystem::path& folder)
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-double tossPacket(const Workload& work, const bench::TwoBoardLeague& league) {
-  const bench::LeagueBoard& from = league.board(0);
-  const std::string bytes = league::buildPacket(bench::benchLeagueName, league::addressText(from.address), 1,
+double tossPacket(const Workload& work, const testing::TestLeague& league) {
+  const testing::TestBoard& from = league.board(0);
+  const std::string bytes = league::buildPacket(testing::leagueName, league::addressText(from.address), 1,
                                                 work.eventLines, from.keys.secretKey);
   league.deliver(1, bytes);
   const auto start = std::chrono::steady_clock::now();
@@ -89,9 +89,9 @@ double tossPacket(const Workload& work, const bench::TwoBoardLeague& league) {
 int main() {
   using namespace vinylorn;
   const Workload work = makeWorkload();
-  bench::ScratchFolder plain;
+  testing::TempDir plain;
   const double direct = appendDirectly(work, plain.path());
-  bench::TwoBoardLeague league;
+  testing::TestLeague league(2);
   const double tossed = tossPacket(work, league);
   std::printf("appending %d music and %d rating records directly: %.3f s\n", albums, albums * votesPerAlbum, direct);
   std::printf("net toss of the packet: %.3f s = %.1fx appending them directly\n", tossed, tossed / direct);

@@ -14,12 +14,12 @@
 #include <string>
 
 #include "bench/support/generated_album.h"
-#include "bench/support/scratch_folder.h"
 #include "platform/file_descriptor.h"
 #include "publish/publisher.h"
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
+#include "testkit/temp_dir.h"
 
 namespace vinylorn {
 namespace {
@@ -97,7 +97,7 @@ double writePlainFiles(const fs::path& folder, const SiteSize& size) {
 }
 
 void measure(int albums) {
-  bench::ScratchFolder temp;
+  testing::TempDir temp;
   const fs::path door = temp.path() / "door";
   fs::create_directory(door);
   generateDatabase(door, albums);

@@ -19,13 +19,13 @@
 
 #include "app/app.h"
 #include "bench/support/generated_album.h"
-#include "bench/support/scratch_folder.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_descriptor.h"
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/sysop_console.h"
+#include "testkit/temp_dir.h"
 
 namespace vinylorn {
 namespace {
@@ -173,7 +173,7 @@ int main(int, char** argv) {
   std::printf("%9s %14s %10s %8s %11s %8s %8s\n", "records", "plain read s", "search s", "ratio", "caller KB",
               "peak KB", "growth");
   for (int records : {10000, 100000}) {
-    bench::ScratchFolder folder;
+    testing::TempDir folder;
     inChild([&] { generateMusicFile(folder.path(), records); });
     inChild([&] { measure(folder.path(), records); });
   }

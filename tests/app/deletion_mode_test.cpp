@@ -12,8 +12,8 @@
 #include "app/app.h"
 #include "records/comments.h"
 #include "records/ratings.h"
+#include "testkit/temp_dir.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
 namespace {

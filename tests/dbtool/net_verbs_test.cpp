@@ -2,8 +2,10 @@
 // league set up wrong, and the digests boards compare.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "testkit/test_league.h"
 #include "tests/dbtool/tool_run.h"
-#include "tests/league/league_fixture.h"
 #include "tests/league/local_changes.h"
 
 namespace vinylorn::testing {

@@ -9,8 +9,8 @@
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
+#include "testkit/temp_dir.h"
 #include "tests/support/fakes.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
 

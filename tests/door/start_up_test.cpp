@@ -13,8 +13,8 @@
 #include "core/failure.h"
 #include "door/door.h"
 #include "platform/file_descriptor.h"
+#include "testkit/temp_dir.h"
 #include "tests/support/fakes.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn {
 namespace {

@@ -19,7 +19,7 @@
 #include "core/text.h"
 #include "dropfiles/drop_file.h"
 #include "platform/environment.h"
-#include "tests/support/temp_dir.h"
+#include "testkit/temp_dir.h"
 
 namespace vinylorn::testing {
 

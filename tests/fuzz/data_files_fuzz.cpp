@@ -8,7 +8,7 @@
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
-#include "tests/support/temp_dir.h"
+#include "testkit/temp_dir.h"
 
 namespace {
 

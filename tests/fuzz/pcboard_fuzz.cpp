@@ -14,7 +14,7 @@
 #include "dropfiles/caller_record.h"
 #include "dropfiles/drop_file.h"
 #include "platform/environment.h"
-#include "tests/support/temp_dir.h"
+#include "testkit/temp_dir.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "core/little_endian.h"
 #include "league/packet.h"
+#include "testkit/test_league.h"
 #include "tests/league/board_view.h"
-#include "tests/league/league_fixture.h"
 #include "tests/league/local_changes.h"
 
 namespace vinylorn::testing {

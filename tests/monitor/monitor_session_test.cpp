@@ -10,9 +10,9 @@
 #include "monitor/monitor_session.h"
 #include "nodelink/monitor_protocol.h"
 #include "platform/files.h"
+#include "testkit/temp_dir.h"
 #include "tests/support/fakes.h"
 #include "tests/support/monitor_wire.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
 namespace {

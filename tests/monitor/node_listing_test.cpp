@@ -7,7 +7,7 @@
 
 #include "core/failure.h"
 #include "monitor/node_listing.h"
-#include "tests/support/temp_dir.h"
+#include "testkit/temp_dir.h"
 
 namespace vinylorn {
 namespace {

@@ -12,9 +12,9 @@
 #include "nodelink/monitor_endpoint.h"
 #include "nodelink/monitor_protocol.h"
 #include "platform/local_screen.h"
+#include "testkit/temp_dir.h"
 #include "tests/support/fakes.h"
 #include "tests/support/monitor_wire.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn {
 namespace {

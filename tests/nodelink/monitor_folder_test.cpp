@@ -12,7 +12,7 @@
 #include "core/failure.h"
 #include "nodelink/monitor_folder.h"
 #include "platform/files.h"
-#include "tests/support/temp_dir.h"
+#include "testkit/temp_dir.h"
 
 namespace vinylorn {
 namespace {

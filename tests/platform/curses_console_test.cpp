@@ -22,9 +22,9 @@
 #include "core/text.h"
 #include "platform/local_screen.h"
 #include "platform/sysop_console.h"
+#include "testkit/temp_dir.h"
 #include "tests/support/fakes.h"
 #include "tests/support/pseudo_terminal.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn {
 namespace {

@@ -7,11 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <vector>
 
 #include "core/failure.h"
+#include "testkit/temp_dir.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn {
 namespace {

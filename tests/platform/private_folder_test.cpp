@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "core/failure.h"
-#include "tests/support/temp_dir.h"
+#include "testkit/temp_dir.h"
 
 namespace vinylorn {
 namespace {

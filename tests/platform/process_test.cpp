@@ -15,7 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_descriptor.h"
-#include "tests/support/temp_dir.h"
+#include "testkit/temp_dir.h"
 
 namespace vinylorn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/failure.h"
 #include "platform/files.h"
-#include "tests/support/temp_dir.h"
+#include "testkit/temp_dir.h"
 
 namespace vinylorn {
 namespace {

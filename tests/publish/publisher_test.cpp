@@ -12,8 +12,8 @@
 #include "records/comments.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
+#include "testkit/temp_dir.h"
 #include "tests/records/record_fixture.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn::publish {
 namespace {

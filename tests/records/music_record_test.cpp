@@ -7,8 +7,8 @@
 #include "core/failure.h"
 #include "core/little_endian.h"
 #include "records/music_record.h"
+#include "testkit/temp_dir.h"
 #include "tests/records/record_fixture.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
 namespace {

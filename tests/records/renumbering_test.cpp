@@ -9,7 +9,7 @@
 
 #include "records/comments.h"
 #include "records/ratings.h"
-#include "tests/support/temp_dir.h"
+#include "testkit/temp_dir.h"
 
 namespace vinylorn::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "door/door.h"
+#include "testkit/temp_dir.h"
 #include "tests/support/fakes.h"
-#include "tests/support/temp_dir.h"
 
 namespace vinylorn::testing {
 
