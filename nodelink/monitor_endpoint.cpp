@@ -30,9 +30,10 @@ constexpr std::size_t keysPerMonitor = 512;
 constexpr std::size_t readSize = 4096;
 constexpr int eventsPerPass = 32;
 
-bool sameExceptTime(NodeStatus a, NodeStatus b) {
-  a.writtenAt = b.writtenAt = 0;
-  return formatNodeStatus(a) == formatNodeStatus(b);
+// Asked at every screen clear: compared field by field, not as the file's text.
+bool sameExceptTime(NodeStatus a, const NodeStatus& b) {
+  a.writtenAt = b.writtenAt;
+  return a == b;
 }
 
 struct Attached {

@@ -24,6 +24,8 @@ struct NodeStatus {
   long long pid = 0;
   long long startedAt = 0;  // seconds since the epoch
   long long writtenAt = 0;
+
+  friend bool operator==(const NodeStatus&, const NodeStatus&) = default;
 };
 
 std::string formatNodeStatus(const NodeStatus& status);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/numbers.h"
+#include "platform/port.h"
 #include "platform/retry_on_interrupt.h"
 
 namespace vinylorn {
@@ -44,6 +45,9 @@ std::uint32_t SystemClock::waitForInput(std::span<const int> descriptors, int wh
   std::vector<pollfd> fds;
   for (int fd : descriptors)
     if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  // A hang-up signal that came after the caller looked for one, just before
+  // the poll, would not cut a long wait short; its descriptor does.
+  if (const int hangup = hangupDescriptor(); hangup >= 0 && !hangupSignalled()) fds.push_back({hangup, POLLIN, 0});
   // A signal (a hang-up) ends the wait early; the caller looks at its cause,
   // and at every descriptor again.
   if (poll(fds.data(), fds.size(), timeout) < 0) return ~std::uint32_t{0};

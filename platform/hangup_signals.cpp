@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "platform/port.h"
@@ -8,14 +11,26 @@ namespace vinylorn {
 
 namespace {
 
-// The one global: a signal handler has nowhere else to leave its news.
+// The only globals: a signal handler has nowhere else to leave its news.
 volatile std::sig_atomic_t hangupFlag = 0;
+// A pipe the handler writes a byte to: a wait that looked at the flag just
+// before the signal came sees it readable. It lives as long as the process.
+int hangupPipe[2] = {-1, -1};
 
-extern "C" void onHangupSignal(int) { hangupFlag = 1; }
+extern "C" void onHangupSignal(int) {
+  hangupFlag = 1;
+  if (hangupPipe[1] < 0) return;
+  const int savedErrno = errno;
+  const char byte = 1;
+  // A pipe too full to take it is readable already.
+  [[maybe_unused]] const ssize_t written = ::write(hangupPipe[1], &byte, 1);
+  errno = savedErrno;
+}
 
 }  // namespace
 
 void installHangupHandlers() {
+  if (hangupPipe[0] < 0 && ::pipe2(hangupPipe, O_CLOEXEC | O_NONBLOCK) < 0) hangupPipe[0] = hangupPipe[1] = -1;
   struct sigaction hangup {};
   hangup.sa_handler = onHangupSignal;
   sigemptyset(&hangup.sa_mask);
@@ -30,5 +45,7 @@ void installHangupHandlers() {
 }
 
 bool hangupSignalled() { return hangupFlag != 0; }
+
+int hangupDescriptor() { return hangupPipe[0]; }
 
 }  // namespace vinylorn

@@ -105,5 +105,8 @@ bool isConnectedSocket(int descriptor);
 // handle. Installed once by main.
 void installHangupHandlers();
 bool hangupSignalled();
+// Readable from the first hang-up signal on, so that a wait that began just
+// before it still ends at once; -1 until the handlers are installed.
+int hangupDescriptor();
 
 }  // namespace vinylorn

@@ -457,6 +457,21 @@ TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
   }
 }
 
+// A wait of many seconds that began just after the door looked for a
+// hang-up still ends at the signal: its descriptor is readable from then on.
+TEST(HangupSignals, ASignalLeavesTheirDescriptorReadable) {
+  EXPECT_EQ(inChild([] {
+              installHangupHandlers();
+              pollfd hangup{hangupDescriptor(), POLLIN, 0};
+              if (hangup.fd < 0) return "no descriptor"s;
+              if (poll(&hangup, 1, 0) != 0) return "readable before the signal"s;
+              raise(SIGTERM);
+              if (poll(&hangup, 1, 0) != 1) return "not readable after it"s;
+              return ""s;
+            }),
+            "");
+}
+
 TEST(SocketPort, HangUpSignalIsACarrierLossAndSigpipeIsIgnored) {
   EXPECT_EQ(inChild([] {
               installHangupHandlers();
