@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 #include "door/door.h"
 #include "door/screen_layout.h"
@@ -116,7 +117,9 @@ class Door::Entry {
     if (now != watchedAt_) return;
     const std::array<int, 2> sysop = door_.sysop().descriptors();
     const std::array<int, 3> inputs{door_.line().descriptor(), sysop[0], sysop[1]};
-    const std::uint32_t mayRead = door_.clock().waitForInput(inputs, secondsUntilDue(moment(now)));
+    int seconds = secondsUntilDue(moment(now));
+    if (const std::optional<int> stall = door_.monitors().secondsUntilStallBound()) seconds = std::min(seconds, *stall);
+    const std::uint32_t mayRead = door_.clock().waitForInput(inputs, seconds);
     if (sysop[1] >= 0) door_.monitors().waitEnded((mayRead & 4u) != 0);
   }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -144,6 +145,20 @@ class SocketMonitorEndpoint final : public MonitorEndpoint {
       quietSince_.reset();
     else
       quietSince_ = clock_.elapsed();
+  }
+
+  std::optional<int> secondsUntilStallBound() const override {
+    std::optional<int> soonest;
+    const Milliseconds now = clock_.elapsed();
+    for (const Attached& monitor : monitors_) {
+      if (monitor.pending.empty() || monitor.inShell || monitor.dropped) continue;
+      // The drop comes once the bound is passed: in the whole second after it.
+      const Milliseconds left = monitor.lastProgress + std::chrono::seconds(settings_.stallSeconds) - now;
+      const auto seconds = static_cast<int>(
+          std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(left).count() + 1));
+      if (!soonest || seconds < *soonest) soonest = seconds;
+    }
+    return soonest;
   }
 
   void flushKeys() override {
@@ -412,6 +427,7 @@ class NoMonitorEndpoint final : public MonitorEndpoint {
   std::optional<MonitorKey> readKey() override { return std::nullopt; }
   void flushKeys() override {}
   void waitEnded(bool) override {}
+  std::optional<int> secondsUntilStallBound() const override { return std::nullopt; }
   bool startShell(int, const std::string&) override { return false; }
   bool shellRunning(int) override { return false; }
 };

@@ -50,6 +50,10 @@ class MonitorEndpoint {
   // either: none is made until the next wait, or a frame's time while the
   // door is busy (screens still go out at once).
   virtual void waitEnded(bool readable) = 0;
+  // Whole seconds until a monitor that takes nothing of what is held for it
+  // passes the stall bound, so that a long wait wakes to drop it then; none
+  // while no monitor is behind.
+  virtual std::optional<int> secondsUntilStallBound() const = 0;
   // Asks that monitor to run the sysop's shell on its own terminal in folder;
   // false when it is no longer attached.
   virtual bool startShell(int monitor, const std::string& folder) = 0;

@@ -474,6 +474,22 @@ TEST(LineInput, AWaitWithNothingDueSleepsToTheNextThingDue) {
   }
 }
 
+// A monitor that is behind is dropped at its stall bound, not at the next
+// half minute: the wait wakes for it as for anything else due.
+TEST(LineInput, AWaitWakesWhenAMonitorReachesTheStallBound) {
+  DoorFixture f;
+  DoorInnerSteps::useStartUp(*f.door, {.localRun = true});
+  f.clock.setTime(13, 45, 10);
+  f.door->caller.doorStartMinute = 13 * 60 + 45;
+  f.door->caller.minutesLeftOnEntry = 60;
+  f.door->caller.minutesLeft = 60;
+  f.monitors.stallBoundIn = 4;
+  readEntry(f, 0, 10);
+  std::vector<std::string> woken;
+  for (int second : f.clock.wokenAt) woken.push_back(timeOfDay(second));
+  EXPECT_EQ(woken, (std::vector<std::string>{"13:45:14", "13:45:18", "13:45:21"}));
+}
+
 TEST(LineInput, AReplyThatTimedOutLeavesTheIdleTimeRunning) {
   DoorFixture f;
   DoorInnerSteps::useStartUp(*f.door, {.localRun = true});  // the exit then needs no drop file

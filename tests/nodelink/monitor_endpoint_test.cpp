@@ -292,6 +292,24 @@ TEST_F(MonitorEndpointTest, AMonitorThatStopsReadingGetsOnlyTheNewestScreenThenI
   EXPECT_TRUE(slow.closed);
 }
 
+// A door that sleeps until something is due asks when that is.
+TEST_F(MonitorEndpointTest, AWaitIsToldWhenAMonitorThatTakesNothingReachesTheStallBound) {
+  Monitor slow(socket);
+  doorPass();
+  EXPECT_FALSE(endpoint->secondsUntilStallBound());  // nothing held back
+  changeScreen(500);
+  ASSERT_TRUE(endpoint->secondsUntilStallBound());
+  EXPECT_EQ(*endpoint->secondsUntilStallBound(), 61);
+  clock.advance(std::chrono::seconds(59));
+  EXPECT_EQ(*endpoint->secondsUntilStallBound(), 2);
+  clock.advance(std::chrono::seconds(2));
+  EXPECT_EQ(*endpoint->secondsUntilStallBound(), 1);
+  changeScreen(1);
+  slow.take();
+  EXPECT_TRUE(slow.closed);
+  EXPECT_FALSE(endpoint->secondsUntilStallBound());
+}
+
 TEST_F(MonitorEndpointTest, ScreensGoOutAtTheConsolesFrameRateUnlessForced) {
   Monitor sysop(socket);
   doorPass();

@@ -241,6 +241,7 @@ class FakeMonitorEndpoint final : public MonitorEndpoint {
   }
   void flushKeys() override { keys.clear(); }
   void waitEnded(bool) override {}
+  std::optional<int> secondsUntilStallBound() const override { return stallBoundIn; }
   bool startShell(int monitor, const std::string& folder) override {
     shellMonitor = monitor;
     shellFolder = folder;
@@ -269,6 +270,7 @@ class FakeMonitorEndpoint final : public MonitorEndpoint {
   int shellMonitor = 0;
   std::string shellFolder;
   int shellPolls = 0;
+  std::optional<int> stallBoundIn;
 };
 
 class FakeProcessRunner final : public ProcessRunner {
