@@ -125,13 +125,21 @@ bool operator==(const LocalScreen& a, const LocalScreen& b) {
 // next write goes on from its start and may skip it whole.
 void LocalScreen::write(std::string_view bytes) {
   std::string joined;
-  if (!undrawn_.empty()) {
-    joined = std::move(undrawn_);
-    undrawn_.clear();
-    joined += bytes;
-    bytes = joined;
-  }
   std::size_t at = 0;
+  if (!undrawn_.empty()) {
+    const std::size_t placing = console::nextPlacingSequence(bytes, 0);
+    at = skipUndrawn(bytes, placing);
+    if (at > 0 && placing == bytes.size()) {
+      undrawn_.assign(bytes.substr(at));
+      return;
+    }
+    if (at == 0) {
+      joined = std::move(undrawn_);
+      undrawn_.clear();
+      joined += bytes;
+      bytes = joined;
+    }
+  }
   while (at < bytes.size() && state_ != ParseState::Text) interpret(static_cast<unsigned char>(bytes[at++]));
   while (at < bytes.size()) {
     const std::size_t placing = console::nextPlacingSequence(bytes, at);
@@ -144,6 +152,29 @@ void LocalScreen::write(std::string_view bytes) {
     drawText(bytes, drawFrom, end);
     at = end;
   }
+}
+
+// Text a write left undrawn starts on the window's bottom row, where every
+// line feed scrolls, and holds no sequence that places the cursor. When it
+// ends outside a sequence and the first stretch of the next bytes, on its
+// own, scrolls the window out whole, the undrawn text leaves nothing but its
+// colours: the bytes are read from where the skip starts their drawing, not
+// copied behind it. That start, or 0 when the two must be read joined.
+std::size_t LocalScreen::skipUndrawn(std::string_view bytes, std::size_t placing) {
+  const std::size_t lastEscape = undrawn_.rfind(static_cast<char>(escape));
+  if (lastEscape != std::string::npos &&
+      console::sequenceAt(undrawn_, lastEscape).end == console::Sequence::End::Unfinished) {
+    return 0;
+  }
+  const std::uint8_t before = attribute_;
+  attribute_ = console::attributeAfter(undrawn_, 0, undrawn_.size(), attribute_);
+  const std::size_t drawFrom = skipScrolledAway(bytes, 0, placing);
+  if (drawFrom == 0) {
+    attribute_ = before;
+    return 0;
+  }
+  undrawn_.clear();
+  return drawFrom;
 }
 
 void LocalScreen::writeEachByte(std::string_view bytes) {
