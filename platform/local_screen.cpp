@@ -330,10 +330,7 @@ std::size_t LocalScreen::drawGlyphs(const unsigned char* data, std::size_t from,
 // is then read as the console does, so that the next write completes it).
 std::size_t LocalScreen::readSequence(const unsigned char* data, std::size_t at, std::size_t to) {
   std::size_t i = at + 1;
-  if (i == to) {
-    writeEachByte(std::string_view(reinterpret_cast<const char*>(data) + at, to - at));
-    return to + 1;
-  }
+  if (i == to) return readUnfinished(data, at, to);
   // Only CSI sequences exist here: a lone ESC is dropped.
   if (data[i] != '[') return i;
   const std::size_t start = ++i;
@@ -358,21 +355,25 @@ std::size_t LocalScreen::readSequence(const unsigned char* data, std::size_t at,
   }
   const std::size_t plainEnd = i;
   while (i < to && data[i] >= 0x20 && data[i] <= 0x3F) ++i;
-  if (i == to) {
-    writeEachByte(std::string_view(reinterpret_cast<const char*>(data) + at, to - at));
-    return to + 1;
-  }
+  if (i == to) return readUnfinished(data, at, to);
   // A control or 8-bit byte breaks the sequence off and counts as itself.
   if (data[i] < 0x40 || data[i] > 0x7E) return i;
-  if (plainEnd == i && i - start <= console::maxParameterBytes) {
-    const auto final = static_cast<char>(data[i]);
-    if (final == 'm') {
-      attribute_ = console::withRendition(attribute, value);
-    } else {
-      runSequence(std::string_view(reinterpret_cast<const char*>(data) + start, i - start), final);
-    }
-  }
+  if (plainEnd != i || i - start > console::maxParameterBytes) return i + 1;
+  if (data[i] != 'm') return runPlacing(data, start, i);
+  attribute_ = console::withRendition(attribute, value);
   return i + 1;
+}
+
+// The rarer ends of readSequence, apart so that its common path stays short.
+std::size_t LocalScreen::readUnfinished(const unsigned char* data, std::size_t at, std::size_t to) {
+  writeEachByte(std::string_view(reinterpret_cast<const char*>(data) + at, to - at));
+  return to + 1;
+}
+
+std::size_t LocalScreen::runPlacing(const unsigned char* data, std::size_t start, std::size_t final) {
+  runSequence(std::string_view(reinterpret_cast<const char*>(data) + start, final - start),
+              static_cast<char>(data[final]));
+  return final + 1;
 }
 
 void LocalScreen::interpret(unsigned char byte) {
