@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -125,6 +126,15 @@ double keyToLastByte(int caller, std::size_t expected) {
 
 pid_t threadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
+// The processor time a thread has used so far, in milliseconds: what a
+// side spends on a redraw, apart from the waits for the machine's other work.
+double processorMilliseconds(std::thread& thread) {
+  clockid_t clock;
+  timespec used{};
+  if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &used) != 0) return 0;
+  return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+}
+
 // The door on the server's end of a connection, redrawing the screen after
 // each of the caller's keys, redraws times.
 class DoorSide {
@@ -135,6 +145,7 @@ class DoorSide {
   DoorSide& operator=(const DoorSide&) = delete;
   ~DoorSide() { thread_.join(); }
   pid_t thread() const { return threadId_.load(); }
+  double processorTime() { return processorMilliseconds(thread_); }
 
  private:
   void run(int server, const std::string& screen, int redraws, bool mirror) {
@@ -189,6 +200,7 @@ class PlainSide {
   PlainSide& operator=(const PlainSide&) = delete;
   ~PlainSide() { thread_.join(); }
   pid_t thread() const { return threadId_.load(); }
+  double processorTime() { return processorMilliseconds(thread_); }
 
  private:
   std::atomic<pid_t> threadId_{0};
@@ -241,6 +253,7 @@ double systemCallsPerRedraw(pid_t thread, int caller, std::size_t expected) {
 struct Figure {
   std::vector<double> values;
   std::vector<double> ratios;
+  std::vector<double> processor;  // milliseconds per redraw
 };
 
 double median(std::vector<double> values) {
@@ -302,6 +315,9 @@ Result measureScreen(const std::string& screen) {
   keyToLastByte(plainLine.caller.get(), result.bytes);
   for (int round = 0; round < rounds; ++round) {
     std::vector<double> straight, shown, bare, ratios, bareRatios;
+    const double plainStart = plain.processorTime();
+    const double doorStart = door.door.processorTime();
+    const double bareStart = withoutMirror.door.processorTime();
     for (int pair = 0; pair < pairsPerRound; ++pair) {
       straight.push_back(keyToLastByte(plainLine.caller.get(), result.bytes));
       shown.push_back(keyToLastByte(door.caller(), result.bytes));
@@ -314,6 +330,9 @@ Result measureScreen(const std::string& screen) {
     result.door.ratios.push_back(median(ratios));
     result.withoutMirror.values.push_back(median(bare));
     result.withoutMirror.ratios.push_back(median(bareRatios));
+    result.plain.processor.push_back((plain.processorTime() - plainStart) / pairsPerRound);
+    result.door.processor.push_back((door.door.processorTime() - doorStart) / pairsPerRound);
+    result.withoutMirror.processor.push_back((withoutMirror.door.processorTime() - bareStart) / pairsPerRound);
   }
   result.doorCalls = systemCallsPerRedraw(door.door.thread(), door.caller(), result.bytes);
   result.plainCalls = systemCallsPerRedraw(plain.thread(), plainLine.caller.get(), result.bytes);
@@ -382,10 +401,11 @@ std::string ratioText(const Figure& figure) {
 }
 
 void printResult(std::size_t size, std::size_t oneIn, const Result& r) {
-  std::printf("  %-6s 0xFF 1 in %-5zu %9zu  %8.3f  %8.3f   %-20s %8.3f   %-20s %5s / %s\n", sizeName(size).c_str(),
-              oneIn, r.bytes, median(r.door.values), median(r.plain.values), ratioText(r.door).c_str(),
-              median(r.withoutMirror.values), ratioText(r.withoutMirror).c_str(), callsText(r.doorCalls).c_str(),
-              callsText(r.plainCalls).c_str());
+  std::printf("  %-6s 0xFF 1 in %-5zu %9zu  %8.3f  %8.3f   %-20s %8.3f   %-20s %5s / %-5s  %.3f / %.3f / %.3f\n",
+              sizeName(size).c_str(), oneIn, r.bytes, median(r.door.values), median(r.plain.values),
+              ratioText(r.door).c_str(), median(r.withoutMirror.values), ratioText(r.withoutMirror).c_str(),
+              callsText(r.doorCalls).c_str(), callsText(r.plainCalls).c_str(), median(r.door.processor),
+              median(r.withoutMirror.processor), median(r.plain.processor));
 }
 
 std::filesystem::path besideMe(const std::string& name) {
@@ -408,10 +428,11 @@ int main(int argc, char** argv) {
         "loopback TCP with telnet, beside a plain server writing the same bytes and the door\n"
         "without the sysop's mirror; each of %d rounds takes the medians of %d redraws of each in\n"
         "turn; milliseconds and ratios to the plain server are the medians of the rounds, with\n"
-        "the ratios' range; system calls per redraw:\n",
+        "the ratios' range; system calls per redraw; processor time per redraw (ms) of the door,\n"
+        "the door without the mirror and the plain server:\n",
         rounds, pairsPerRound);
-    std::printf("  %-6s %-15s %9s  %8s  %8s   %-20s %8s   %-20s %s\n", "screen", "", "bytes", "door", "plain", "ratio",
-                "no mirror", "ratio", "calls door / plain");
+    std::printf("  %-6s %-15s %9s  %8s  %8s   %-20s %8s   %-20s %-15s %s\n", "screen", "", "bytes", "door", "plain",
+                "ratio", "no mirror", "ratio", "calls door/plain", "processor");
     for (std::size_t size : {std::size_t{4} << 10, std::size_t{64} << 10, bench::screenSize}) {
       for (std::size_t oneIn : {std::size_t{19}, std::size_t{1000}}) {
         printResult(size, oneIn, measureScreen(bench::screenFile(size, oneIn)));
