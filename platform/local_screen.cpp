@@ -359,7 +359,7 @@ std::size_t LocalScreen::readSequence(const unsigned char* data, std::size_t at,
   // A control or 8-bit byte breaks the sequence off and counts as itself.
   if (data[i] < 0x40 || data[i] > 0x7E) return i;
   if (plainEnd != i || i - start > console::maxParameterBytes) return i + 1;
-  if (data[i] != 'm') return runPlacing(data, start, i);
+  if (data[i] != 'm') return runSequenceEndingAt(data, start, i);
   attribute_ = console::withRendition(attribute, value);
   return i + 1;
 }
@@ -370,7 +370,7 @@ std::size_t LocalScreen::readUnfinished(const unsigned char* data, std::size_t a
   return to + 1;
 }
 
-std::size_t LocalScreen::runPlacing(const unsigned char* data, std::size_t start, std::size_t final) {
+std::size_t LocalScreen::runSequenceEndingAt(const unsigned char* data, std::size_t start, std::size_t final) {
   runSequence(std::string_view(reinterpret_cast<const char*>(data) + start, final - start),
               static_cast<char>(data[final]));
   return final + 1;
