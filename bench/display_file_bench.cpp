@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -50,6 +51,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int rounds = 5;
+// A round's figures are the medians of this many redraws of each side, taken
+// in turn: a single redraw now and then waits for TCP's delayed
+// acknowledgement or for a busy core.
+constexpr int pairsPerRound = 15;
 constexpr int countedRedraws = 10;
 constexpr int warmUps = 2;
 constexpr char key = '9';
@@ -121,19 +126,29 @@ double keyToLastByte(int caller, std::size_t expected) {
 
 pid_t threadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
+// The processor time a thread has used so far, in milliseconds: what a
+// side spends on a redraw, apart from the waits for the machine's other work.
+double processorMilliseconds(std::thread& thread) {
+  clockid_t clock;
+  timespec used{};
+  if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &used) != 0) return 0;
+  return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+}
+
 // The door on the server's end of a connection, redrawing the screen after
 // each of the caller's keys, redraws times.
 class DoorSide {
  public:
-  DoorSide(int server, const std::string& screen, int redraws)
-      : thread_([this, server, &screen, redraws] { run(server, screen, redraws); }) {}
+  DoorSide(int server, const std::string& screen, int redraws, bool mirror)
+      : thread_([this, server, &screen, redraws, mirror] { run(server, screen, redraws, mirror); }) {}
   DoorSide(const DoorSide&) = delete;
   DoorSide& operator=(const DoorSide&) = delete;
   ~DoorSide() { thread_.join(); }
   pid_t thread() const { return threadId_.load(); }
+  double processorTime() { return processorMilliseconds(thread_); }
 
  private:
-  void run(int server, const std::string& screen, int redraws) {
+  void run(int server, const std::string& screen, int redraws, bool mirror) {
     testing::TempDir dir;
     dir.write("screen.ans", screen);
     SystemClock clock;
@@ -144,7 +159,7 @@ class DoorSide {
                            [](const CallerRecord&) { return std::unique_ptr<Port>(); }, dir.path()});
     door.caller.ansiMode = true;
     door.caller.colourMode = true;
-    door.caller.localDisplay = true;
+    door.caller.localDisplay = mirror;
     door.caller.localMode = false;
     door.caller.minutesLeft = 600;
     door.caller.minutesLeftOnEntry = 600;
@@ -185,6 +200,7 @@ class PlainSide {
   PlainSide& operator=(const PlainSide&) = delete;
   ~PlainSide() { thread_.join(); }
   pid_t thread() const { return threadId_.load(); }
+  double processorTime() { return processorMilliseconds(thread_); }
 
  private:
   std::atomic<pid_t> threadId_{0};
@@ -237,6 +253,7 @@ double systemCallsPerRedraw(pid_t thread, int caller, std::size_t expected) {
 struct Figure {
   std::vector<double> values;
   std::vector<double> ratios;
+  std::vector<double> processor;  // milliseconds per redraw
 };
 
 double median(std::vector<double> values) {
@@ -247,50 +264,78 @@ double median(std::vector<double> values) {
 struct Result {
   std::size_t bytes = 0;  // what the caller receives for one redraw
   Figure door;
+  Figure withoutMirror;
   Figure plain;
   double doorCalls = -1;
   double plainCalls = -1;
 };
 
-// Rounds of key to last byte on the door's connection and the plain
-// server's, one after the other, so that each ratio shares the machine's
-// load of its moment.
-Result measureScreen(const std::string& screen) {
-  constexpr int redraws = warmUps + rounds + countedRedraws + 1;
-  Result result;
-  const Connection doorLine = loopbackConnection();
-  DoorSide door(doorLine.server.get(), screen, redraws);
-  const HangUp hangUpOnDoor{doorLine.caller.get()};
-  waitForStart(door);
-  // The caller's client agrees to binary both ways, as BBS terminals do.
-  sendAll(doorLine.caller.get(), std::string_view("\xFF\xFD\x00\xFF\xFB\x00", 6));
-  readUntilQuiet(doorLine.caller.get());
-  // The first redraw starts from a fresh screen; the later ones are alike.
+// A door on a loopback connection that the caller has agreed binary with
+// and has seen redraw twice, the first redraw starting from a fresh screen
+// and the later ones alike.
+struct DoorLine {
+  Connection line;
+  DoorSide door;
+  HangUp hangUp;
   std::string redraw;
-  for (int i = 0; i < warmUps; ++i) {
-    sendAll(doorLine.caller.get(), std::string_view(&key, 1));
-    redraw = readUntilQuiet(doorLine.caller.get());
+
+  DoorLine(const std::string& screen, int redraws, bool mirror)
+      : line(loopbackConnection()), door(line.server.get(), screen, redraws, mirror), hangUp{line.caller.get()} {
+    waitForStart(door);
+    // The caller's client agrees to binary both ways, as BBS terminals do.
+    sendAll(line.caller.get(), std::string_view("\xFF\xFD\x00\xFF\xFB\x00", 6));
+    readUntilQuiet(line.caller.get());
+    for (int i = 0; i < warmUps; ++i) {
+      sendAll(line.caller.get(), std::string_view(&key, 1));
+      redraw = readUntilQuiet(line.caller.get());
+    }
+    if (redraw.size() + 1 < screen.size()) {
+      throw std::runtime_error("the caller got " + std::to_string(redraw.size()) + " bytes of a screen of " +
+                               std::to_string(screen.size()));
+    }
   }
-  if (redraw.size() + 1 < screen.size()) {
-    throw std::runtime_error("the caller got " + std::to_string(redraw.size()) + " bytes of a screen of " +
-                             std::to_string(screen.size()));
-  }
-  result.bytes = redraw.size();
+  int caller() const { return line.caller.get(); }
+};
+
+// Rounds of key to last byte on the plain server's connection and the
+// doors', one after the other, so that each ratio shares the machine's load
+// of its moment.
+Result measureScreen(const std::string& screen) {
+  constexpr int redraws = warmUps + rounds * pairsPerRound + countedRedraws + 1;
+  Result result;
+  DoorLine door(screen, redraws, true);
+  DoorLine withoutMirror(screen, redraws, false);
+  if (withoutMirror.redraw != door.redraw) throw std::runtime_error("the mirror changed what the caller got");
+  result.bytes = door.redraw.size();
 
   const Connection plainLine = loopbackConnection();
-  PlainSide plain(plainLine.server.get(), redraw, redraws);
+  PlainSide plain(plainLine.server.get(), door.redraw, redraws);
   const HangUp hangUpOnPlain{plainLine.caller.get()};
   waitForStart(plain);
-  keyToLastByte(plainLine.caller.get(), redraw.size());
+  keyToLastByte(plainLine.caller.get(), result.bytes);
   for (int round = 0; round < rounds; ++round) {
-    const double straight = keyToLastByte(plainLine.caller.get(), redraw.size());
-    const double shown = keyToLastByte(doorLine.caller.get(), redraw.size());
-    result.plain.values.push_back(straight);
-    result.door.values.push_back(shown);
-    result.door.ratios.push_back(shown / straight);
+    std::vector<double> straight, shown, bare, ratios, bareRatios;
+    const double plainStart = plain.processorTime();
+    const double doorStart = door.door.processorTime();
+    const double bareStart = withoutMirror.door.processorTime();
+    for (int pair = 0; pair < pairsPerRound; ++pair) {
+      straight.push_back(keyToLastByte(plainLine.caller.get(), result.bytes));
+      shown.push_back(keyToLastByte(door.caller(), result.bytes));
+      bare.push_back(keyToLastByte(withoutMirror.caller(), result.bytes));
+      ratios.push_back(shown.back() / straight.back());
+      bareRatios.push_back(bare.back() / straight.back());
+    }
+    result.plain.values.push_back(median(straight));
+    result.door.values.push_back(median(shown));
+    result.door.ratios.push_back(median(ratios));
+    result.withoutMirror.values.push_back(median(bare));
+    result.withoutMirror.ratios.push_back(median(bareRatios));
+    result.plain.processor.push_back((plain.processorTime() - plainStart) / pairsPerRound);
+    result.door.processor.push_back((door.door.processorTime() - doorStart) / pairsPerRound);
+    result.withoutMirror.processor.push_back((withoutMirror.door.processorTime() - bareStart) / pairsPerRound);
   }
-  result.doorCalls = systemCallsPerRedraw(door.thread(), doorLine.caller.get(), redraw.size());
-  result.plainCalls = systemCallsPerRedraw(plain.thread(), plainLine.caller.get(), redraw.size());
+  result.doorCalls = systemCallsPerRedraw(door.door.thread(), door.caller(), result.bytes);
+  result.plainCalls = systemCallsPerRedraw(plain.thread(), plainLine.caller.get(), result.bytes);
   return result;
 }
 
@@ -348,11 +393,19 @@ std::string callsText(double calls) {
   return text;
 }
 
+std::string ratioText(const Figure& figure) {
+  const auto [low, high] = std::minmax_element(figure.ratios.begin(), figure.ratios.end());
+  char text[48];
+  std::snprintf(text, sizeof text, "%5.2fx (%4.2f-%4.2f)", median(figure.ratios), *low, *high);
+  return text;
+}
+
 void printResult(std::size_t size, std::size_t oneIn, const Result& r) {
-  const auto [low, high] = std::minmax_element(r.door.ratios.begin(), r.door.ratios.end());
-  std::printf("  %-6s 0xFF 1 in %-5zu %9zu  %8.3f  %8.3f   %5.2fx (%4.2f-%4.2f)   %5s / %s\n", sizeName(size).c_str(),
-              oneIn, r.bytes, median(r.door.values), median(r.plain.values), median(r.door.ratios), *low, *high,
-              callsText(r.doorCalls).c_str(), callsText(r.plainCalls).c_str());
+  std::printf("  %-6s 0xFF 1 in %-5zu %9zu  %8.3f  %8.3f   %-20s %8.3f   %-20s %5s / %-5s  %.3f / %.3f / %.3f\n",
+              sizeName(size).c_str(), oneIn, r.bytes, median(r.door.values), median(r.plain.values),
+              ratioText(r.door).c_str(), median(r.withoutMirror.values), ratioText(r.withoutMirror).c_str(),
+              callsText(r.doorCalls).c_str(), callsText(r.plainCalls).c_str(), median(r.door.processor),
+              median(r.withoutMirror.processor), median(r.plain.processor));
 }
 
 std::filesystem::path besideMe(const std::string& name) {
@@ -372,11 +425,14 @@ int main(int argc, char** argv) {
   try {
     std::printf(
         "A key at a one-key prompt to the caller's last byte of the screen shown after it, over\n"
-        "loopback TCP with telnet, beside a plain server writing the same bytes; medians of %d\n"
-        "rounds in milliseconds, the ratio's median and range; system calls per redraw:\n",
-        rounds);
-    std::printf("  %-6s %-15s %9s  %8s  %8s   %-20s %s\n", "screen", "", "bytes", "door", "plain", "ratio",
-                "calls door / plain");
+        "loopback TCP with telnet, beside a plain server writing the same bytes and the door\n"
+        "without the sysop's mirror; each of %d rounds takes the medians of %d redraws of each in\n"
+        "turn; milliseconds and ratios to the plain server are the medians of the rounds, with\n"
+        "the ratios' range; system calls per redraw; processor time per redraw (ms) of the door,\n"
+        "the door without the mirror and the plain server:\n",
+        rounds, pairsPerRound);
+    std::printf("  %-6s %-15s %9s  %8s  %8s   %-20s %8s   %-20s %-15s %s\n", "screen", "", "bytes", "door", "plain",
+                "ratio", "no mirror", "ratio", "calls door/plain", "processor");
     for (std::size_t size : {std::size_t{4} << 10, std::size_t{64} << 10, bench::screenSize}) {
       for (std::size_t oneIn : {std::size_t{19}, std::size_t{1000}}) {
         printResult(size, oneIn, measureScreen(bench::screenFile(size, oneIn)));

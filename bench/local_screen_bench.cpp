@@ -1,8 +1,9 @@
 // Prints what the sysop's mirror costs: LocalScreen::write of a 1 MB screen
 // file in 64 KB and 16 KB blocks (as the door hands them over) and in
-// 256-byte pieces, each as a ratio to a plain memcpy of the same bytes and to
-// writing them straight to a socket, measured in the same run; the
-// byte-by-byte reading for comparison.
+// 256-byte pieces, and of a 4 KB screen drawn 256 times on a cleared
+// screen, as a menu is after each key, each as a ratio to a plain memcpy of
+// the same bytes and to writing them straight to a socket, measured in the
+// same run; the byte-by-byte reading for comparison.
 //
 //   local_screen_bench
 #include <signal.h>
@@ -57,6 +58,23 @@ double mirrorMilliseconds(const std::string& content, std::size_t piece, int win
       }
     });
     if (screen.cells()[0] == 0) std::puts("");
+  });
+}
+
+// A screen that scrolls less than a screenful, so that all of it is drawn.
+double redrawsMilliseconds(const std::string& screen, int count, bool eachByte) {
+  return medianMilliseconds([&] {
+    LocalScreen screenOfNode;
+    screenOfNode.setWindow(1, 25);
+    for (int i = 0; i < count; ++i) {
+      screenOfNode.clearWindow();
+      if (eachByte) {
+        screenOfNode.writeEachByte(screen);
+      } else {
+        screenOfNode.write(screen);
+      }
+    }
+    if (screenOfNode.cells()[0] == 0) std::puts("");
   });
 }
 
@@ -121,6 +139,11 @@ int main() {
     report("LocalScreen::write, 256-byte pieces, rows 1-25", mirrorMilliseconds(content, 256, 25, false), copy, socket);
     report("LocalScreen::writeEachByte, 64 KB blocks, rows 1-25", mirrorMilliseconds(content, 65536, 25, true), copy,
            socket);
+    const std::string menu = content.substr(0, 4096);
+    constexpr int redraws = 256;
+    report("LocalScreen::write, 4 KB on a cleared screen, 256 times", redrawsMilliseconds(menu, redraws, false), copy,
+           socket);
+    report("LocalScreen::writeEachByte, the same", redrawsMilliseconds(menu, redraws, true), copy, socket);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "local_screen_bench: %s\n", error.what());
     return 1;

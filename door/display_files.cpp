@@ -17,11 +17,12 @@ constexpr int displayFileLocation = 80;
 // block (localChunk without a caller), so it goes from the file's block to
 // the line uncopied, and a serial line's small block keeps a stop key quick.
 constexpr std::size_t localChunk = 64 * 1024;
-// The file is read a 64 KB block at a time: small enough that the bytes are
-// still in the processor's cache when the mirror, the escaping scan and the
-// send go over them (a 256 KB block was slower), and one read serves many
-// of a serial line's chunks.
-constexpr std::size_t blockSize = 64 * 1024;
+// The file is read a block of four chunks at a time: a quarter of the
+// system calls of a read per chunk, and the block, in memory whatever the
+// file's size, still fits the processor's cache, where the escaping scan,
+// the send and the mirror go over each chunk of it in turn. A stop key is
+// still looked for before every chunk.
+constexpr std::size_t blockSize = 4 * localChunk;
 
 // Widens the local text window for as long as it lives.
 class WideWindow {
@@ -131,8 +132,10 @@ void Door::showScreen(ScreenFile& file) {
       const bool last = position + chunkSize > file.length();
       const std::size_t size = last ? static_cast<std::size_t>(file.length() - position) : chunkSize;
       const std::string_view chunk = file.chunk(position - 1, size);
-      writeLocal(chunk);
+      // The caller's bytes first: the line carries them while the mirror
+      // draws, and the last chunk's drawing adds nothing to the caller's wait.
       line_.send(chunk);
+      writeLocal(chunk);
       output_.setCallerAtBottom(false);
       output_.setCallerWrapped(false);
       if (last) break;

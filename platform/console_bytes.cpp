@@ -9,26 +9,8 @@
 namespace vinylorn::console {
 namespace {
 
-constexpr int maxParameterValue = 9999;
-
 constexpr bool isParameterByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
 constexpr bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
-
-inline std::uint8_t withRendition(std::uint8_t attribute, int rendition) {
-  if (rendition == 0) return 0x07;
-  if (rendition == 1) return attribute | 0x08;
-  if (rendition == 5) return attribute | 0x80;
-  if (rendition == 7) {
-    return static_cast<std::uint8_t>((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
-  }
-  if (rendition >= 30 && rendition <= 37) {
-    return static_cast<std::uint8_t>((attribute & 0xF8) | pcColourOfAnsi(rendition - 30));
-  }
-  if (rendition >= 40 && rendition <= 47) {
-    return static_cast<std::uint8_t>((attribute & 0x8F) | (pcColourOfAnsi(rendition - 40) << 4));
-  }
-  return attribute;
-}
 
 // A colour sequence with a 0 (or an empty parameter) among its parameters
 // leaves the same attribute whatever came before it.

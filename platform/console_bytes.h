@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/pc_colours.h"
+
 namespace vinylorn::console {
 
 inline constexpr unsigned char escape = 0x1B;
 // A sequence with more parameter bytes than this is ignored.
 inline constexpr std::size_t maxParameterBytes = 32;
+// A parameter is read no larger than this.
+inline constexpr int maxParameterValue = 9999;
 
 // The bytes the stream acts on; every other byte is a glyph.
 constexpr std::uint32_t controlBits = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a' | 1u << '\t' | 1u << escape;
@@ -58,6 +62,23 @@ std::uint8_t attributeAfter(std::string_view bytes, std::size_t from, std::size_
 
 // The attribute after a colour sequence's parameters, which must be plain.
 std::uint8_t withRenditions(std::uint8_t attribute, std::string_view parameters);
+
+// The attribute after one parameter of a colour sequence.
+inline std::uint8_t withRendition(std::uint8_t attribute, int rendition) {
+  if (rendition == 0) return 0x07;
+  if (rendition == 1) return attribute | 0x08;
+  if (rendition == 5) return attribute | 0x80;
+  if (rendition == 7) {
+    return static_cast<std::uint8_t>((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
+  }
+  if (rendition >= 30 && rendition <= 37) {
+    return static_cast<std::uint8_t>((attribute & 0xF8) | pcColourOfAnsi(rendition - 30));
+  }
+  if (rendition >= 40 && rendition <= 47) {
+    return static_cast<std::uint8_t>((attribute & 0x8F) | (pcColourOfAnsi(rendition - 40) << 4));
+  }
+  return attribute;
+}
 
 // The values of a sequence's decimal parameters.
 struct Parameters {

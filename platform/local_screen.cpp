@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <numeric>
@@ -13,7 +14,6 @@ namespace {
 
 using console::escape;
 using console::Parameters;
-using console::Sequence;
 constexpr int tabWidth = 8;
 
 constexpr LocalScreen::Cell makeCell(unsigned char character, std::uint8_t attribute) {
@@ -125,13 +125,21 @@ bool operator==(const LocalScreen& a, const LocalScreen& b) {
 // next write goes on from its start and may skip it whole.
 void LocalScreen::write(std::string_view bytes) {
   std::string joined;
-  if (!undrawn_.empty()) {
-    joined = std::move(undrawn_);
-    undrawn_.clear();
-    joined += bytes;
-    bytes = joined;
-  }
   std::size_t at = 0;
+  if (!undrawn_.empty()) {
+    const std::size_t placing = console::nextPlacingSequence(bytes, 0);
+    at = skipUndrawn(bytes, placing);
+    if (at > 0 && placing == bytes.size()) {
+      undrawn_.assign(bytes.substr(at));
+      return;
+    }
+    if (at == 0) {
+      joined = std::move(undrawn_);
+      undrawn_.clear();
+      joined += bytes;
+      bytes = joined;
+    }
+  }
   while (at < bytes.size() && state_ != ParseState::Text) interpret(static_cast<unsigned char>(bytes[at++]));
   while (at < bytes.size()) {
     const std::size_t placing = console::nextPlacingSequence(bytes, at);
@@ -144,6 +152,29 @@ void LocalScreen::write(std::string_view bytes) {
     drawText(bytes, drawFrom, end);
     at = end;
   }
+}
+
+// Text a write left undrawn starts on the window's bottom row, where every
+// line feed scrolls, and holds no sequence that places the cursor. When it
+// ends outside a sequence and the first stretch of the next bytes, on its
+// own, scrolls the window out whole, the undrawn text leaves nothing but its
+// colours: the bytes are read from where the skip starts their drawing, not
+// copied behind it. That start, or 0 when the two must be read joined.
+std::size_t LocalScreen::skipUndrawn(std::string_view bytes, std::size_t placing) {
+  const std::size_t lastEscape = undrawn_.rfind(static_cast<char>(escape));
+  if (lastEscape != std::string::npos &&
+      console::sequenceAt(undrawn_, lastEscape).end == console::Sequence::End::Unfinished) {
+    return 0;
+  }
+  const std::uint8_t before = attribute_;
+  attribute_ = console::attributeAfter(undrawn_, 0, undrawn_.size(), attribute_);
+  const std::size_t drawFrom = skipScrolledAway(bytes, 0, placing);
+  if (drawFrom == 0) {
+    attribute_ = before;
+    return 0;
+  }
+  undrawn_.clear();
+  return drawFrom;
 }
 
 void LocalScreen::writeEachByte(std::string_view bytes) {
@@ -201,40 +232,87 @@ std::size_t LocalScreen::skipScrolledAway(std::string_view bytes, std::size_t fr
 }
 
 void LocalScreen::drawText(std::string_view bytes, std::size_t from, std::size_t to) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t at = from;
   while (at < to) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
+    const unsigned char byte = data[at];
     if (!console::isControl(byte)) {
-      at = drawGlyphs(bytes, at, to);
-    } else if (byte == '\n') {
-      lineFeed();
-      ++at;
-    } else if (byte != escape) {
-      ConsoleStream::control(byte)(*this);
-      ++at;
+      at = drawGlyphs(data, at, to);
+    } else if (byte == escape) {
+      at = readSequence(data, at, to);
+      if (at == to + 1) return;
     } else {
-      const Sequence sequence = console::sequenceAt(bytes.substr(0, to), at);
-      if (sequence.end == Sequence::End::Unfinished) {
-        writeEachByte(bytes.substr(at, to - at));
-        return;
+      if (byte == '\n') {
+        lineFeed();
+      } else {
+        ConsoleStream::control(byte)(*this);
       }
-      if (sequence.runs()) runSequence(sequence.parameters, sequence.final);
-      at = sequence.next;
+      ++at;
     }
   }
 }
 
+namespace {
+
+using Bytes = unsigned char __attribute__((vector_size(16)));
+using Cells16 = std::uint16_t __attribute__((vector_size(32)));
+constexpr std::size_t laneCount = sizeof(Bytes);
+// Sixteen lanes of ones, then sixteen of zeros: the sixteen from 16 - n on
+// take the first n lanes.
+constexpr std::array<std::uint16_t, 2 * laneCount> firstLanes{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                                              0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                                              0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+static_assert(std::endian::native == std::endian::little, "the lanes are counted from the low bytes");
+
+// The first of the sixteen bytes that the stream acts on (BEL, BS, TAB and
+// LF are 7 to 10, then CR and ESC), or sixteen.
+std::size_t firstControl(Bytes bytes) {
+  const auto hit = ((bytes - 7) < 4) | (bytes == '\r') | (bytes == escape);
+  std::uint64_t words[2];
+  std::memcpy(words, &hit, sizeof words);
+  if (words[0] != 0) return static_cast<std::size_t>(std::countr_zero(words[0])) / 8;
+  if (words[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(words[1])) / 8;
+  return laneCount;
+}
+
+// Puts the glyphs among the first `most` bytes, up to the first control,
+// into the cells; returns how many. Sixteen at a time while the row and the
+// bytes hold sixteen more: a run that ends among them is blended into the
+// cells it leaves as they were.
+std::size_t putGlyphs(LocalScreen::Cell* cells, const unsigned char* bytes, std::size_t most,
+                      LocalScreen::Cell attribute) {
+  std::size_t run = 0;
+  for (; run + laneCount <= most; run += laneCount) {
+    Bytes glyphs;
+    std::memcpy(&glyphs, bytes + run, sizeof glyphs);
+    const Cells16 made = __builtin_convertvector(glyphs, Cells16) | attribute;
+    const std::size_t first = firstControl(glyphs);
+    if (first < laneCount) {
+      Cells16 old;
+      std::memcpy(&old, cells + run, sizeof old);
+      Cells16 taken;
+      std::memcpy(&taken, firstLanes.data() + laneCount - first, sizeof taken);
+      const Cells16 blended = (made & taken) | (old & ~taken);
+      std::memcpy(cells + run, &blended, sizeof blended);
+      return run + first;
+    }
+    std::memcpy(cells + run, &made, sizeof made);
+  }
+  for (; run < most && !console::isControl(bytes[run]); ++run) {
+    cells[run] = static_cast<LocalScreen::Cell>(attribute | bytes[run]);
+  }
+  return run;
+}
+
+}  // namespace
+
 // A run of glyphs straight into the cells, a row at a time.
-std::size_t LocalScreen::drawGlyphs(std::string_view bytes, std::size_t from, std::size_t to) {
+std::size_t LocalScreen::drawGlyphs(const unsigned char* data, std::size_t from, std::size_t to) {
   const auto attribute = static_cast<Cell>(attribute_ << 8);
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t at = from;
   for (;;) {
     const std::size_t room = std::min<std::size_t>(to - at, static_cast<std::size_t>(columns - cursorColumn_ + 1));
-    std::size_t run = 0;
-    while (run < room && !console::isControl(data[at + run])) ++run;
-    Cell* cells = line(cursorRow_) + (cursorColumn_ - 1);
-    for (std::size_t i = 0; i < run; ++i) cells[i] = static_cast<Cell>(attribute | data[at + i]);
+    const std::size_t run = putGlyphs(line(cursorRow_) + (cursorColumn_ - 1), data + at, room, attribute);
     at += run;
     cursorColumn_ += static_cast<int>(run);
     changed();
@@ -243,6 +321,59 @@ std::size_t LocalScreen::drawGlyphs(std::string_view bytes, std::size_t from, st
     lineFeed();
     if (at == to || console::isControl(data[at])) return at;
   }
+}
+
+// One pass over a sequence from its ESC at `at`, no further than `to`: a
+// colour sequence's renditions are taken as its parameters are read, and
+// the attribute set when its final byte shows it is one the screen acts
+// on. Where the stream goes on, or to + 1 when the bytes end first (the rest
+// is then read as the console does, so that the next write completes it).
+std::size_t LocalScreen::readSequence(const unsigned char* data, std::size_t at, std::size_t to) {
+  std::size_t i = at + 1;
+  if (i == to) return readUnfinished(data, at, to);
+  // Only CSI sequences exist here: a lone ESC is dropped.
+  if (data[i] != '[') return i;
+  const std::size_t start = ++i;
+  std::uint8_t attribute = attribute_;
+  int value = 0;
+  int count = 1;
+  for (; i < to; ++i) {
+    const unsigned digit = data[i] - '0';
+    if (digit < 10) {
+      value = std::min(console::maxParameterValue, value * 10 + static_cast<int>(digit));
+      continue;
+    }
+    if (data[i] != ';') break;
+    // Past the most parameters a sequence has, the rest are not read.
+    if (count == console::Parameters::most) {
+      while (i < to && ((data[i] >= '0' && data[i] <= '9') || data[i] == ';')) ++i;
+      break;
+    }
+    attribute = console::withRendition(attribute, value);
+    value = 0;
+    ++count;
+  }
+  const std::size_t plainEnd = i;
+  while (i < to && data[i] >= 0x20 && data[i] <= 0x3F) ++i;
+  if (i == to) return readUnfinished(data, at, to);
+  // A control or 8-bit byte breaks the sequence off and counts as itself.
+  if (data[i] < 0x40 || data[i] > 0x7E) return i;
+  if (plainEnd != i || i - start > console::maxParameterBytes) return i + 1;
+  if (data[i] != 'm') return runSequenceEndingAt(data, start, i);
+  attribute_ = console::withRendition(attribute, value);
+  return i + 1;
+}
+
+// The rarer ends of readSequence, apart so that its common path stays short.
+std::size_t LocalScreen::readUnfinished(const unsigned char* data, std::size_t at, std::size_t to) {
+  writeEachByte(std::string_view(reinterpret_cast<const char*>(data) + at, to - at));
+  return to + 1;
+}
+
+std::size_t LocalScreen::runSequenceEndingAt(const unsigned char* data, std::size_t start, std::size_t final) {
+  runSequence(std::string_view(reinterpret_cast<const char*>(data) + start, final - start),
+              static_cast<char>(data[final]));
+  return final + 1;
 }
 
 void LocalScreen::interpret(unsigned char byte) {

@@ -106,8 +106,12 @@ class LocalScreen {
   void lineFeed();
   // The fast paths of write, for bytes [from, to) in the text state.
   void drawText(std::string_view bytes, std::size_t from, std::size_t to);
-  std::size_t drawGlyphs(std::string_view bytes, std::size_t from, std::size_t to);
+  std::size_t drawGlyphs(const unsigned char* data, std::size_t from, std::size_t to);
+  std::size_t readSequence(const unsigned char* data, std::size_t at, std::size_t to);
+  [[gnu::noinline]] std::size_t readUnfinished(const unsigned char* data, std::size_t at, std::size_t to);
+  [[gnu::noinline]] std::size_t runSequenceEndingAt(const unsigned char* data, std::size_t start, std::size_t final);
   std::size_t skipScrolledAway(std::string_view bytes, std::size_t from, std::size_t to);
+  std::size_t skipUndrawn(std::string_view bytes, std::size_t placing);
   // Draws the text a write left undrawn. Only a screen that was written to
   // holds any, and screens are never copied, so no const screen does.
   void settle() const {

@@ -2,8 +2,11 @@
 // paths of write, against the same bytes read one at a time: every cell,
 // the cursor, the saved position, the attribute and a sequence begun must
 // come out the same, after any block and at the end, whatever window and
-// cursor the screen starts from.
+// cursor the screen starts from. The bytes may be repeated, so that a small
+// input makes screenfuls that later blocks scroll away, and between blocks
+// the door's own drawing (its prompts and status rows) may come in.
 #include <cstdlib>
+#include <string>
 
 #include "platform/local_screen.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -39,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Blocks up to 16, 256, 4096 or 65536 bytes long.
   const std::uint32_t longest = 16u << (4 * (input.byte() % 4));
   Generator generator{input.byte() + 1u};
+  const int repeats = 1 + input.byte() % 64;
 
   LocalScreen fast;
   LocalScreen reference;
@@ -47,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.setCursor(row, column);
     s.setAttribute(attribute);
   });
-  std::string_view rest = input.rest();
+  // At most 16 KB in all, so that small blocks and the checks after them stay quick.
+  std::string repeated;
+  for (int i = 0; i < repeats && repeated.size() + input.rest().size() <= 16384; ++i) repeated += input.rest();
+  if (repeated.empty()) repeated = input.rest();
+  std::string_view rest = repeated;
   while (!rest.empty()) {
     const std::string_view block = rest.substr(0, 1 + generator.next() % longest);
     rest.remove_prefix(block.size());
@@ -77,6 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         both(fast, reference, [&](LocalScreen& s) { s.setCursor(r, c); });
         break;
       }
+      case 3:
+        both(fast, reference, [](LocalScreen& s) { s.print("Your choice : "); });
+        break;
+      case 4:
+        both(fast, reference, [&](LocalScreen& s) { s.putCell(24, 1 + next % 80, 'S', 0x70); });
+        break;
+      case 5:
+        both(fast, reference, [](LocalScreen& s) { s.newLine(); });
+        break;
+      case 6:
+        both(fast, reference, [&](LocalScreen& s) { s.setAttribute(static_cast<std::uint8_t>(next >> 8)); });
+        break;
+      case 7:
+        both(fast, reference, [](LocalScreen& s) { s.clearWindow(); });
+        break;
       default:
         break;
     }
