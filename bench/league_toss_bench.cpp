@@ -10,6 +10,7 @@
 #include "league/packet.h"
 #include "records/music_record.h"
 #include "records/ratings.h"
+#include "testkit/local_changes.h"
 #include "testkit/test_league.h"
 
 namespace vinylorn {
@@ -26,15 +27,7 @@ struct Workload {
 };
 
 MusicRecord listing(int a) {
-  MusicRecord record;
-  record.title = "Album " + std::to_string(a);
-  record.artist = "Artist " + std::to_string(a % 977);
-  record.releaseYear = 1977;
-  record.genre = "Rock";
-  record.runningTime = "41:10";
-  record.performers[0] = "ONE PLAYER";
-  record.songs[0] = "FIRST SONG";
-  return record;
+  return testing::listing("Album " + std::to_string(a), "Artist " + std::to_string(a % 977));
 }
 
 Workload makeWorkload() {

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
+#include "testkit/local_changes.h"
 #include "testkit/test_league.h"
 #include "tests/dbtool/tool_run.h"
-#include "tests/league/local_changes.h"
 
 namespace vinylorn::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <random>
 
 #include "league/replica.h"
+#include "testkit/local_changes.h"
 #include "testkit/test_league.h"
 #include "tests/league/board_view.h"
-#include "tests/league/local_changes.h"
 
 namespace vinylorn::testing {
 namespace {

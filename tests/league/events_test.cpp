@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "league/events.h"
-#include "tests/league/local_changes.h"
+#include "testkit/local_changes.h"
 
 namespace vinylorn::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "league/packet.h"
+#include "testkit/local_changes.h"
 #include "testkit/test_league.h"
 #include "tests/league/board_view.h"
-#include "tests/league/local_changes.h"
 
 namespace vinylorn::testing {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "core/little_endian.h"
 #include "league/packet.h"
+#include "testkit/local_changes.h"
 #include "testkit/test_league.h"
 #include "tests/league/board_view.h"
-#include "tests/league/local_changes.h"
 
 namespace vinylorn::testing {
 namespace {

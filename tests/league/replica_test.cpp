@@ -7,8 +7,8 @@
 
 #include "league/league_file.h"
 #include "league/replica.h"
+#include "testkit/local_changes.h"
 #include "testkit/temp_dir.h"
-#include "tests/league/local_changes.h"
 
 namespace vinylorn::testing {
 namespace {
