@@ -9,17 +9,14 @@
 namespace vinylorn::console {
 namespace {
 
-constexpr bool isParameterByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
-constexpr bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
+const unsigned char* asBytes(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
 // A colour sequence with a 0 (or an empty parameter) among its parameters
 // leaves the same attribute whatever came before it.
 bool resetsAttribute(std::string_view parameters) {
-  const Parameters p(parameters);
-  for (int i = 0; i < std::max(1, p.count); ++i) {
-    if (p.get(i, 0) == 0) return true;
-  }
-  return false;
+  bool resets = false;
+  readParameters(asBytes(parameters), 0, parameters.size(), [&](int value, bool) { resets = resets || value == 0; });
+  return resets;
 }
 
 constexpr std::size_t none = std::string_view::npos;
@@ -63,38 +60,13 @@ constexpr std::size_t stride = 2 * laneCount;
 }  // namespace
 
 Parameters::Parameters(std::string_view text) {
-  std::fill(std::begin(values), std::end(values), -1);
-  if (text.empty()) return;
-  count = 1;
-  for (char c : text) {
-    if (c == ';') {
-      if (count == most) break;
-      ++count;
-      continue;
-    }
-    int& value = values[count - 1];
-    value = std::min(maxParameterValue, std::max(value, 0) * 10 + (c - '0'));
-  }
+  readParameters(asBytes(text), 0, text.size(), [&](int value, bool empty) { values[count++] = empty ? -1 : value; });
 }
 
 bool runnable(std::string_view parameters) {
-  return parameters.size() <= maxParameterBytes &&
-         std::all_of(parameters.begin(), parameters.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
-}
-
-Sequence sequenceAt(std::string_view bytes, std::size_t at) {
-  std::size_t i = at + 1;
-  if (i == bytes.size()) return {};
-  // Only CSI sequences exist here: a lone ESC is dropped.
-  if (bytes[i] != '[') return {Sequence::End::Broken, i, {}, 0};
-  const std::size_t start = ++i;
-  while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
-  const std::size_t plainEnd = i;
-  while (i < bytes.size() && isParameterByte(static_cast<unsigned char>(bytes[i]))) ++i;
-  if (i == bytes.size()) return {};
-  // A control or 8-bit byte breaks the sequence off and counts as itself.
-  if (!isFinalByte(static_cast<unsigned char>(bytes[i]))) return {Sequence::End::Broken, i, {}, 0};
-  return {Sequence::End::Complete, i + 1, bytes.substr(start, i - start), bytes[i], plainEnd == i};
+  return parameters.size() <= maxParameterBytes && std::all_of(parameters.begin(), parameters.end(), [](char c) {
+           return isPlainParameterByte(static_cast<unsigned char>(c));
+         });
 }
 
 bool placesCursor(char final) {
@@ -146,29 +118,17 @@ std::uint8_t attributeAfter(std::string_view bytes, std::size_t from, std::size_
     const void* found = std::memchr(stretch.data() + at, escape, to - at);
     if (found == nullptr) break;
     at = static_cast<std::size_t>(static_cast<const char*>(found) - stretch.data());
-    const Sequence sequence = sequenceAt(stretch, at);
-    if (sequence.setsRendition()) attribute = withRenditions(attribute, sequence.parameters);
+    const Sequence sequence = sequenceAt(stretch, at, attribute);
+    if (sequence.setsRendition()) attribute = sequence.attribute;
     at = sequence.end == Sequence::End::Unfinished ? to : sequence.next;
   }
   return attribute;
 }
 
-// One pass over the text, as Parameters would read it: at most `most`
-// parameters, each capped, an empty one counting as 0.
 std::uint8_t withRenditions(std::uint8_t attribute, std::string_view parameters) {
-  int value = 0;
-  int count = 1;
-  for (char c : parameters) {
-    if (c != ';') {
-      value = std::min(maxParameterValue, value * 10 + (c - '0'));
-      continue;
-    }
-    if (count == Parameters::most) break;
-    attribute = withRendition(attribute, value);
-    value = 0;
-    ++count;
-  }
-  return withRendition(attribute, value);
+  readParameters(asBytes(parameters), 0, parameters.size(),
+                 [&](int value, bool) { attribute = withRendition(attribute, value); });
+  return attribute;
 }
 
 }  // namespace vinylorn::console

@@ -239,7 +239,7 @@ void LocalScreen::drawText(std::string_view bytes, std::size_t from, std::size_t
     if (!console::isControl(byte)) {
       at = drawGlyphs(data, at, to);
     } else if (byte == escape) {
-      at = readSequence(data, at, to);
+      at = runSequenceAt(bytes, at, to);
       if (at == to + 1) return;
     } else {
       if (byte == '\n') {
@@ -323,57 +323,29 @@ std::size_t LocalScreen::drawGlyphs(const unsigned char* data, std::size_t from,
   }
 }
 
-// One pass over a sequence from its ESC at `at`, no further than `to`: a
-// colour sequence's renditions are taken as its parameters are read, and
-// the attribute set when its final byte shows it is one the screen acts
-// on. Where the stream goes on, or to + 1 when the bytes end first (the rest
-// is then read as the console does, so that the next write completes it).
-std::size_t LocalScreen::readSequence(const unsigned char* data, std::size_t at, std::size_t to) {
-  std::size_t i = at + 1;
-  if (i == to) return readUnfinished(data, at, to);
-  // Only CSI sequences exist here: a lone ESC is dropped.
-  if (data[i] != '[') return i;
-  const std::size_t start = ++i;
-  std::uint8_t attribute = attribute_;
-  int value = 0;
-  int count = 1;
-  for (; i < to; ++i) {
-    const unsigned digit = data[i] - '0';
-    if (digit < 10) {
-      value = std::min(console::maxParameterValue, value * 10 + static_cast<int>(digit));
-      continue;
-    }
-    if (data[i] != ';') break;
-    // Past the most parameters a sequence has, the rest are not read.
-    if (count == console::Parameters::most) {
-      while (i < to && ((data[i] >= '0' && data[i] <= '9') || data[i] == ';')) ++i;
-      break;
-    }
-    attribute = console::withRendition(attribute, value);
-    value = 0;
-    ++count;
+// A sequence from its ESC at `at`, read no further than `to` in one pass
+// that takes the attribute through its renditions, so a colour sequence
+// costs no second reading. Where the stream goes on, or to + 1 when the
+// bytes end first (the rest is then read as the console does, so that the
+// next write completes it).
+std::size_t LocalScreen::runSequenceAt(std::string_view bytes, std::size_t at, std::size_t to) {
+  const console::Sequence sequence = console::sequenceAt(std::string_view(bytes.data(), to), at, attribute_);
+  if (sequence.end == console::Sequence::End::Unfinished) {
+    return readUnfinished(std::string_view(bytes.data() + at, to - at), to);
   }
-  const std::size_t plainEnd = i;
-  while (i < to && data[i] >= 0x20 && data[i] <= 0x3F) ++i;
-  if (i == to) return readUnfinished(data, at, to);
-  // A control or 8-bit byte breaks the sequence off and counts as itself.
-  if (data[i] < 0x40 || data[i] > 0x7E) return i;
-  if (plainEnd != i || i - start > console::maxParameterBytes) return i + 1;
-  if (data[i] != 'm') return runSequenceEndingAt(data, start, i);
-  attribute_ = console::withRendition(attribute, value);
-  return i + 1;
+  if (!sequence.runs()) return sequence.next;
+  if (sequence.final == 'm') {
+    attribute_ = sequence.attribute;
+  } else {
+    runSequence(sequence.parameters, sequence.final);
+  }
+  return sequence.next;
 }
 
-// The rarer ends of readSequence, apart so that its common path stays short.
-std::size_t LocalScreen::readUnfinished(const unsigned char* data, std::size_t at, std::size_t to) {
-  writeEachByte(std::string_view(reinterpret_cast<const char*>(data) + at, to - at));
+// The rarer end of runSequenceAt, apart so that its common path stays short.
+std::size_t LocalScreen::readUnfinished(std::string_view rest, std::size_t to) {
+  writeEachByte(rest);
   return to + 1;
-}
-
-std::size_t LocalScreen::runSequenceEndingAt(const unsigned char* data, std::size_t start, std::size_t final) {
-  runSequence(std::string_view(reinterpret_cast<const char*>(data) + start, final - start),
-              static_cast<char>(data[final]));
-  return final + 1;
 }
 
 void LocalScreen::interpret(unsigned char byte) {
@@ -397,10 +369,10 @@ void LocalScreen::interpret(unsigned char byte) {
       interpret(byte);
       return;
     case ParseState::Csi:
-      if (byte >= 0x40 && byte <= 0x7E) {
+      if (console::isFinalByte(byte)) {
         state_ = ParseState::Text;
         if (!parametersOverlong_ && console::runnable(parameters_)) runSequence(parameters_, static_cast<char>(byte));
-      } else if (byte >= 0x20 && byte <= 0x3F) {
+      } else if (console::isParameterByte(byte)) {
         if (parameters_.size() < console::maxParameterBytes) {
           parameters_ += static_cast<char>(byte);
         } else {

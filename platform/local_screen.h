@@ -102,14 +102,13 @@ class LocalScreen {
     cellsCurrent_ = false;
   }
   void interpret(unsigned char byte);
-  void runSequence(std::string_view parameters, char final);
+  [[gnu::noinline]] void runSequence(std::string_view parameters, char final);
   void lineFeed();
   // The fast paths of write, for bytes [from, to) in the text state.
   void drawText(std::string_view bytes, std::size_t from, std::size_t to);
   std::size_t drawGlyphs(const unsigned char* data, std::size_t from, std::size_t to);
-  std::size_t readSequence(const unsigned char* data, std::size_t at, std::size_t to);
-  [[gnu::noinline]] std::size_t readUnfinished(const unsigned char* data, std::size_t at, std::size_t to);
-  [[gnu::noinline]] std::size_t runSequenceEndingAt(const unsigned char* data, std::size_t start, std::size_t final);
+  std::size_t runSequenceAt(std::string_view bytes, std::size_t at, std::size_t to);
+  [[gnu::noinline]] std::size_t readUnfinished(std::string_view rest, std::size_t to);
   std::size_t skipScrolledAway(std::string_view bytes, std::size_t from, std::size_t to);
   std::size_t skipUndrawn(std::string_view bytes, std::size_t placing);
   // Draws the text a write left undrawn. Only a screen that was written to

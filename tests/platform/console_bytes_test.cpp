@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace vinylorn::console {
@@ -50,6 +51,36 @@ TEST(ConsoleSequence, ReadsTheSequenceAtItsEscape) {
     if (c.end != End::Complete) continue;
     EXPECT_EQ(sequence.parameters, c.parameters);
     EXPECT_EQ(sequence.final, c.final);
+  }
+}
+
+// The attribute a colour sequence leaves, read in the same pass as the
+// sequence, from the attribute before it.
+struct RenditionCase {
+  const char* name;
+  std::string bytes;
+  std::uint8_t before;
+  std::uint8_t after;
+};
+
+const RenditionCase renditionCases[] = {
+    {"bright yellow on blue", "\x1b[1;33;44m", 0x07, 0x1E},
+    {"black on grey after a reset", "\x1b[0;30;47m", 0x1E, 0x70},
+    {"no parameter resets", "\x1b[m", 0x9E, 0x07},
+    {"an empty parameter resets, later ones still count", "\x1b[1;;5m", 0x1E, 0x87},
+    {"reverse keeps bright and blink", "\x1b[7m", 0x9E, 0xE9},
+    {"a foreground keeps the brightness", "\x1b[32m", 0x0C, 0x0A},
+    {"unknown renditions change nothing", "\x1b[4;22;38;9999m", 0x1E, 0x1E},
+    {"past sixteen parameters the rest are not read", "\x1b[;;;;;;;;;;;;;;;5;1m", 0x1E, 0x87},
+};
+
+TEST(ConsoleSequence, TakesTheAttributeThroughTheRenditions) {
+  for (const auto& c : renditionCases) {
+    SCOPED_TRACE(c.name);
+    const Sequence sequence = sequenceAt(c.bytes, 0, c.before);
+    ASSERT_TRUE(sequence.setsRendition());
+    EXPECT_EQ(sequence.attribute, c.after);
+    EXPECT_EQ(withRenditions(c.before, sequence.parameters), c.after);
   }
 }
 
