@@ -35,8 +35,8 @@ constexpr bool isPlainParameterByte(unsigned char byte) { return (byte >= '0' &&
 
 // Reads the decimal parameters in bytes[at, to) up to the first byte that is
 // not plain, handing each to take(value, empty) in turn, an empty one as 0:
-// at most mostParameters of them, each no larger than maxParameterValue.
-// Returns where the reading stopped.
+// at most mostParameters of them, each no larger than maxParameterValue, the
+// plain bytes after the last one passed over. Returns where they end.
 template <class Take>
 [[gnu::always_inline]] inline std::size_t readParameters(const unsigned char* bytes, std::size_t at, std::size_t to,
                                                          Take&& take) {

@@ -102,7 +102,7 @@ class LocalScreen {
     cellsCurrent_ = false;
   }
   void interpret(unsigned char byte);
-  [[gnu::noinline]] void runSequence(std::string_view parameters, char final);
+  void runSequence(std::string_view parameters, char final);
   void lineFeed();
   // The fast paths of write, for bytes [from, to) in the text state.
   void drawText(std::string_view bytes, std::size_t from, std::size_t to);
