@@ -112,8 +112,8 @@ struct Sequence {
   if (i == size) return {};
   // A control or 8-bit byte breaks the sequence off and counts as itself.
   if (!isFinalByte(data[i])) return {Sequence::End::Broken, i, {}, 0};
-  return {Sequence::End::Complete,    i + 1,         std::string_view(bytes.data() + start, i - start),
-          static_cast<char>(data[i]), plainEnd == i, attribute};
+  const std::string_view parameters(bytes.data() + start, i - start);
+  return {Sequence::End::Complete, i + 1, parameters, static_cast<char>(data[i]), plainEnd == i, attribute};
 }
 
 // Whether a sequence with these parameters is acted on.
