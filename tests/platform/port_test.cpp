@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -523,6 +524,44 @@ int connectTo(const std::string& address) {
   FileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
   if (connect(socket.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return -1;
   return socket.release();
+}
+
+// Both ends of a loopback TCP connection, made as a board makes its caller's.
+struct TcpPair {
+  FileDescriptor door, caller;
+  TcpPair() {
+    FileDescriptor listener(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener.get(), 1), 0);
+    EXPECT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    caller = FileDescriptor(connectTo("127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
+    door = FileDescriptor(accept(listener.get(), nullptr, nullptr));
+  }
+};
+
+bool holdsSmallWrites(int socket) {
+  int noDelay = 0;
+  socklen_t length = sizeof noDelay;
+  EXPECT_EQ(getsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+  return noDelay == 0;
+}
+
+// With the kernel's default, a key's echo after a screen waits until the
+// caller acknowledges the screen's last packet, which a caller's system
+// may put off for up to 200 ms: every connection the door talks on sends
+// its writes at once, as the door already gathers its output into large ones.
+TEST(SocketPort, AConnectionTheBoardHandsOverSendsSmallWritesAtOnce) {
+  testing::FakeMonotonicClock clock;
+  TcpPair pair;
+  ASSERT_TRUE(holdsSmallWrites(pair.door.get()));
+  auto port = makeSocketPort(pair.door.get(), true, 60, clock);
+  port->open();
+  EXPECT_FALSE(holdsSmallWrites(pair.door.get()));
+  port->close();
 }
 
 TEST(ListeningPort, AcceptsOneCallerAndOpensTheTelnetNegotiation) {
