@@ -9,11 +9,17 @@
 // on the door's thread and on the plain server's, and the time from the
 // door's start to its caller's first byte beside that of /bin/echo.
 //
+// The caller's thread keeps to one processor and every server's thread to
+// another, the same for all of them: left to the scheduler, where two
+// threads land moves a loopback redraw's time by as much as half, and a
+// thread keeps its place for the whole of a measurement.
+//
 //   display_file_bench [VINYLORN [DATA-DIR]]
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -126,6 +132,34 @@ double keyToLastByte(int caller, std::size_t expected) {
 
 pid_t threadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
+// The processors the caller and the servers keep to: the first two this
+// process may use, or none on a machine with one.
+struct Processors {
+  int caller = -1;
+  int server = -1;
+};
+
+Processors chooseProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {};
+  std::vector<int> usable;
+  for (int cpu = 0; cpu < CPU_SETSIZE && usable.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) usable.push_back(cpu);
+  }
+  if (usable.size() < 2) return {};
+  return {usable[0], usable[1]};
+}
+
+// Keeps the calling thread to one processor (none: where it is).
+void keepTo(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
 // The processor time a thread has used so far, in milliseconds: what a
 // side spends on a redraw, apart from the waits for the machine's other work.
 double processorMilliseconds(std::thread& thread) {
@@ -139,8 +173,11 @@ double processorMilliseconds(std::thread& thread) {
 // each of the caller's keys, redraws times.
 class DoorSide {
  public:
-  DoorSide(int server, const std::string& screen, int redraws, bool mirror)
-      : thread_([this, server, &screen, redraws, mirror] { run(server, screen, redraws, mirror); }) {}
+  DoorSide(int server, const std::string& screen, int redraws, bool mirror, int processor)
+      : thread_([this, server, &screen, redraws, mirror, processor] {
+          keepTo(processor);
+          run(server, screen, redraws, mirror);
+        }) {}
   DoorSide(const DoorSide&) = delete;
   DoorSide& operator=(const DoorSide&) = delete;
   ~DoorSide() { thread_.join(); }
@@ -190,8 +227,9 @@ class DoorSide {
 // A plain server: waits for a key and writes the bytes, redraws times.
 class PlainSide {
  public:
-  PlainSide(int server, const std::string& bytes, int redraws)
-      : thread_([this, server, &bytes, redraws] {
+  PlainSide(int server, const std::string& bytes, int redraws, int processor)
+      : thread_([this, server, &bytes, redraws, processor] {
+          keepTo(processor);
           threadId_ = threadId();
           char typed;
           for (int i = 0; i < redraws && recv(server, &typed, 1, 0) == 1; ++i) sendAll(server, bytes);
@@ -279,8 +317,10 @@ struct DoorLine {
   HangUp hangUp;
   std::string redraw;
 
-  DoorLine(const std::string& screen, int redraws, bool mirror)
-      : line(loopbackConnection()), door(line.server.get(), screen, redraws, mirror), hangUp{line.caller.get()} {
+  DoorLine(const std::string& screen, int redraws, bool mirror, int processor)
+      : line(loopbackConnection()),
+        door(line.server.get(), screen, redraws, mirror, processor),
+        hangUp{line.caller.get()} {
     waitForStart(door);
     // The caller's client agrees to binary both ways, as BBS terminals do.
     sendAll(line.caller.get(), std::string_view("\xFF\xFD\x00\xFF\xFB\x00", 6));
@@ -300,16 +340,16 @@ struct DoorLine {
 // Rounds of key to last byte on the plain server's connection and the
 // doors', one after the other, so that each ratio shares the machine's load
 // of its moment.
-Result measureScreen(const std::string& screen) {
+Result measureScreen(const std::string& screen, int serverProcessor) {
   constexpr int redraws = warmUps + rounds * pairsPerRound + countedRedraws + 1;
   Result result;
-  DoorLine door(screen, redraws, true);
-  DoorLine withoutMirror(screen, redraws, false);
+  DoorLine door(screen, redraws, true, serverProcessor);
+  DoorLine withoutMirror(screen, redraws, false, serverProcessor);
   if (withoutMirror.redraw != door.redraw) throw std::runtime_error("the mirror changed what the caller got");
   result.bytes = door.redraw.size();
 
   const Connection plainLine = loopbackConnection();
-  PlainSide plain(plainLine.server.get(), door.redraw, redraws);
+  PlainSide plain(plainLine.server.get(), door.redraw, redraws, serverProcessor);
   const HangUp hangUpOnPlain{plainLine.caller.get()};
   waitForStart(plain);
   keyToLastByte(plainLine.caller.get(), result.bytes);
@@ -419,6 +459,8 @@ int main(int argc, char** argv) {
   using namespace vinylorn;
   signal(SIGPIPE, SIG_IGN);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const Processors processors = chooseProcessors();
+  keepTo(processors.caller);
   const std::filesystem::path binary = argc > 1 ? std::filesystem::path(argv[1]) : besideMe("vinylorn");
   const std::filesystem::path data =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
@@ -435,7 +477,7 @@ int main(int argc, char** argv) {
                 "ratio", "no mirror", "ratio", "calls door/plain", "processor");
     for (std::size_t size : {std::size_t{4} << 10, std::size_t{64} << 10, bench::screenSize}) {
       for (std::size_t oneIn : {std::size_t{19}, std::size_t{1000}}) {
-        printResult(size, oneIn, measureScreen(bench::screenFile(size, oneIn)));
+        printResult(size, oneIn, measureScreen(bench::screenFile(size, oneIn), processors.server));
       }
     }
     if (std::filesystem::exists(binary)) {

@@ -133,7 +133,8 @@ void Door::showScreen(ScreenFile& file) {
       const std::size_t size = last ? static_cast<std::size_t>(file.length() - position) : chunkSize;
       const std::string_view chunk = file.chunk(position - 1, size);
       // The caller's bytes first: the line carries them while the mirror
-      // draws, and the last chunk's drawing adds nothing to the caller's wait.
+      // draws. What the port holds back of the last chunk goes out with the
+      // prompt after it, in the redraw's one write.
       line_.send(chunk);
       writeLocal(chunk);
       output_.setCallerAtBottom(false);

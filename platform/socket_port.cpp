@@ -72,6 +72,10 @@ bool waitReady(int descriptor, short events, int timeoutSeconds) {
   return true;
 }
 
+// The door gathers its output into large writes itself; left to the
+// kernel, a small one (a key's echo after a screen) would wait for the
+// caller to acknowledge what went before, which callers put off for tens
+// of milliseconds. On a board's socket the setting stays after the door.
 void setNoDelay(int socket) {
   int on = 1;
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -89,6 +93,7 @@ class InheritedSocketPort final : public SocketPort {
       throw Failure(code::deviceUnavailable, portFailureLocation,
                     "descriptor " + std::to_string(descriptor_) + " is not a connected stream socket");
     }
+    setNoDelay(descriptor_);
     return descriptor_;
   }
 

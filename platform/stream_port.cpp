@@ -1,6 +1,8 @@
 #include "platform/stream_port.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -23,6 +25,14 @@ namespace {
 bool isSocket(int descriptor) {
   struct stat status {};
   return fstat(descriptor, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// The largest packet a TCP connection sends, or 0 for any other socket.
+std::size_t segmentSize(int socket) {
+  int size = 0;
+  socklen_t length = sizeof size;
+  if (getsockopt(socket, IPPROTO_TCP, TCP_MAXSEG, &size, &length) != 0 || size <= 0) return 0;
+  return static_cast<std::size_t>(size);
 }
 
 bool wouldBlock(int errnoValue) { return errnoValue == EAGAIN || errnoValue == EWOULDBLOCK; }
@@ -111,6 +121,7 @@ void StreamPort::open() {
   }
   inputIsSocket_ = isSocket(line_.input);
   outputIsSocket_ = isSocket(line_.output);
+  segment_ = outputIsSocket_ ? segmentSize(line_.output) : 0;
   sendAnswers();
 }
 
@@ -193,10 +204,10 @@ void StreamPort::sendText(std::string_view text) {
     text.remove_prefix(piece.size());
     if (held_.empty()) heldSince_ = clock_.elapsed();
     if (codec_)
-      codec_->sendTo(piece, held_);
+      held_.keep(codec_->sendInto(piece, held_.room(TelnetCodec::roomFor(piece.size()))));
     else
       held_.append(piece);
-    if (held_.size() >= block_ && !writeHeld()) return;
+    if (held_.size() >= block_ && !(text.empty() ? writeHeld() : writeHeldPackets())) return;
   }
   writeIfDue();
 }
@@ -204,7 +215,7 @@ void StreamPort::sendText(std::string_view text) {
 void StreamPort::flush() {
   lookedEmpty_.reset();
   if (!open_) return;
-  if (codec_) codec_->endText(held_);
+  if (codec_) held_.keep(codec_->endTextInto(held_.room(1)));
   writeHeld();
 }
 
@@ -266,8 +277,8 @@ void StreamPort::deliver(std::string_view bytes) {
 void StreamPort::sendAnswers() {
   std::string answers = codec_ ? codec_->takeOutput() : std::string();
   if (answers.empty()) return;
-  codec_->endText(held_);
-  held_ += answers;
+  held_.keep(codec_->endTextInto(held_.room(1)));
+  held_.append(answers);
   writeHeld();
 }
 
@@ -277,9 +288,24 @@ void StreamPort::writeIfDue() {
 
 bool StreamPort::writeHeld() {
   if (held_.empty()) return true;
-  const bool whole = writeAll(held_);
+  const bool whole = writeAll(held_.view());
   held_.clear();
   return whole;
+}
+
+// A write that ends in a part-filled packet sends that packet on its own,
+// and the next write starts another: with blocks of whole packets, a screen
+// goes out in as few packets (and wake-ups of the caller's side) as one
+// write of it would make.
+bool StreamPort::writeHeldPackets() {
+  const std::size_t whole = segment_ == 0 ? held_.size() : held_.size() - held_.size() % segment_;
+  if (whole == 0 || whole == held_.size()) return writeHeld();
+  const bool written = writeAll(held_.view().substr(0, whole));
+  if (written)
+    held_.dropFront(whole);
+  else
+    held_.clear();
+  return written;
 }
 
 bool StreamPort::writeAll(std::string_view bytes) {

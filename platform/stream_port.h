@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/output_buffer.h"
 #include "platform/port.h"
 #include "platform/telnet_codec.h"
 
@@ -71,6 +72,9 @@ class StreamPort : public Port {
   void sendAnswers();
   void writeIfDue();
   bool writeHeld();
+  // With more of the door's text to come: what is held up to its last whole
+  // packet, keeping the rest back to go out at the front of the next write.
+  bool writeHeldPackets();
   // False when not all of it went: the caller is gone, or the door's watch
   // gave up on it.
   bool writeAll(std::string_view bytes);
@@ -82,6 +86,8 @@ class StreamPort : public Port {
 
   int stallSeconds_;
   std::size_t block_;
+  // A TCP connection's packet size (0: not TCP).
+  std::size_t segment_ = 0;
   MonotonicClock& clock_;
   std::function<bool()> giveUp_;
   bool watchGaveUp_ = false;
@@ -98,7 +104,7 @@ class StreamPort : public Port {
   // When the last read took less than it asked for (all the line held), if
   // no look at the line came since.
   std::optional<std::chrono::milliseconds> drainedAt_;
-  std::string held_;  // sent by the door, not yet written
+  OutputBuffer held_;  // sent by the door, not yet written
   std::chrono::milliseconds heldSince_{0};
 };
 

@@ -73,15 +73,19 @@ const char* bareCarriageReturn(const char* from, const char* end) {
 // event per stretch, and data needs none of its state.
 void TelnetCodec::sendTo(std::string_view text, std::string& out) {
   if (text.empty()) return;
+  const std::size_t before = out.size();
+  out.resize(before + roomFor(text.size()));
+  char* const written = sendInto(text, out.data() + before);
+  out.resize(static_cast<std::size_t>(written - out.data()));
+}
+
+char* TelnetCodec::sendInto(std::string_view text, char* out) {
+  if (text.empty()) return out;
   if (sentCarriageReturn_) {
     sentCarriageReturn_ = false;
-    if (text.front() != '\n') out += '\0';
+    if (text.front() != '\n') *out++ = '\0';
   }
-  const std::size_t before = out.size();
-  out.resize(before + escapedRoom(text.size()));
-  char* const written =
-      escapeTelnet(text.data(), text.data() + text.size(), out.data() + before, binaryOutput_, sentCarriageReturn_);
-  out.resize(static_cast<std::size_t>(written - out.data()));
+  return escapeTelnet(text.data(), text.data() + text.size(), out, binaryOutput_, sentCarriageReturn_);
 }
 
 bool TelnetCodec::passesUnchanged(std::string_view text) const {
@@ -93,6 +97,13 @@ void TelnetCodec::endText(std::string& out) {
   if (!sentCarriageReturn_) return;
   sentCarriageReturn_ = false;
   out += '\0';
+}
+
+char* TelnetCodec::endTextInto(char* out) {
+  if (!sentCarriageReturn_) return out;
+  sentCarriageReturn_ = false;
+  *out++ = '\0';
+  return out;
 }
 
 std::string TelnetCodec::takeOutput() {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/telnet_escape.h"
+
 struct telnet_t;
 union telnet_event_t;
 
@@ -39,6 +41,11 @@ class TelnetCodec {
   // and endText completes it.
   void sendTo(std::string_view text, std::string& out);
   void endText(std::string& out);
+  // The same into room of roomFor(text.size()) bytes; returns the end of
+  // what it wrote.
+  static constexpr std::size_t roomFor(std::size_t size) { return escapedRoom(size) + 1; }
+  char* sendInto(std::string_view text, char* out);
+  char* endTextInto(char* out);
   // True when sendTo would append the text as it is: nothing to double, no
   // bare CR, none waiting. Such text can go to the caller uncopied.
   bool passesUnchanged(std::string_view text) const;

@@ -80,9 +80,52 @@ __attribute__((target("ssse3"))) char* escapeWide(const char*& in, const char* e
     const __m128i doubled = _mm_cmpeq_epi8(text, iac);
     const __m128i bareCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(text, carriageReturn));
     const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(doubled, bareCr)));
+    if (marks == 0) {
+      // Most of a screen needs nothing added: as a copy, without the
+      // table's lookups in the way of the next store.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+      out += 16;
+      in += 16;
+      continue;
+    }
     out = expandEight(text, doubled, marks & 0xFF, out);
     out = expandEight(_mm_unpackhi_epi64(text, text), _mm_unpackhi_epi64(doubled, doubled), marks >> 8, out);
     in += 16;
+  }
+  return out;
+}
+
+// Thirty-two bytes a step with AVX-512's byte expansion: each byte's place
+// in the output is found from which bytes need another after them (a bit
+// deposit spreads the marks between the text's bits, a bit extract packs
+// them back), the text is expanded into those places, and the places left
+// over get 0xFF behind an IAC and 0 behind a CR. The store is 64 bytes;
+// the room for twice the text covers it.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt"))) char* escapeWider(const char*& in,
+                                                                                               const char* end,
+                                                                                               char* out, bool binary) {
+  constexpr std::uint64_t textSlots = 0x5555555555555555;
+  constexpr std::uint64_t addedSlots = 0xAAAAAAAAAAAAAAAA;
+  const __m256i iac = _mm256_set1_epi8('\xFF');
+  const __m256i carriageReturn = _mm256_set1_epi8(binary ? '\xFF' : '\r');
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
+  while (end - in >= 33) {
+    const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 1));
+    const std::uint32_t doubled = _mm256_cmpeq_epi8_mask(text, iac);
+    const std::uint32_t marks =
+        doubled | (_mm256_cmpeq_epi8_mask(text, carriageReturn) & ~_mm256_cmpeq_epi8_mask(next, lineFeed));
+    if (marks == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), text);
+    } else {
+      const std::uint64_t slots = _pdep_u64(marks, addedSlots) | textSlots;
+      const __mmask64 textAt = _pext_u64(textSlots, slots);
+      const __mmask64 doubledAt = _pext_u64(_pdep_u64(doubled, addedSlots), slots);
+      const __m512i added = _mm512_movm_epi8(doubledAt);
+      _mm512_storeu_si512(out, _mm512_mask_expand_epi8(added, textAt, _mm512_castsi256_si512(text)));
+    }
+    out += 32 + _mm_popcnt_u32(marks);
+    in += 32;
   }
   return out;
 }
@@ -91,11 +134,36 @@ __attribute__((target("ssse3"))) char* escapeWide(const char*& in, const char* e
 
 }  // namespace
 
-char* escapeTelnet(const char* in, const char* end, char* out, bool binary, bool& waitingCr) {
+bool processorHas(EscapeStep step) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("ssse3")) out = escapeWide(in, end, out, binary);
+  switch (step) {
+    case EscapeStep::oneByte:
+      return true;
+    case EscapeStep::sixteenBytes:
+      return __builtin_cpu_supports("ssse3");
+    case EscapeStep::thirtyTwoBytes:
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+  }
+  return false;
+#else
+  return step == EscapeStep::oneByte;
+#endif
+}
+
+char* escapeTelnetBy(EscapeStep step, const char* in, const char* end, char* out, bool binary, bool& waitingCr) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (step == EscapeStep::thirtyTwoBytes) out = escapeWider(in, end, out, binary);
+  if (step != EscapeStep::oneByte) out = escapeWide(in, end, out, binary);
 #endif
   return escapeBytes(in, end, out, binary, waitingCr);
+}
+
+char* escapeTelnet(const char* in, const char* end, char* out, bool binary, bool& waitingCr) {
+  const EscapeStep widest = processorHas(EscapeStep::thirtyTwoBytes) ? EscapeStep::thirtyTwoBytes
+                            : processorHas(EscapeStep::sixteenBytes) ? EscapeStep::sixteenBytes
+                                                                     : EscapeStep::oneByte;
+  return escapeTelnetBy(widest, in, end, out, binary, waitingCr);
 }
 
 }  // namespace vinylorn

@@ -3,12 +3,13 @@
 // data never grows beyond what came in, and the replies stay bounded. The
 // same bytes sent in blocks are escaped as when sent in one piece, and as
 // the plain reading of the rules, a byte at a time, escapes them, in
-// binary mode and outside it.
+// binary mode and outside it, by each step of the escape the processor has.
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/telnet_codec.h"
+#include "platform/telnet_escape.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
@@ -59,7 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   blocks.endText(inBlocks);
   whole.send(all);
   if (whole.takeOutput() != inBlocks) std::abort();
-  if (inBlocks != escapedByteByByte(all, binary)) std::abort();
+  const std::string expected = escapedByteByByte(all, binary);
+  if (inBlocks != expected) std::abort();
+  // Each step the processor has, on the whole text (without a CR waiting
+  // at its end, which endText completes).
+  using vinylorn::EscapeStep;
+  for (EscapeStep step : {EscapeStep::oneByte, EscapeStep::sixteenBytes, EscapeStep::thirtyTwoBytes}) {
+    if (!vinylorn::processorHas(step)) continue;
+    std::string out(vinylorn::escapedRoom(all.size()), '?');
+    bool waitingCr = false;
+    char* end = vinylorn::escapeTelnetBy(step, all.data(), all.data() + all.size(), out.data(), binary, waitingCr);
+    if (waitingCr) *end++ = '\0';
+    if (std::string_view(out.data(), static_cast<std::size_t>(end - out.data())) != expected) std::abort();
+  }
   for (std::string_view piece : pieces) {
     codec.receive(piece, received);
     replies += codec.takeOutput().size();

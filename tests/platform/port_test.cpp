@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -83,13 +84,36 @@ std::string typed(Port& port, std::size_t count) {
   return got;
 }
 
+enum class Transport { local, tcp };
+
+// Both ends of a connected stream socket: a local pair, or loopback TCP made
+// as a board makes its caller's.
 struct SocketPair {
   FileDescriptor door, caller;
-  SocketPair() {
+  explicit SocketPair(Transport transport = Transport::local) {
+    if (transport == Transport::tcp) {
+      connectOverTcp();
+      return;
+    }
     int fds[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     door = FileDescriptor(fds[0]);
     caller = FileDescriptor(fds[1]);
+  }
+
+ private:
+  void connectOverTcp() {
+    FileDescriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener.get(), 1), 0);
+    EXPECT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    caller = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    EXPECT_EQ(connect(caller.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    door = FileDescriptor(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
   }
 };
 
@@ -394,43 +418,52 @@ std::unique_ptr<Port> openRoomyTelnetPort(SocketPair& pair, MonotonicClock& cloc
   return port;
 }
 
+// Over TCP a write while more text is to come ends at a whole packet, and
+// the rest goes out at the front of the next one.
 TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
-  testing::FakeMonotonicClock clock;
-  SocketPair pair;
-  auto port = openRoomyTelnetPort(pair, clock);
-  // Line ends cut between two texts and between two blocks stay CR LF; the
-  // bare CR that ends the output is completed by the flush.
-  std::string expected;
-  for (int i = 0; i < 3000; ++i) {
-    const std::string line = "line " + std::to_string(i) + " \xFF\r";
-    port->sendText(line);
-    port->sendText("\n");
-    expected += "line " + std::to_string(i) + " \xFF\xFF\r\n";
+  for (Transport transport : {Transport::local, Transport::tcp}) {
+    SCOPED_TRACE(transport == Transport::tcp ? "tcp" : "local");
+    testing::FakeMonotonicClock clock;
+    SocketPair pair(transport);
+    auto port = openRoomyTelnetPort(pair, clock);
+    // Line ends cut between two texts and between two blocks stay CR LF; the
+    // bare CR that ends the output is completed by the flush.
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string line = "line " + std::to_string(i) + " \xFF\r";
+      port->sendText(line);
+      port->sendText("\n");
+      expected += "line " + std::to_string(i) + " \xFF\xFF\r\n";
+    }
+    port->sendText("end\r");
+    expected += "end\r"s + '\0';
+    port->flush();
+    EXPECT_EQ(readFrom(pair.caller.get(), expected.size()), expected);
+    pollfd more{pair.caller.get(), POLLIN, 0};
+    EXPECT_EQ(poll(&more, 1, 0), 0);
   }
-  port->sendText("end\r");
-  expected += "end\r"s + '\0';
-  port->flush();
-  EXPECT_EQ(readFrom(pair.caller.get(), expected.size()), expected);
-  pollfd more{pair.caller.get(), POLLIN, 0};
-  EXPECT_EQ(poll(&more, 1, 0), 0);
 }
 
 TEST(StreamPort, LargeTextsGoInOrderWithWhatIsHeldWhetherTheyNeedEscapingOrNot) {
-  testing::FakeMonotonicClock clock;
-  SocketPair pair;
-  auto port = openRoomyTelnetPort(pair, clock);
-  std::string lines;
-  while (lines.size() < (100 << 10)) lines += "line\r\n";
-  const std::string escaped = lines.substr(0, 1000) + "\xFF" + lines.substr(1000);
-  port->sendText("x");
-  port->sendText(lines);  // nothing to escape: after what is held, straight from the text
-  port->sendText("a\r");
-  port->sendText(lines);  // after a bare CR
-  port->sendText(escaped);
-  port->flush();
-  const std::string expected =
-      "x" + lines + "a\r"s + '\0' + lines + lines.substr(0, 1000) + "\xFF\xFF" + lines.substr(1000);
-  EXPECT_EQ(readFrom(pair.caller.get(), expected.size()), expected);
+  for (Transport transport : {Transport::local, Transport::tcp}) {
+    SCOPED_TRACE(transport == Transport::tcp ? "tcp" : "local");
+    testing::FakeMonotonicClock clock;
+    SocketPair pair(transport);
+    auto port = openRoomyTelnetPort(pair, clock);
+    std::string lines;
+    while (lines.size() < (100 << 10)) lines += "line\r\n";
+    const std::string escaped = lines.substr(0, 1000) + "\xFF" + lines.substr(1000);
+    port->sendText("x");
+    port->sendText(lines);  // nothing to escape: after what is held, straight from the text
+    port->sendText("a\r");
+    port->sendText(lines);  // after a bare CR
+    port->sendText(escaped);
+    port->sendText(escaped + escaped);  // more than a block held back between two writes
+    port->flush();
+    const std::string escapedSent = lines.substr(0, 1000) + "\xFF\xFF" + lines.substr(1000);
+    const std::string expected = "x" + lines + "a\r"s + '\0' + lines + escapedSent + escapedSent + escapedSent;
+    EXPECT_EQ(readFrom(pair.caller.get(), expected.size()), expected);
+  }
 }
 
 TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
@@ -523,6 +556,27 @@ int connectTo(const std::string& address) {
   FileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
   if (connect(socket.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return -1;
   return socket.release();
+}
+
+bool holdsSmallWrites(int socket) {
+  int noDelay = 0;
+  socklen_t length = sizeof noDelay;
+  EXPECT_EQ(getsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+  return noDelay == 0;
+}
+
+// With the kernel's default, a key's echo after a screen waits until the
+// caller acknowledges the screen's last packet, which a caller's system
+// may put off for up to 200 ms: every connection the door talks on sends
+// its writes at once, as the door already gathers its output into large ones.
+TEST(SocketPort, AConnectionTheBoardHandsOverSendsSmallWritesAtOnce) {
+  testing::FakeMonotonicClock clock;
+  SocketPair pair(Transport::tcp);
+  ASSERT_TRUE(holdsSmallWrites(pair.door.get()));
+  auto port = makeSocketPort(pair.door.get(), true, 60, clock);
+  port->open();
+  EXPECT_FALSE(holdsSmallWrites(pair.door.get()));
+  port->close();
 }
 
 TEST(ListeningPort, AcceptsOneCallerAndOpensTheTelnetNegotiation) {

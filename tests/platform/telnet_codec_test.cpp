@@ -1,4 +1,5 @@
 #include "platform/telnet_codec.h"
+#include "platform/telnet_escape.h"
 
 #include <gtest/gtest.h>
 
@@ -259,7 +260,8 @@ TEST(TelnetEncode, EscapesTheSameHoweverTheTextIsSplitIntoBlocks) {
 }
 
 // Long texts go through the escape many bytes at a time: what it adds must
-// not depend on where in the text, or in which group of bytes, it falls.
+// not depend on where in the text, or in which group of bytes, it falls,
+// nor on how many bytes the processor takes a step.
 TEST(TelnetEncode, EscapesTheSameAnywhereInALongText) {
   struct Case {
     const char* name;
@@ -277,7 +279,7 @@ TEST(TelnetEncode, EscapesTheSameAnywhereInALongText) {
       {"binary CR", true, "\r", "\r"},
       {"binary IAC CR", true, "\xFF\r", "\xFF\xFF\r"},
   };
-  constexpr std::size_t length = 48;
+  constexpr std::size_t length = 100;  // three steps of the widest and what is left
   for (const auto& c : cases) {
     for (std::size_t at = 0; at + c.inserted.size() <= length; ++at) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at));
@@ -287,8 +289,17 @@ TEST(TelnetEncode, EscapesTheSameAnywhereInALongText) {
       codec.takeOutput();
       const std::string before(at, 'x');
       const std::string after(length - at - c.inserted.size(), 'y');
-      codec.send(before + c.inserted + after);
+      const std::string text = before + c.inserted + after;
+      codec.send(text);
       EXPECT_EQ(codec.takeOutput(), before + c.sent + after);
+      for (EscapeStep step : {EscapeStep::oneByte, EscapeStep::sixteenBytes, EscapeStep::thirtyTwoBytes}) {
+        if (!processorHas(step)) continue;
+        std::string out(escapedRoom(text.size()), '?');
+        bool waitingCr = false;
+        char* end = escapeTelnetBy(step, text.data(), text.data() + text.size(), out.data(), c.binary, waitingCr);
+        if (waitingCr) *end++ = '\0';  // a CR that ends the text, as endText completes it
+        EXPECT_EQ(std::string(out.data(), end), before + c.sent + after) << "step " << static_cast<int>(step);
+      }
     }
   }
 }
