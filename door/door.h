@@ -177,7 +177,6 @@ class Door : private CallerLineDoor, private SysopSideDoor {
   StartUpResults startUp_;
   SysopSide sysop_{{.caller = caller,
                     .output = output_,
-                    .watch = watch_,
                     .clock = platform_.clock,
                     .console = platform_.console,
                     .monitors = *platform_.monitors,

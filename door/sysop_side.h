@@ -15,8 +15,8 @@
 #include <string_view>
 #include <utility>
 
-#include "door/call_watch.h"
 #include "door/caller_output.h"
+#include "door/status_line.h"
 #include "dropfiles/caller_record.h"
 #include "nodelink/monitor_endpoint.h"
 #include "platform/clock.h"
@@ -46,7 +46,6 @@ class SysopSideDoor {
 struct SysopSideParts {
   CallerRecord& caller;
   CallerOutput& output;  // the cursor, and the local mirror the rows are drawn on
-  const CallWatch& watch;
   Clock& clock;
   SysopConsole& console;
   MonitorEndpoint& monitors;
@@ -104,6 +103,7 @@ class SysopSide {
  private:
   LocalScreen& screen() { return parts_.output.mirror(); }
   void showKeyReminder();
+  void drawStatusRows();
   bool toggleBoardFlag(bool& flag);
   void localDisplayKey();
   NodeStatus nodeStatus();
@@ -111,6 +111,7 @@ class SysopSide {
   const std::string& doorFolder();
 
   SysopSideParts parts_;
+  StatusRows statusRows_;
   bool statusHelpShown_ = false;
   bool inChat_ = false;
   std::optional<int> keyMonitor_;

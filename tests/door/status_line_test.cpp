@@ -16,20 +16,22 @@ struct Row {
   }
 };
 
+void describeTheCall(CallerRecord& caller) {
+  caller.logonTime = "13:40";
+  caller.logonMinute = 13 * 60 + 40;  // 5 minutes used at 13:45
+  caller.lastCallDate = "12-20-26";
+  caller.securityLevel = 100;
+  caller.timesOn = 5;
+  caller.uploads = 3;
+  caller.downloads = 17;
+}
+
 struct StatusLineTest : ::testing::Test {
   DoorFixture f;
   Door& door = *f.door;
   CallerRecord& caller = door.caller;
 
-  StatusLineTest() {
-    caller.logonTime = "13:40";
-    caller.logonMinute = 13 * 60 + 40;  // 5 minutes used at 13:45
-    caller.lastCallDate = "12-20-26";
-    caller.securityLevel = 100;
-    caller.timesOn = 5;
-    caller.uploads = 3;
-    caller.downloads = 17;
-  }
+  StatusLineTest() { describeTheCall(caller); }
 
   std::string row(int number) const { return door.screen().rowText(number); }
   std::string textAt(int rowNumber, int column, std::size_t length) const {
@@ -105,6 +107,55 @@ TEST_F(StatusLineTest, RedrawRestoresRowsThatWereOverwritten) {
   door.screen().setCursorVisible(false);
   door.sysop().DrawStatusLine();
   EXPECT_TRUE(door.screen().cursorVisible());
+}
+
+// Whatever changed since the rows were last drawn, the next draw shows what
+// a first draw of the call as it now stands shows.
+TEST(StatusLine, EachFigureThatChangedBetweenTwoDrawsShows) {
+  struct Case {
+    const char* figure;
+    void (*change)(CallerRecord&, FakeClock&);
+  };
+  const Case cases[] = {
+      {"node", [](CallerRecord& c, FakeClock&) { c.nodeNumber = 4; }},
+      {"speed", [](CallerRecord& c, FakeClock&) { c.connectSpeed = "19200"; }},
+      {"error correction", [](CallerRecord& c, FakeClock&) { c.errorCorrected = true; }},
+      {"name", [](CallerRecord& c, FakeClock&) { c.callerName = "ANN LEE"; }},
+      {"title", [](CallerRecord& c, FakeClock&) { c.doorTitle = "Marrowick's Vinylorn Deluxe "; }},
+      {"version", [](CallerRecord& c, FakeClock&) { c.doorVersion = "1.1"; }},
+      {"minutes used", [](CallerRecord& c, FakeClock&) { c.logonMinute = 13 * 60 + 30; }},
+      {"PCBoard's flag",
+       [](CallerRecord& c, FakeClock&) {
+         c.dropFileType = DropFileType::PcboardSys;
+         c.sysopNextFlag = "X";
+       }},
+      {"logon time", [](CallerRecord& c, FakeClock&) { c.logonTime = "13:39"; }},
+      {"terminal", [](CallerRecord& c, FakeClock&) { c.ansiMode = false; }},
+      {"last call", [](CallerRecord& c, FakeClock&) { c.lastCallDate = "01-02-27"; }},
+      {"security level", [](CallerRecord& c, FakeClock&) { c.securityLevel = 110; }},
+      {"times on", [](CallerRecord& c, FakeClock&) { c.timesOn = 6; }},
+      {"uploads", [](CallerRecord& c, FakeClock&) { c.uploads = 4; }},
+      {"downloads", [](CallerRecord& c, FakeClock&) { c.downloads = 18; }},
+      {"minutes given", [](CallerRecord& c, FakeClock&) { c.sysopTimeAdjust = 10; }},
+      {"the next minute", [](CallerRecord&, FakeClock& clock) { clock.setTime(13, 46, 10); }},
+      {"the next hour", [](CallerRecord&, FakeClock& clock) { clock.setTime(14, 45, 10); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.figure);
+    DoorFixture redrawn;
+    describeTheCall(redrawn.door->caller);
+    redrawn.door->sysop().DrawStatusLine();
+    const LocalScreen::Cells before = redrawn.door->screen().cells();
+    c.change(redrawn.door->caller, redrawn.clock);
+    redrawn.door->sysop().DrawStatusLine();
+
+    DoorFixture first;
+    describeTheCall(first.door->caller);
+    c.change(first.door->caller, first.clock);
+    first.door->sysop().DrawStatusLine();
+    EXPECT_EQ(redrawn.door->screen().cells(), first.door->screen().cells());
+    EXPECT_NE(redrawn.door->screen().cells(), before);
+  }
 }
 
 TEST_F(StatusLineTest, NodeNumberTakesTwoColumnsInYellowOnRed) {
