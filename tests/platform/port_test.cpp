@@ -418,14 +418,21 @@ std::unique_ptr<Port> openRoomyTelnetPort(SocketPair& pair, MonotonicClock& cloc
   return port;
 }
 
-// Over TCP a write while more text is to come ends at a whole packet, and
-// the rest goes out at the front of the next one.
-TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
+// Runs test on a roomy telnet port over a local socket pair and over
+// loopback TCP, where a write while more text is to come ends at a whole
+// packet and the rest goes out at the front of the next one.
+template <typename Test>
+void overEachTransport(Test test) {
   for (Transport transport : {Transport::local, Transport::tcp}) {
     SCOPED_TRACE(transport == Transport::tcp ? "tcp" : "local");
     testing::FakeMonotonicClock clock;
     SocketPair pair(transport);
-    auto port = openRoomyTelnetPort(pair, clock);
+    test(pair, openRoomyTelnetPort(pair, clock));
+  }
+}
+
+TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
+  overEachTransport([](SocketPair& pair, std::unique_ptr<Port> port) {
     // Line ends cut between two texts and between two blocks stay CR LF; the
     // bare CR that ends the output is completed by the flush.
     std::string expected;
@@ -441,15 +448,11 @@ TEST(StreamPort, WritesInBlocksInOrderAndEscapesTelnetAcrossThem) {
     EXPECT_EQ(readFrom(pair.caller.get(), expected.size()), expected);
     pollfd more{pair.caller.get(), POLLIN, 0};
     EXPECT_EQ(poll(&more, 1, 0), 0);
-  }
+  });
 }
 
 TEST(StreamPort, LargeTextsGoInOrderWithWhatIsHeldWhetherTheyNeedEscapingOrNot) {
-  for (Transport transport : {Transport::local, Transport::tcp}) {
-    SCOPED_TRACE(transport == Transport::tcp ? "tcp" : "local");
-    testing::FakeMonotonicClock clock;
-    SocketPair pair(transport);
-    auto port = openRoomyTelnetPort(pair, clock);
+  overEachTransport([](SocketPair& pair, std::unique_ptr<Port> port) {
     std::string lines;
     while (lines.size() < (100 << 10)) lines += "line\r\n";
     const std::string escaped = lines.substr(0, 1000) + "\xFF" + lines.substr(1000);
@@ -463,7 +466,7 @@ TEST(StreamPort, LargeTextsGoInOrderWithWhatIsHeldWhetherTheyNeedEscapingOrNot) 
     const std::string escapedSent = lines.substr(0, 1000) + "\xFF\xFF" + lines.substr(1000);
     const std::string expected = "x" + lines + "a\r"s + '\0' + lines + escapedSent + escapedSent + escapedSent;
     EXPECT_EQ(readFrom(pair.caller.get(), expected.size()), expected);
-  }
+  });
 }
 
 TEST(SocketPort, RefusesDescriptorsThatAreNoConnectedStreamSocket) {
