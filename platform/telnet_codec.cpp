@@ -85,7 +85,7 @@ char* TelnetCodec::sendInto(std::string_view text, char* out) {
     sentCarriageReturn_ = false;
     if (text.front() != '\n') *out++ = '\0';
   }
-  return escapeTelnet(text.data(), text.data() + text.size(), out, binaryOutput_, sentCarriageReturn_);
+  return escapeTelnet(escapeStep_, text.data(), text.data() + text.size(), out, binaryOutput_, sentCarriageReturn_);
 }
 
 bool TelnetCodec::passesUnchanged(std::string_view text) const {

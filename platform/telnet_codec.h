@@ -69,6 +69,8 @@ class TelnetCodec {
   bool sentCarriageReturn_ = false;  // the last byte sent was a CR outside binary mode
   bool binaryOutput_ = false;
   bool binaryInput_ = false;
+  // The processor's widest, looked up once rather than at every text.
+  EscapeStep escapeStep_ = widestEscapeStep();
   std::optional<std::pair<int, int>> windowSize_;
 };
 

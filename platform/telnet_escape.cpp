@@ -151,19 +151,18 @@ bool processorHas(EscapeStep step) {
 #endif
 }
 
-char* escapeTelnetBy(EscapeStep step, const char* in, const char* end, char* out, bool binary, bool& waitingCr) {
+EscapeStep widestEscapeStep() {
+  if (processorHas(EscapeStep::thirtyTwoBytes)) return EscapeStep::thirtyTwoBytes;
+  if (processorHas(EscapeStep::sixteenBytes)) return EscapeStep::sixteenBytes;
+  return EscapeStep::oneByte;
+}
+
+char* escapeTelnet(EscapeStep step, const char* in, const char* end, char* out, bool binary, bool& waitingCr) {
 #if defined(__x86_64__) || defined(__i386__)
   if (step == EscapeStep::thirtyTwoBytes) out = escapeWider(in, end, out, binary);
   if (step != EscapeStep::oneByte) out = escapeWide(in, end, out, binary);
 #endif
   return escapeBytes(in, end, out, binary, waitingCr);
-}
-
-char* escapeTelnet(const char* in, const char* end, char* out, bool binary, bool& waitingCr) {
-  const EscapeStep widest = processorHas(EscapeStep::thirtyTwoBytes) ? EscapeStep::thirtyTwoBytes
-                            : processorHas(EscapeStep::sixteenBytes) ? EscapeStep::sixteenBytes
-                                                                     : EscapeStep::oneByte;
-  return escapeTelnetBy(widest, in, end, out, binary, waitingCr);
 }
 
 }  // namespace vinylorn

@@ -10,17 +10,16 @@ namespace vinylorn {
 // escape may write past its end and never counts.
 constexpr std::size_t escapedRoom(std::size_t size) { return 2 * size + 16; }
 
-// Writes [in, end) escaped to out, which holds escapedRoom(end - in) bytes,
-// and returns the end of what it wrote. A CR that ends the text is written
-// and sets waitingCr: the next text tells CR LF from CR NUL. It takes the
-// widest step this processor has.
-char* escapeTelnet(const char* in, const char* end, char* out, bool binary, bool& waitingCr);
-
-// How many bytes of text the escape looks at a time; each processor runs
-// the widest it has, and all give the same bytes.
+// How many bytes of text the escape looks at a time; all give the same bytes.
 enum class EscapeStep { oneByte, sixteenBytes, thirtyTwoBytes };
 bool processorHas(EscapeStep step);
-// escapeTelnet with the given step, which the processor must have.
-char* escapeTelnetBy(EscapeStep step, const char* in, const char* end, char* out, bool binary, bool& waitingCr);
+// The widest step this processor has, to be chosen once and kept.
+EscapeStep widestEscapeStep();
+
+// Writes [in, end) escaped to out, which holds escapedRoom(end - in) bytes,
+// a step at a time (one the processor has), and returns the end of what it
+// wrote. A CR that ends the text is written and sets waitingCr: the next
+// text tells CR LF from CR NUL.
+char* escapeTelnet(EscapeStep step, const char* in, const char* end, char* out, bool binary, bool& waitingCr);
 
 }  // namespace vinylorn

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!vinylorn::processorHas(step)) continue;
     std::string out(vinylorn::escapedRoom(all.size()), '?');
     bool waitingCr = false;
-    char* end = vinylorn::escapeTelnetBy(step, all.data(), all.data() + all.size(), out.data(), binary, waitingCr);
+    char* end = vinylorn::escapeTelnet(step, all.data(), all.data() + all.size(), out.data(), binary, waitingCr);
     if (waitingCr) *end++ = '\0';
     if (std::string_view(out.data(), static_cast<std::size_t>(end - out.data())) != expected) std::abort();
   }

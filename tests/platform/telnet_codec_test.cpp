@@ -296,7 +296,7 @@ TEST(TelnetEncode, EscapesTheSameAnywhereInALongText) {
         if (!processorHas(step)) continue;
         std::string out(escapedRoom(text.size()), '?');
         bool waitingCr = false;
-        char* end = escapeTelnetBy(step, text.data(), text.data() + text.size(), out.data(), c.binary, waitingCr);
+        char* end = escapeTelnet(step, text.data(), text.data() + text.size(), out.data(), c.binary, waitingCr);
         if (waitingCr) *end++ = '\0';  // a CR that ends the text, as endText completes it
         EXPECT_EQ(std::string(out.data(), end), before + c.sent + after) << "step " << static_cast<int>(step);
       }
